@@ -1,0 +1,114 @@
+#include "module/parse_module.h"
+
+#include <cstring>
+
+namespace qelmin {
+namespace {
+
+struct Format {
+    char tag[4];
+    std::uint8_t channelCount;
+};
+
+constexpr Format TaggedFormats[] = {
+    {{'M', '.', 'K', '.'}, 4},  {{'6', 'C', 'H', 'N'}, 6},  {{'8', 'C', 'H', 'N'}, 8},
+    {{'1', '0', 'C', 'H'}, 10}, {{'1', '2', 'C', 'H'}, 12},
+};
+
+constexpr std::uint32_t TagOffset = 1080;
+constexpr std::uint32_t FirstSampleHeader = 20;
+constexpr std::uint32_t SampleHeaderSize = 30;
+constexpr std::uint32_t FixedPointOne = 4096;
+
+// Fills song.channelCount and song.slotCount from the tag; any unknown tag
+// means the older 15-sample, 4-channel layout.
+void readFormat(const ModuleImage& image, SongHeader& song)
+{
+    song.channelCount = 4;
+    song.slotCount = 16;
+    for (const Format& format : TaggedFormats) {
+        if (std::memcmp(&image.bytes[TagOffset], format.tag, sizeof format.tag) == 0) {
+            song.channelCount = format.channelCount;
+            song.slotCount = SampleSlotCount;
+        }
+    }
+}
+
+// Reads one sample header, repairing a loop that does not fit the sample.
+// Lengths are left in bytes; the caller converts them to fixed point.
+void readSampleHeader(const ModuleImage& image, unsigned slotNumber, SampleSlot& slot,
+                      Console& console)
+{
+    const std::uint32_t header = FirstSampleHeader + SampleHeaderSize * (slotNumber - 1);
+    const std::uint32_t length = image.wordAt(header + 22) * 2;
+    std::uint32_t repeatStart = image.wordAt(header + 26) * 2;
+    std::uint32_t repeatLength = image.wordAt(header + 28) * 2;
+
+    slot.length = length;
+    slot.finetune = image.byteAt(header + 24) & 0x7F;
+    const std::uint8_t volume = image.byteAt(header + 25) & 0x7F;
+    slot.volume = volume > 64 ? 64 : volume;
+
+    if (repeatLength == 2) {
+        repeatLength = 0; // the format's way of saying "no loop"
+    }
+    if (repeatLength > length) {
+        repeatLength = length;
+        console.printText("(why is my loop longer than the sample??\?) ");
+        console.printHexLine(slotNumber);
+    }
+    if (repeatStart + repeatLength > length) {
+        repeatStart = length - repeatLength;
+        console.printText("(why does my loop run beyond end of sample??\?) ");
+        console.printHexLine(slotNumber);
+    }
+    slot.loopEnd = repeatLength != 0 ? repeatStart + repeatLength : 0;
+    slot.loopLength = repeatLength;
+}
+
+} // namespace
+
+bool parseModule(Module& module, Console& console)
+{
+    const ModuleImage& image = module.image;
+    SongHeader& song = module.song;
+    SampleTable& samples = module.samples;
+    samples = {};
+
+    readFormat(image, song);
+    song.patternSize = song.channelCount * RowsPerPattern * CellSize;
+    console.printText("channels: ");
+    console.printHexLine(song.channelCount);
+    console.printText("samples: ");
+    console.printHexLine(song.slotCount - 1u);
+
+    for (unsigned slot = 1; slot < song.slotCount; ++slot) {
+        readSampleHeader(image, slot, samples.slots[slot], console);
+    }
+    samples.slots[0].volume = 0;
+
+    const std::uint32_t songLengthOffset = FirstSampleHeader + SampleHeaderSize * (song.slotCount - 1u);
+    song.songLength = image.byteAt(songLengthOffset);
+    song.orderTable = songLengthOffset + 2; // past the unused restart byte
+    song.patternBase = song.orderTable + 128 + (song.slotCount == SampleSlotCount ? 4 : 0);
+
+    std::uint32_t highestPattern = 0;
+    for (std::uint32_t entry = 0; entry < 128; ++entry) {
+        const std::uint32_t pattern = module.orderEntry(entry);
+        highestPattern = pattern > highestPattern ? pattern : highestPattern;
+    }
+    song.patternCount = highestPattern + 1;
+
+    std::uint32_t start = song.patternBase + song.patternCount * song.patternSize;
+    for (unsigned slotNumber = 1; slotNumber < song.slotCount; ++slotNumber) {
+        SampleSlot& slot = samples.slots[slotNumber];
+        slot.start = start;
+        start += slot.length;
+        slot.length *= FixedPointOne;
+        slot.loopLength *= FixedPointOne;
+        slot.loopEnd *= FixedPointOne;
+    }
+    return song.songLength != 0;
+}
+
+} // namespace qelmin

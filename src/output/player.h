@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "module/module.h"
+#include "replay/replay_state.h"
+#include "shell/console.h"
+
+namespace qelmin {
+
+// The renderer's memory of the previous frame's raw side sums.
+struct RenderMemory {
+    std::int16_t prevLeft;
+    std::int16_t prevRight;
+};
+
+// Everything one playing module needs. Plain and fixed-size: a value-
+// initialised Player is the state at program start, zeros throughout.
+struct Player {
+    Module module;
+    ReplayState replay;
+    RenderMemory render;
+};
+
+// Parses the image already in `player.module.image` (printing the
+// diagnostics), resets the replay and sets the mix scale. Returns false for an
+// empty song, which leaves nothing to play.
+[[nodiscard]] bool loadSong(Player& player, Console& console);
+
+} // namespace qelmin

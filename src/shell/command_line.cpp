@@ -1,0 +1,41 @@
+#include "shell/command_line.h"
+
+namespace qelmin {
+
+const char* fileNameInCommandLine(const char* commandLine)
+{
+    const char* cursor = commandLine;
+    if (*cursor == '"') {
+        ++cursor;
+        while (*cursor != '\0' && *cursor != '"') {
+            ++cursor;
+        }
+        if (*cursor == '"') {
+            ++cursor;
+        }
+    }
+    while (*cursor != ' ') {
+        if (*cursor == '\0') {
+            return nullptr;
+        }
+        ++cursor;
+    }
+    while (*cursor == ' ') {
+        ++cursor;
+    }
+    return cursor;
+}
+
+std::string fileNameInArguments(int argc, const char* const* argv)
+{
+    std::string name;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            name += ' ';
+        }
+        name += argv[i];
+    }
+    return name;
+}
+
+} // namespace qelmin

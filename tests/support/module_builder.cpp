@@ -1,0 +1,130 @@
+#include "support/module_builder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qelmin::testing {
+namespace {
+
+unsigned channelsForTag(const std::string& tag)
+{
+    if (tag == "M.K.") return 4;
+    if (tag == "6CHN") return 6;
+    if (tag == "8CHN") return 8;
+    if (tag == "10CH") return 10;
+    if (tag == "12CH") return 12;
+    return 4; // any other tag is still written, and reads as 4 channels
+}
+
+void putWord(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value)
+{
+    bytes[offset] = static_cast<std::uint8_t>(value >> 8);
+    bytes[offset + 1] = static_cast<std::uint8_t>(value);
+}
+
+} // namespace
+
+ModuleBuilder::ModuleBuilder(std::string formatTag)
+    : tag(std::move(formatTag)), channels(channelsForTag(tag)), slots(tag.empty() ? 16 : 32)
+{
+    if (!tag.empty() && tag.size() != 4) {
+        throw std::invalid_argument("a tag has four bytes");
+    }
+}
+
+ModuleBuilder& ModuleBuilder::sample(unsigned slot, SampleSpec spec)
+{
+    if (slot == 0 || slot >= slots) {
+        throw std::out_of_range("no such sample slot");
+    }
+    samples[slot] = std::move(spec);
+    return *this;
+}
+
+ModuleBuilder& ModuleBuilder::order(std::vector<std::uint8_t> patterns)
+{
+    orders = std::move(patterns);
+    return *this;
+}
+
+ModuleBuilder& ModuleBuilder::songLength(std::uint8_t songLength)
+{
+    length = songLength;
+    return *this;
+}
+
+ModuleBuilder& ModuleBuilder::cell(unsigned pattern, unsigned row, unsigned channel, CellSpec spec)
+{
+    if (row >= 64 || channel >= channels) {
+        throw std::out_of_range("no such cell");
+    }
+    cells[{pattern, row, channel}] = spec;
+    return *this;
+}
+
+ModuleBuilder& ModuleBuilder::patternCount(unsigned count)
+{
+    minimumPatterns = count;
+    return *this;
+}
+
+std::uint32_t ModuleBuilder::patternBase() const
+{
+    return tag.empty() ? 600 : 1084;
+}
+
+unsigned ModuleBuilder::storedPatterns() const
+{
+    unsigned highest = 0;
+    for (std::uint8_t pattern : orders) {
+        highest = std::max<unsigned>(highest, pattern);
+    }
+    for (const auto& [where, spec] : cells) {
+        highest = std::max(highest, std::get<0>(where));
+    }
+    return std::max(highest + 1, minimumPatterns);
+}
+
+std::uint32_t ModuleBuilder::sampleDataOffset(unsigned slot) const
+{
+    std::uint32_t offset = patternBase() + storedPatterns() * channels * 256;
+    for (const auto& [number, spec] : samples) {
+        if (number < slot) {
+            offset += spec.length;
+        }
+    }
+    return offset;
+}
+
+std::vector<std::uint8_t> ModuleBuilder::build() const
+{
+    std::vector<std::uint8_t> bytes(sampleDataOffset(slots), 0);
+    for (const auto& [slot, spec] : samples) {
+        const std::size_t header = 20 + 30 * (slot - 1);
+        putWord(bytes, header + 22, spec.length / 2);
+        bytes[header + 24] = spec.finetune;
+        bytes[header + 25] = spec.volume;
+        putWord(bytes, header + 26, spec.repeatStart / 2);
+        putWord(bytes, header + 28, spec.repeatLength / 2);
+        std::copy(spec.data.begin(), spec.data.begin() + std::min<std::size_t>(spec.data.size(), spec.length),
+                  bytes.begin() + sampleDataOffset(slot));
+    }
+    const std::size_t songLengthOffset = 20 + 30 * (slots - 1);
+    bytes[songLengthOffset] = static_cast<std::uint8_t>(length >= 0 ? length : static_cast<int>(orders.size()));
+    std::copy(orders.begin(), orders.begin() + std::min<std::size_t>(orders.size(), 128),
+              bytes.begin() + songLengthOffset + 2);
+    if (!tag.empty()) {
+        std::copy(tag.begin(), tag.end(), bytes.begin() + 1080);
+    }
+    for (const auto& [where, spec] : cells) {
+        const auto [pattern, row, channel] = where;
+        const std::size_t offset = patternBase() + pattern * channels * 256 + (row * channels + channel) * 4;
+        bytes[offset] = static_cast<std::uint8_t>((spec.sample & 0xF0) | ((spec.period >> 8) & 0x0F));
+        bytes[offset + 1] = static_cast<std::uint8_t>(spec.period);
+        bytes[offset + 2] = static_cast<std::uint8_t>((spec.sample & 0x0F) << 4 | (spec.effect & 0x0F));
+        bytes[offset + 3] = spec.param;
+    }
+    return bytes;
+}
+
+} // namespace qelmin::testing

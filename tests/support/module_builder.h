@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace qelmin::testing {
+
+// A sample as a test describes it; all sizes in bytes (even, as the file
+// stores words).
+struct SampleSpec {
+    std::uint32_t length = 0;
+    std::uint8_t finetune = 0;
+    std::uint8_t volume = 64;
+    std::uint32_t repeatStart = 0;
+    std::uint32_t repeatLength = 0;
+    std::vector<std::int8_t> data; // padded with zeros up to length
+};
+
+struct CellSpec {
+    std::uint8_t sample = 0;
+    std::uint16_t period = 0; // 12 bits
+    std::uint8_t effect = 0;  // 0 … 15
+    std::uint8_t param = 0;
+};
+
+// Builds module files in memory from a readable description:
+//
+//   ModuleBuilder mod{"M.K."};
+//   mod.sample(1, {.length = 1000, .volume = 48});
+//   mod.order({0, 1});
+//   mod.cell(0, 0, 2, {.sample = 1, .period = 428, .effect = 0xC, .param = 32});
+//   std::vector<std::uint8_t> file = mod.build();
+//
+// An empty tag builds the untagged 15-sample layout.
+class ModuleBuilder {
+public:
+    explicit ModuleBuilder(std::string tag = "M.K.");
+
+    ModuleBuilder& sample(unsigned slot, SampleSpec spec);
+    // The order table's first entries; the song length is their count unless set.
+    ModuleBuilder& order(std::vector<std::uint8_t> patterns);
+    ModuleBuilder& songLength(std::uint8_t length);
+    ModuleBuilder& cell(unsigned pattern, unsigned row, unsigned channel, CellSpec spec);
+    // Stores at least this many patterns, also beyond the order table's highest.
+    ModuleBuilder& patternCount(unsigned count);
+
+    [[nodiscard]] unsigned channelCount() const { return channels; }
+    [[nodiscard]] unsigned slotCount() const { return slots; }
+    [[nodiscard]] std::uint32_t patternBase() const;
+    // File offset of the first byte of `slot`'s sample data.
+    [[nodiscard]] std::uint32_t sampleDataOffset(unsigned slot) const;
+
+    [[nodiscard]] std::vector<std::uint8_t> build() const;
+
+private:
+    [[nodiscard]] unsigned storedPatterns() const;
+
+    std::string tag;
+    unsigned channels;
+    unsigned slots;
+    std::map<unsigned, SampleSpec> samples;
+    std::vector<std::uint8_t> orders;
+    int length = -1;
+    unsigned minimumPatterns = 0;
+    std::map<std::tuple<unsigned, unsigned, unsigned>, CellSpec> cells;
+};
+
+} // namespace qelmin::testing
