@@ -1,12 +1,16 @@
 # The commands that do everything on a fresh Debian machine:
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite
+#   make fuzz-run [FUZZ_SECONDS=60]  build the fuzzer and run it (make fuzz: build only)
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS   ?=
 
-.PHONY: play test build build-sanitize deps deps-test clean
+.PHONY: play test build build-sanitize deps deps-test clean fuzz fuzz-run deps-fuzz
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
@@ -29,5 +33,22 @@ build-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELMIN_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR)
 
+# The fuzzer: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
+# with a seed corpus made by the module builder. A finding fails fuzz-run and
+# is kept in $(FUZZ_DIR)/fuzz-findings/.
+deps-fuzz:
+	scripts/install-deps build fuzz
+
+fuzz: deps-fuzz
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+		-DCMAKE_CXX_COMPILER=clang++-14 -DQELMIN_SANITIZE=ON -DQELMIN_FUZZ=ON -DQELMIN_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) --target qelmin_fuzz make-fuzz-seeds
+	$(FUZZ_DIR)/fuzz/make-fuzz-seeds $(FUZZ_DIR)/fuzz-seeds
+
+fuzz-run: fuzz
+	mkdir -p $(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/fuzz-findings
+	$(FUZZ_DIR)/fuzz/qelmin_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=20000 -print_final_stats=1 \
+		-artifact_prefix=$(FUZZ_DIR)/fuzz-findings/ $(FUZZ_FLAGS) $(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/fuzz-seeds
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -1,0 +1,169 @@
+#include "fuzz/checked_play.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <sstream>
+
+#include "output/player.h"
+#include "output/render_buffer.h"
+#include "replay/replay.h"
+
+namespace qelmin::fuzzing {
+namespace {
+
+class SilentConsole final : public Console {
+    void write(const char*, std::size_t) override {}
+};
+
+std::uint64_t skipMask(std::span<const std::uint8_t> input)
+{
+    if (input.size() < SkipMaskBytes) {
+        return 0;
+    }
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < SkipMaskBytes; ++i) {
+        mask |= std::uint64_t{input[input.size() - SkipMaskBytes + i]} << (8 * i);
+    }
+    return mask;
+}
+
+// The largest sample offset a 9xx command can ask for: 255 · 256 bytes.
+constexpr std::uint32_t LargestSampleOffset = 0xFFu << 20;
+
+// Collects the first broken invariant of one buffer.
+class Checker {
+public:
+    Checker(const Player& player, unsigned buffer) : player(player), buffer(buffer) {}
+
+    void fail(const char* what, unsigned channel, std::uint64_t value)
+    {
+        if (report.tellp() == 0) {
+            report << "after buffer " << buffer << ": " << what << " (channel " << channel << ", value " << value
+                   << ")";
+        }
+    }
+
+    void checkChannel(unsigned c)
+    {
+        const ChannelState& channel = player.replay.channels[c];
+        const SampleSlot& slot = player.module.samples[channel.sampleNumber];
+        const std::uint8_t mixScale = player.replay.mixScale;
+        if (channel.volume > 64) fail("channel volume above 64", c, channel.volume);
+        if (channel.mixCurrent > mixScale) fail("mixCurrent above mixScale", c, channel.mixCurrent);
+        if (channel.mixTarget > mixScale) fail("mixTarget above mixScale", c, channel.mixTarget);
+        if (channel.playState > Looping) fail("unknown play state", c, channel.playState);
+        if (channel.sampleStart != slot.start) fail("sample start is not its slot's", c, channel.sampleStart);
+
+        // Reads are bounded by the image, so check where the next one would
+        // come from: inside the sample's first pass or its loop, or at a
+        // sample offset the song asked for.
+        if (channel.playState == Looping) {
+            const bool insideLoop = slot.loopEnd != 0 && channel.endLimit == slot.loopEnd &&
+                                    channel.position >= slot.loopEnd - slot.loopLength &&
+                                    channel.position < slot.loopEnd;
+            if (!insideLoop) fail("looping position outside the loop", c, channel.position);
+        } else {
+            if (channel.endLimit != slot.length && channel.endLimit != slot.loopEnd) {
+                fail("end limit is neither the sample's end nor its loop's", c, channel.endLimit);
+            }
+            const bool atSampleOffset = channel.position <= LargestSampleOffset && (channel.position & 0xFFFFF) == 0;
+            if (channel.position >= channel.endLimit && !atSampleOffset) {
+                fail("position past the sample's end", c, channel.position);
+            }
+        }
+    }
+
+    // Each side's sum is at most the mix volumes on that side times 128 (the
+    // largest sample byte); the ramp moves between mixCurrent and mixTarget.
+    // Channels 0 and 3 of every four play on the left, 1 and 2 on the right.
+    void checkSide(bool left)
+    {
+        std::uint32_t largest = 0;
+        for (unsigned c = 0; c < player.module.song.channelCount; ++c) {
+            const ChannelState& channel = player.replay.channels[c];
+            if ((c % 4 == 0 || c % 4 == 3) == left) {
+                largest += std::max(channel.mixCurrent, channel.mixTarget) * 128u;
+            }
+        }
+        if (largest > 32768) fail(left ? "left sum can leave 16 bits" : "right sum can leave 16 bits", 0, largest);
+    }
+
+    void checkSongPosition()
+    {
+        const SongHeader& song = player.module.song;
+        const SongPosition& position = player.replay.position;
+        const std::uint32_t rowSize = song.channelCount * CellSize;
+        if (position.orderIndex >= song.songLength) fail("order index past the song", 0, position.orderIndex);
+        for (const std::uint32_t offset : {position.rowOffset, position.loopStart}) {
+            if (offset % rowSize != 0) fail("row offset not on a row", 0, offset);
+            if (offset / song.patternSize > 255) fail("row offset past pattern 255", 0, offset);
+            if (std::uint64_t{song.patternBase} + offset + rowSize > ModuleImageSize) {
+                fail("row outside the image", 0, offset);
+            }
+        }
+    }
+
+    void checkClock()
+    {
+        const ReplayClock& clock = player.replay.clock;
+        if (clock.outputClock != std::uint64_t{buffer + 1} * BufferBytes) {
+            fail("clock is not the bytes rendered", 0, clock.outputClock);
+        }
+        if (clock.speed == 0 || clock.tickCounter >= clock.speed) fail("tick counter not below speed", 0, clock.tickCounter);
+        if (clock.nextTickTime <= clock.outputClock) fail("a due tick did not run", 0, clock.nextTickTime);
+        if (clock.tickLength < 441000 / 255 || clock.tickLength > 441000 / 33) fail("tick length", 0, clock.tickLength);
+    }
+
+    std::string result() const { return report.str(); }
+
+private:
+    const Player& player;
+    unsigned buffer;
+    std::ostringstream report;
+};
+
+std::string checkInvariants(const Player& player, unsigned buffer)
+{
+    Checker checker{player, buffer};
+    const unsigned channelCount = player.module.song.channelCount;
+    if (player.replay.mixScale != mixScaleFor(channelCount)) {
+        checker.fail("mix scale is not the channel count's", 0, player.replay.mixScale);
+    }
+    for (unsigned c = 0; c < channelCount; ++c) {
+        checker.checkChannel(c);
+    }
+    checker.checkSide(true);
+    checker.checkSide(false);
+    checker.checkSongPosition();
+    checker.checkClock();
+    return checker.result();
+}
+
+} // namespace
+
+std::string playChecked(std::span<const std::uint8_t> input)
+{
+    auto player = std::make_unique<Player>();
+    std::copy_n(input.begin(), std::min(input.size(), player->module.image.bytes.size()),
+                player->module.image.bytes.begin());
+    SilentConsole console;
+    if (!loadSong(*player, console)) {
+        return {}; // an empty song: nothing is played
+    }
+    const std::uint64_t skips = skipMask(input);
+    std::array<std::uint8_t, BufferBytes> buffer;
+    for (unsigned b = 0; b < PlayedBuffers; ++b) {
+        if ((skips >> b & 1) != 0) {
+            skipToNextOrder(player->replay, player->module, console);
+        }
+        renderBuffer(*player, buffer);
+        std::string broken = checkInvariants(*player, b);
+        if (!broken.empty()) {
+            return broken;
+        }
+    }
+    return {};
+}
+
+} // namespace qelmin::fuzzing

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace qelmin::fuzzing {
+
+// How much of the song one input plays: 64 buffers, about three seconds.
+inline constexpr unsigned PlayedBuffers = 64;
+
+// The input's last eight bytes (when it has that many) also choose before
+// which buffers the skip key is pressed: bit b of their little-endian value
+// presses it before buffer b. They stay part of the file as well.
+inline constexpr std::size_t SkipMaskBytes = 8;
+
+// Loads `input` as a module file (cut at the image's capacity), plays it for
+// PlayedBuffers buffers with the skips it asks for, and checks the player's
+// invariants after every buffer. Returns the first broken one, described, or
+// an empty text when every check held.
+[[nodiscard]] std::string playChecked(std::span<const std::uint8_t> input);
+
+} // namespace qelmin::fuzzing
