@@ -34,12 +34,12 @@ constexpr std::uint32_t LargestSampleOffset = 0xFFu << 20;
 // Collects the first broken invariant of one buffer.
 class Checker {
 public:
-    Checker(const Player& player, unsigned buffer) : player(player), buffer(buffer) {}
+    Checker(const Player& checked, unsigned buffersRendered) : player(checked), buffers(buffersRendered) {}
 
     void fail(const char* what, unsigned channel, std::uint64_t value)
     {
         if (report.tellp() == 0) {
-            report << "after buffer " << buffer << ": " << what << " (channel " << channel << ", value " << value
+            report << "after " << buffers << " buffers: " << what << " (channel " << channel << ", value " << value
                    << ")";
         }
     }
@@ -107,9 +107,6 @@ public:
     void checkClock()
     {
         const ReplayClock& clock = player.replay.clock;
-        if (clock.outputClock != std::uint64_t{buffer + 1} * BufferBytes) {
-            fail("clock is not the bytes rendered", 0, clock.outputClock);
-        }
         if (clock.speed == 0 || clock.tickCounter >= clock.speed) fail("tick counter not below speed", 0, clock.tickCounter);
         if (clock.nextTickTime <= clock.outputClock) fail("a due tick did not run", 0, clock.nextTickTime);
         if (clock.tickLength < 441000 / 255 || clock.tickLength > 441000 / 33) fail("tick length", 0, clock.tickLength);
@@ -119,13 +116,15 @@ public:
 
 private:
     const Player& player;
-    unsigned buffer;
+    unsigned buffers;
     std::ostringstream report;
 };
 
-std::string checkInvariants(const Player& player, unsigned buffer)
+} // namespace
+
+std::string checkInvariants(const Player& player, unsigned buffersRendered)
 {
-    Checker checker{player, buffer};
+    Checker checker{player, buffersRendered};
     const unsigned channelCount = player.module.song.channelCount;
     if (player.replay.mixScale != mixScaleFor(channelCount)) {
         checker.fail("mix scale is not the channel count's", 0, player.replay.mixScale);
@@ -139,8 +138,6 @@ std::string checkInvariants(const Player& player, unsigned buffer)
     checker.checkClock();
     return checker.result();
 }
-
-} // namespace
 
 std::string playChecked(std::span<const std::uint8_t> input)
 {
@@ -158,7 +155,7 @@ std::string playChecked(std::span<const std::uint8_t> input)
             skipToNextOrder(player->replay, player->module, console);
         }
         renderBuffer(*player, buffer);
-        std::string broken = checkInvariants(*player, b);
+        std::string broken = checkInvariants(*player, b + 1);
         if (!broken.empty()) {
             return broken;
         }

@@ -5,6 +5,10 @@
 #include <span>
 #include <string>
 
+namespace qelmin {
+struct Player;
+}
+
 namespace qelmin::fuzzing {
 
 // How much of the song one input plays: 64 buffers, about three seconds.
@@ -15,10 +19,16 @@ inline constexpr unsigned PlayedBuffers = 64;
 // presses it before buffer b. They stay part of the file as well.
 inline constexpr std::size_t SkipMaskBytes = 8;
 
+// Checks what must hold after every buffer, whatever the module: volumes
+// and mix volumes in range, each side's sum within 16 bits, the next sample
+// read inside the channel's sample, the song position on a row inside the
+// image and the next tick ahead of the clock. `buffersRendered` only labels
+// the report. Returns the first broken invariant, described, or an empty text.
+[[nodiscard]] std::string checkInvariants(const Player& player, unsigned buffersRendered);
+
 // Loads `input` as a module file (cut at the image's capacity), plays it for
-// PlayedBuffers buffers with the skips it asks for, and checks the player's
-// invariants after every buffer. Returns the first broken one, described, or
-// an empty text when every check held.
+// PlayedBuffers buffers with the skips it asks for, and checks the
+// invariants after every buffer. Returns the first broken one.
 [[nodiscard]] std::string playChecked(std::span<const std::uint8_t> input);
 
 } // namespace qelmin::fuzzing
