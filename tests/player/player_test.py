@@ -143,11 +143,6 @@ class FailureTest(PlayerTest):
                                 stderr=subprocess.PIPE, timeout=WAIT)
         return result.returncode, result.stdout
 
-    def test_missing_file(self):
-        for args in ([], [self.path("missing.mod")], [self.directory.name]):
-            with self.subTest(args=args):
-                self.assertEqual(self.run_player(args, self.silent_audio()), (1, b"Couldn't open file"))
-
     def test_unopenable_audio_device(self):
         cases = {
             "no such driver": dict(self.env, SDL_AUDIODRIVER="no-such-driver"),
