@@ -9,8 +9,9 @@ CMAKE_FLAGS  ?=
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_FLAGS   ?=
+TSAN_DIR     ?= build-tsan
 
-.PHONY: play test build build-sanitize deps deps-test clean fuzz fuzz-run deps-fuzz
+.PHONY: play test build build-sanitize deps deps-test clean fuzz fuzz-run deps-fuzz tsan
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
@@ -50,5 +51,15 @@ fuzz-run: fuzz
 	$(FUZZ_DIR)/fuzz/qelmin_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=20000 -print_final_stats=1 \
 		-artifact_prefix=$(FUZZ_DIR)/fuzz-findings/ $(FUZZ_FLAGS) $(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/fuzz-seeds
 
+# The player under ThreadSanitizer, through its end-to-end tests: a few
+# seconds of play on SDL's disk audio driver, with skip key presses. Any race
+# report ends the player with a non-zero status and fails the test.
+tsan: deps-test
+	scripts/install-deps tsan
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
+	cmake --build $(TSAN_DIR) --target qelmin player_test_helper
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN_DIR) -R '^player\.' --output-on-failure
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(TSAN_DIR)
