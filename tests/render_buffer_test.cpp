@@ -39,6 +39,8 @@ struct SidesCase {
     const char* tag;
     std::int16_t left;
     std::int16_t right;
+
+    friend void PrintTo(const SidesCase& c, std::ostream* out) { *out << c.tag; }
 };
 
 class RenderSides : public ::testing::TestWithParam<SidesCase> {};
@@ -163,6 +165,8 @@ TEST(RenderBuffer, KeepsThePositionOfAChannelWhileItsVolumeIsZero)
 struct LowVolumeCase {
     const char* tag;
     std::uint8_t mixTarget;
+
+    friend void PrintTo(const LowVolumeCase& c, std::ostream* out) { *out << c.tag; }
 };
 
 class RenderLowVolume : public ::testing::TestWithParam<LowVolumeCase> {};

@@ -83,6 +83,8 @@ struct EndCase {
     std::uint8_t nextState;
     std::uint32_t nextEndLimit;
     std::uint32_t nextPosition;
+
+    friend void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class MixChannelEnds : public MixChannel, public ::testing::WithParamInterface<EndCase> {};
