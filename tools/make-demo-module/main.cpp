@@ -1,6 +1,7 @@
 // make-demo-module OUTPUT: writes the demo module, examples/demo.mod, byte for
 // byte as the repository holds it.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
