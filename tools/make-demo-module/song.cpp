@@ -1,5 +1,6 @@
 #include "song.h"
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -148,6 +149,19 @@ public:
         }
     }
 
+    // Chords, drums and (from bar `bassFrom` on) bass for the four bars of a pattern.
+    void backing(unsigned pattern, const std::array<const Chord*, 4>& chords, const std::array<Drums, 4>& drumStyles,
+                 unsigned bassFrom = 0)
+    {
+        for (unsigned bar = 0; bar < 4; ++bar) {
+            chordArpeggio(pattern, bar, *chords[bar]);
+            drums(pattern, bar, drumStyles[bar]);
+            if (bar >= bassFrom) {
+                bassLine(pattern, bar, *chords[bar]);
+            }
+        }
+    }
+
     // The lead's part of one pattern, kept until it is written with its echo.
     std::map<unsigned, CellSpec> melody;
 
@@ -187,26 +201,12 @@ void intro(Composer& song, unsigned p)
 {
     song.put(p, 0, SnareChannel, {.effect = SpeedOrTempo, .param = 6});
     song.put(p, 0, EchoChannel, {.effect = SpeedOrTempo, .param = 125});
-    const Chord* chords[] = {&Am, &F, &C, &G};
-    const Drums drums[] = {Drums::KickAndHats, Drums::KickAndHats, Drums::Groove, Drums::Roll};
-    for (unsigned bar = 0; bar < 4; ++bar) {
-        song.chordArpeggio(p, bar, *chords[bar]);
-        song.drums(p, bar, drums[bar]);
-        if (bar > 0) {
-            song.bassLine(p, bar, *chords[bar]);
-        }
-    }
+    song.backing(p, {&Am, &F, &C, &G}, {Drums::KickAndHats, Drums::KickAndHats, Drums::Groove, Drums::Roll}, 1);
 }
 
 void theme(Composer& song, unsigned p)
 {
-    const Chord* chords[] = {&Am, &F, &C, &G};
-    const Drums drums[] = {Drums::Groove, Drums::Groove, Drums::Groove, Drums::Fill};
-    for (unsigned bar = 0; bar < 4; ++bar) {
-        song.chordArpeggio(p, bar, *chords[bar]);
-        song.drums(p, bar, drums[bar]);
-        song.bassLine(p, bar, *chords[bar]);
-    }
+    song.backing(p, {&Am, &F, &C, &G}, {Drums::Groove, Drums::Groove, Drums::Groove, Drums::Fill});
     song.note(0, "A-2"), song.note(2, "C-3"), song.note(4, "E-3"), song.vibrato(6, 9);
     song.note(10, "D-3"), song.note(12, "C-3"), song.vibrato(13, 15);
     song.note(16, "A-2"), song.note(18, "C-3"), song.note(20, "F-3"), song.vibrato(21, 25);
@@ -220,13 +220,7 @@ void theme(Composer& song, unsigned p)
 
 void variation(Composer& song, unsigned p)
 {
-    const Chord* chords[] = {&Am, &F, &C, &G};
-    const Drums drums[] = {Drums::Busy, Drums::Groove, Drums::Busy, Drums::Fill};
-    for (unsigned bar = 0; bar < 4; ++bar) {
-        song.chordArpeggio(p, bar, *chords[bar]);
-        song.drums(p, bar, drums[bar]);
-        song.bassLine(p, bar, *chords[bar]);
-    }
+    song.backing(p, {&Am, &F, &C, &G}, {Drums::Busy, Drums::Groove, Drums::Busy, Drums::Fill});
     song.note(0, "E-3"), song.glide(4, "A-3", 0x10), song.effect(5, 7, TonePortamento, 0);
     song.note(8, "G-3"), song.note(10, "E-3"), song.note(12, "D-3"), song.note(14, "E-3");
     song.note(16, "F-3"), song.vibrato(17, 19), song.note(20, "E-3"), song.note(22, "D-3");
@@ -240,13 +234,7 @@ void variation(Composer& song, unsigned p)
 
 void bridge(Composer& song, unsigned p)
 {
-    const Chord* chords[] = {&Dm, &Am, &F, &E};
-    const Drums drums[] = {Drums::Groove, Drums::Groove, Drums::Busy, Drums::Roll};
-    for (unsigned bar = 0; bar < 4; ++bar) {
-        song.chordArpeggio(p, bar, *chords[bar]);
-        song.drums(p, bar, drums[bar]);
-        song.bassLine(p, bar, *chords[bar]);
-    }
+    song.backing(p, {&Dm, &Am, &F, &E}, {Drums::Groove, Drums::Groove, Drums::Busy, Drums::Roll});
     // The third bar plays twice.
     song.put(p, 32, SnareChannel, {.effect = Extended, .param = PatternLoop | 0});
     song.put(p, 47, SnareChannel, {.effect = Extended, .param = PatternLoop | 1});
