@@ -1,6 +1,7 @@
 # The commands that do everything on a fresh Debian machine:
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite
+#   make bench                  install what is missing, build, run the render benchmark
 #   make fuzz-run [FUZZ_SECONDS=60]  build the fuzzer and run it (make fuzz: build only)
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -11,7 +12,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_FLAGS   ?=
 TSAN_DIR     ?= build-tsan
 
-.PHONY: play test build build-sanitize deps deps-test clean fuzz fuzz-run deps-fuzz tsan
+.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench
+.PHONY: fuzz fuzz-run deps-fuzz tsan
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
@@ -19,6 +21,12 @@ play: build
 test: deps-test build build-sanitize
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$$(nproc)
+
+bench: deps-bench build
+	$(BUILD_DIR)/bench/qelmin_render_benchmark
+
+deps-bench:
+	scripts/install-deps build bench
 
 deps:
 	scripts/install-deps build
