@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <sstream>
+
+#include "fuzz/reference_render.h"
 
 #include "output/player.h"
 #include "output/render_buffer.h"
@@ -120,6 +123,38 @@ private:
     std::ostringstream report;
 };
 
+// Where the fast renderer and the reference part, if they do.
+std::string compareWithReference(const Player& player, const ReferencePlay& reference,
+                                 const std::array<std::uint8_t, BufferBytes>& fast,
+                                 const std::array<std::uint8_t, BufferBytes>& expected)
+{
+    if (std::memcmp(fast.data(), expected.data(), BufferBytes) != 0) {
+        const auto [fastEnd, expectedEnd] = std::mismatch(fast.begin(), fast.end(), expected.begin());
+        return "frame " + std::to_string((fastEnd - fast.begin()) / BytesPerFrame) + " differs from the reference";
+    }
+    // The channel records have no padding, so their bytes are their fields.
+    static_assert(sizeof(ChannelState) == 32);
+    const ReplayState& a = player.replay;
+    const ReplayState& b = reference.replay;
+    if (std::memcmp(a.channels.data(), b.channels.data(), sizeof a.channels) != 0) {
+        return "a channel differs from the reference";
+    }
+    if (a.position.orderIndex != b.position.orderIndex || a.position.rowOffset != b.position.rowOffset ||
+        a.position.loopStart != b.position.loopStart || a.position.loopCounter != b.position.loopCounter) {
+        return "the song position differs from the reference";
+    }
+    if (a.clock.outputClock != b.clock.outputClock || a.clock.nextTickTime != b.clock.nextTickTime ||
+        a.clock.rampEnd != b.clock.rampEnd || a.clock.tickLength != b.clock.tickLength ||
+        a.clock.speed != b.clock.speed || a.clock.tickCounter != b.clock.tickCounter ||
+        a.clock.vibratoPhase != b.clock.vibratoPhase) {
+        return "the clock differs from the reference";
+    }
+    if (player.render.prevLeft != reference.render.prevLeft || player.render.prevRight != reference.render.prevRight) {
+        return "the previous side sums differ from the reference";
+    }
+    return {};
+}
+
 } // namespace
 
 std::string checkInvariants(const Player& player, unsigned buffersRendered)
@@ -148,14 +183,24 @@ std::string playChecked(std::span<const std::uint8_t> input)
     if (!loadSong(*player, console)) {
         return {}; // an empty song: nothing is played
     }
+    auto reference = std::make_unique<ReferencePlay>(ReferencePlay{player->replay, player->render});
     const std::uint64_t skips = skipMask(input);
-    std::array<std::uint8_t, BufferBytes> buffer;
+    std::array<std::uint8_t, BufferBytes> fast;
+    std::array<std::uint8_t, BufferBytes> expected;
     for (unsigned b = 0; b < PlayedBuffers; ++b) {
         if ((skips >> b & 1) != 0) {
             skipToNextOrder(player->replay, player->module, console);
+            skipToNextOrder(reference->replay, player->module, console);
         }
-        renderBuffer(*player, buffer);
-        std::string broken = checkInvariants(*player, b + 1);
+        renderBuffer(*player, fast);
+        std::string broken = renderReference(*reference, player->module, expected);
+        if (broken.empty()) {
+            broken = compareWithReference(*player, *reference, fast, expected);
+        }
+        if (!broken.empty()) {
+            return "in buffer " + std::to_string(b) + ", " + broken;
+        }
+        broken = checkInvariants(*player, b + 1);
         if (!broken.empty()) {
             return broken;
         }

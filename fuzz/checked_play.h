@@ -27,8 +27,10 @@ inline constexpr std::size_t SkipMaskBytes = 8;
 [[nodiscard]] std::string checkInvariants(const Player& player, unsigned buffersRendered);
 
 // Loads `input` as a module file (cut at the image's capacity), plays it for
-// PlayedBuffers buffers with the skips it asks for, and checks the
-// invariants after every buffer. Returns the first broken one.
+// PlayedBuffers buffers with the skips it asks for, and after every buffer
+// checks the invariants and that the renderer gave the bytes and the state
+// of a frame-by-frame reference render, whose every side sum fits 16 bits.
+// Returns the first broken check, described, or an empty text.
 [[nodiscard]] std::string playChecked(std::span<const std::uint8_t> input);
 
 } // namespace qelmin::fuzzing

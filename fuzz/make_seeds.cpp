@@ -25,15 +25,17 @@ std::vector<std::int8_t> wave(std::uint32_t length)
     return data;
 }
 
-// Two patterns, a looping and a one-shot sample, notes in every channel.
+// Two patterns; a looping, a one-shot and a chip-like sample with a loop of
+// four bytes; notes in every channel.
 ModuleBuilder baseModule(const std::string& tag)
 {
     ModuleBuilder mod{tag};
     mod.sample(1, {.length = 64, .volume = 64, .repeatStart = 16, .repeatLength = 32, .data = wave(64)});
     mod.sample(2, {.length = 32, .finetune = 3, .volume = 40, .data = wave(32)});
+    mod.sample(3, {.length = 8, .volume = 50, .repeatStart = 4, .repeatLength = 4, .data = wave(8)});
     mod.order({0, 1});
     for (unsigned c = 0; c < mod.channelCount(); ++c) {
-        const auto sample = static_cast<std::uint8_t>(1 + c % 2);
+        const auto sample = static_cast<std::uint8_t>(1 + c % 3);
         mod.cell(0, 0, c, {.sample = sample, .period = static_cast<std::uint16_t>(214 + 40 * c)});
         mod.cell(1, 8, c, {.sample = sample, .period = 428});
     }
