@@ -87,6 +87,18 @@ std::vector<Seed> seeds()
         all.push_back(withSkips(std::string{"format-"} + (*tag != 0 ? tag : "untagged"), mod, 0));
     }
     all.push_back(withSkips("skips", baseModule("M.K."), 0x0000'0100'0001'0010));
+
+    // Sample lengths that add up to far past the image, the file cut after
+    // the first bytes of sample data.
+    ModuleBuilder longSamples = baseModule("M.K.");
+    for (unsigned slot = 4; slot < 32; ++slot) {
+        longSamples.sample(slot, {.length = 131070, .repeatStart = 0, .repeatLength = 131070});
+    }
+    longSamples.cell(0, 2, 0, {.sample = 30, .period = 113});
+    longSamples.cell(0, 2, 1, {.sample = 12, .period = 113, .effect = 9, .param = 0xF0});
+    std::vector<std::uint8_t> cutShort = longSamples.build();
+    cutShort.resize(longSamples.sampleDataOffset(1) + 4096); // its last bytes, 0, ask for no skips
+    all.push_back({"long-samples", std::move(cutShort)});
     return all;
 }
 
