@@ -1,12 +1,15 @@
 # The commands that do everything on a fresh Debian machine:
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite
+#   make web                    build the browser player into build-web/
+#   make test-web               test it in headless Chromium
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
+WEB_DIR      ?= build-web
 
-.PHONY: play test build build-sanitize deps deps-test clean
+.PHONY: play test build build-sanitize deps deps-test clean web test-web deps-web
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
@@ -30,4 +33,20 @@ build-sanitize: deps
 	cmake --build $(SANITIZE_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WEB_DIR)
+
+web: deps-web
+	web/build.sh $(WEB_DIR)
+
+# The embed example from the normal build renders the reference the page's
+# output must match.
+test-web: deps-test build web
+	cd web/test && npm ci --no-audit --no-fund
+	cd web/test && QELMIN_WEB_DIR=$(abspath $(WEB_DIR)) QELMIN_ARTIFACTS=$(abspath $(WEB_DIR))/test-artifacts \
+	    QELMIN_REFERENCE=$(abspath $(BUILD_DIR))/tests/qelmin_embed_example npm test
+
+# A Node.js from outside Debian may bring its own npm, which Debian's npm
+# package would conflict with.
+deps-web:
+	scripts/install-deps web
+	command -v npm >/dev/null || scripts/install-deps npm

@@ -7,7 +7,7 @@ const CONSOLE_LINES = 200;
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-    file: $('file'), song: $('song'), message: $('message'), console: $('console'),
+    file: $('file'), song: $('song'), hint: $('drop-hint'), message: $('message'), console: $('console'),
     play: $('play'), stop: $('stop'), next: $('next'), clock: $('clock'),
     order: $('order'), pattern: $('pattern'), row: $('row'), wave: $('wave'),
 };
@@ -108,6 +108,7 @@ async function startAudio() {
 async function loadFile(file) {
     if (!file) return;
     ui.song.textContent = file.name;
+    ui.hint.textContent = 'click to choose another module, or drop one on the page';
     try {
         audio = await (audioStarting ??= startAudio());
         await audio.context.resume();
@@ -151,7 +152,7 @@ function drawWave() {
         g.beginPath();
         for (let x = 0; x < width; x++) {
             const sample = waveSamples[Math.floor((x / width) * waveSamples.length)];
-            const y = height / 2 - sample * height * 0.9;
+            const y = (height / 2) * (1 - sample); // full scale reaches the edges
             if (x === 0) g.moveTo(x, y); else g.lineTo(x, y);
         }
         g.stroke();
@@ -218,4 +219,7 @@ document.addEventListener('drop', (event) => {
 wasmBytes.catch((error) => showMessage(`The player could not load its core: ${error.message}`));
 
 // For tests and the curious, from the browser's console.
-window.qelminPage = { renderOffline, outputPeak, stats: () => ({ ...stats, loaded }) };
+window.qelminPage = {
+    renderOffline, outputPeak,
+    stats: () => ({ ...stats, loaded, time: audio ? audio.context.currentTime : 0 }),
+};
