@@ -18,9 +18,10 @@ std::vector<std::int16_t> render(qelmin_player* player, std::size_t frames)
 
 class ApiBadInput : public ::testing::Test {
 protected:
-    // Aligned as malloc aligns, with one spare word to misalign it by.
-    std::vector<std::max_align_t> memory =
-        std::vector<std::max_align_t>(qelmin_player_size() / sizeof(std::max_align_t) + 2);
+    void SetUp() override { ASSERT_LE(qelmin_player_alignment(), alignof(std::uint64_t)); }
+
+    // Zeros, with one spare word to misalign the block by.
+    std::vector<std::uint64_t> memory = std::vector<std::uint64_t>(qelmin_player_size() / 8 + 2);
     qelmin_player* player = reinterpret_cast<qelmin_player*>(memory.data());
 };
 
@@ -31,8 +32,7 @@ TEST_F(ApiBadInput, NullAndMisalignedArgumentsAreRefusedAndTouchNothing)
     EXPECT_EQ(qelmin_load(player, nullptr, 1), QELMIN_BAD_ARGUMENT);
     auto* misaligned = reinterpret_cast<qelmin_player*>(reinterpret_cast<char*>(memory.data()) + 1);
     EXPECT_EQ(qelmin_load(misaligned, &byte, 1), QELMIN_BAD_ARGUMENT);
-    EXPECT_EQ(std::count(reinterpret_cast<char*>(memory.data()), reinterpret_cast<char*>(memory.data() + memory.size()), 0),
-              static_cast<long>(memory.size() * sizeof(std::max_align_t)));
+    EXPECT_EQ(std::count(memory.begin(), memory.end(), 0u), static_cast<long>(memory.size()));
 
     qelmin_render(nullptr, nullptr, 100);
     EXPECT_STREQ(qelmin_skip(nullptr), "");

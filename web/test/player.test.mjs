@@ -170,5 +170,6 @@ describe('browser player', () => {
             '“notes.txt” is not a module qelmin can play: its song is empty. Is it a MOD file?');
         assert.equal(await page.isDisabled('#play'), true);
         assert.equal((await stats(page)).loaded, false);
+        await page.screenshot({ path: join(artifacts, 'not-a-module.png') });
     });
 });
