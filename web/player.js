@@ -37,7 +37,7 @@ function appendConsole(text) {
 }
 
 function showPosition({ order, pattern, row, frames, playing }) {
-    const two = (n) => String(n).padStart(2, '0');
+    const two = (n) => (loaded ? String(n).padStart(2, '0') : '--');
     ui.order.textContent = two(order);
     ui.pattern.textContent = two(pattern);
     ui.row.textContent = two(row);
