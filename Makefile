@@ -38,12 +38,11 @@ clean:
 web: deps-web
 	web/build.sh $(WEB_DIR)
 
-# The embed example from the normal build renders the reference the page's
-# output must match.
+# qelmin-render from the normal build renders what the page must match.
 test-web: deps-test build web
 	cd web/test && npm ci --no-audit --no-fund
 	cd web/test && QELMIN_WEB_DIR=$(abspath $(WEB_DIR)) QELMIN_ARTIFACTS=$(abspath $(WEB_DIR))/test-artifacts \
-	    QELMIN_REFERENCE=$(abspath $(BUILD_DIR))/tests/qelmin_embed_example npm test
+	    QELMIN_RENDER=$(abspath $(BUILD_DIR))/tools/qelmin-render npm test
 
 # A Node.js from outside Debian may bring its own npm, which Debian's npm
 # package would conflict with.

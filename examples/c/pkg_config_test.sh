@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, builds the embed example against
-# it through pkg-config as an embedding program would, and renders a module.
-# Usage: pkg_config_test.sh BUILD_DIR C_COMPILER [EXTRA_FLAGS]
+# it through pkg-config as an embedding program would, and checks that its
+# rendering of MODULE is the one qelmin-render makes.
+# Usage: pkg_config_test.sh BUILD_DIR C_COMPILER QELMIN_RENDER MODULE [EXTRA_FLAGS]
 set -euo pipefail
 build_dir=$1
 cc=$2
-extra_flags=${3:-}
+render=$3
+module=$4
+extra_flags=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -16,21 +19,13 @@ PKG_CONFIG_PATH=$(dirname "$(find "$scratch/prefix" -name qelmin.pc)")
 # shellcheck disable=SC2046,SC2086 # the flags are lists of words
 "$cc" -std=c11 -Wall -Wextra -Werror $extra_flags "$here/embed.c" $(pkg-config --cflags --libs qelmin) -o "$scratch/embed"
 
-# A one-note module: sample 1 is a looping 64-byte square wave at full
-# volume, played on row 0 of the only pattern.
-module=$scratch/note.mod
-head -c $((1084 + 1024 + 64)) /dev/zero >"$module"
-poke() { printf "$2" | dd of="$module" bs=1 seek="$1" conv=notrunc status=none; }
-poke 42 '\000\040\000\100\000\000\000\040' # length 32 words, finetune 0, volume 64, loop 0 … 32 words
-poke 950 '\001'                            # song length 1, order table all pattern 0
-poke 1080 'M.K.'
-poke 1084 '\001\254\020\000'               # sample 1, period 428
-poke 2108 "$(printf '\\100%.0s' {1..32})$(printf '\\300%.0s' {1..32})"
-
-"$scratch/embed" "$module" "$scratch/note.wav" 1 2>"$scratch/diagnostics"
-grep -qx $'channels: 00000004 \r' "$scratch/diagnostics"
-[[ $(head -c 4 "$scratch/note.wav") == RIFF ]]
-[[ $(stat -c %s "$scratch/note.wav") -eq $((44 + 44100 * 4)) ]]
-! cmp -s <(tail -c +45 "$scratch/note.wav") <(head -c $((44100 * 4)) /dev/zero) # it sounds
-[[ ! -e "$scratch/note.wav.part" ]]
-echo "embed built through pkg-config and rendered one second"
+seconds=3
+"$scratch/embed" "$module" "$scratch/embed.wav" "$seconds" 2>"$scratch/diagnostics"
+"$render" "$module" -o "$scratch/render.raw" --raw --quiet --frames $((seconds * 44100))
+grep -qx $'channels: 0000000[0-9A-C] \r' "$scratch/diagnostics"
+[[ $(head -c 4 "$scratch/embed.wav") == RIFF ]]
+[[ $(stat -c %s "$scratch/embed.wav") -eq $((44 + seconds * 44100 * 4)) ]]
+cmp <(tail -c +45 "$scratch/embed.wav") "$scratch/render.raw"
+! cmp -s "$scratch/render.raw" <(head -c $((seconds * 44100 * 4)) /dev/zero) # it sounds
+[[ ! -e "$scratch/embed.wav.part" ]]
+echo "embed, built through pkg-config, renders $seconds s of $(basename "$module") as qelmin-render does"

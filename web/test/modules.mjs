@@ -45,9 +45,10 @@ const SAMPLES = [
     { slot: 2, length: 32, volume: 40, repeatStart: 0, repeatLength: 32, data: wave(32, (t) => (t < 0.5 ? 90 : -90)) },
 ];
 
-// A little tune over three patterns, orders 0 1 2 1, with notes on every
-// channel so that both sides sound.
-export function tune(tag = 'M.K.') {
+// A little four-channel tune over three patterns, orders 0 1 2 1, with
+// notes on every channel so that both sides sound.
+export function tune() {
+    const tag = 'M.K.';
     const melody = ['C3', 'E3', 'G3', 'E3', 'A2', 'C3', 'E3', 'C3'];
     const bass = ['C2', 'C2', 'A2', 'F2', 'G2', 'G2', 'C2', 'C2'];
     const cells = [];
@@ -55,11 +56,10 @@ export function tune(tag = 'M.K.') {
         for (let step = 0; step < 16; step++) {
             const row = step * 4;
             const note = melody[(step + pattern * 3) % melody.length];
-            for (let channel = 0; channel < CHANNELS[tag]; channel += 4) {
-                cells.push({ pattern, row, channel: channel + 1, sample: 1, period: PERIODS[note] });
-                cells.push({ pattern, row, channel: channel + 2, sample: 2, period: PERIODS[bass[step % 8]] * 2 });
-                if (step % 2 === 0) cells.push({ pattern, row, channel, sample: 2, period: PERIODS.G2 });
-            }
+            cells.push({ pattern, row, channel: 1, sample: 1, period: PERIODS[note] });
+            cells.push({ pattern, row, channel: 2, sample: 2, period: PERIODS[bass[step % 8]] * 2 });
+            if (step % 2 === 0) cells.push({ pattern, row, channel: 0, sample: 2, period: PERIODS.G2 });
+            if (step % 4 === 2) cells.push({ pattern, row, channel: 3, sample: 1, period: PERIODS.E3 });
         }
     }
     return buildModule({ tag, samples: SAMPLES, orders: [0, 1, 2, 1], cells });

@@ -1,9 +1,8 @@
 // The browser player in headless Chromium, served on 127.0.0.1.
 //
 // QELMIN_WEB_DIR: the built page (make web).
-// QELMIN_REFERENCE: a program that renders a module as the core does:
-//   REFERENCE MODULE OUTPUT.wav SECONDS (the embed example).
-// QELMIN_ARTIFACTS: where the screenshot goes.
+// QELMIN_RENDER: qelmin-render, the reference for the page's samples.
+// QELMIN_ARTIFACTS: where the screenshots go.
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -17,7 +16,8 @@ import { chromium } from 'playwright-core';
 import { tune } from './modules.mjs';
 
 const webDir = resolve(process.env.QELMIN_WEB_DIR ?? '../../build-web');
-const reference = resolve(process.env.QELMIN_REFERENCE ?? '../../build/tests/qelmin_embed_example');
+const render = resolve(process.env.QELMIN_RENDER ?? '../../build/tools/qelmin-render');
+const demoPath = resolve('../../examples/demo.mod');
 const artifacts = resolve(process.env.QELMIN_ARTIFACTS ?? join(webDir, 'test-artifacts'));
 const scratch = mkdtempSync(join(tmpdir(), 'qelmin-web-'));
 
@@ -60,13 +60,12 @@ function writeModule(name, bytes) {
     return path;
 }
 
-// The reference's samples: the WAV's data after its 44-byte header.
-function referenceSamples(modulePath, seconds) {
-    const wav = join(scratch, 'reference.wav');
-    execFileSync(reference, [modulePath, wav, String(seconds)], { stdio: ['ignore', 'ignore', 'pipe'] });
-    const bytes = readFileSync(wav);
-    assert.equal(bytes.toString('latin1', 36, 40), 'data');
-    return new Int16Array(bytes.buffer.slice(bytes.byteOffset + 44, bytes.byteOffset + bytes.length));
+// The first `frames` frames of the module as qelmin-render makes them.
+function referenceSamples(modulePath, frames) {
+    const raw = join(scratch, 'reference.raw');
+    execFileSync(render, [modulePath, '-o', raw, '--raw', '--quiet', '--frames', String(frames)]);
+    const bytes = readFileSync(raw);
+    return new Int16Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
 }
 
 const stats = (page) => page.evaluate(() => window.qelminPage.stats());
@@ -96,9 +95,9 @@ describe('browser player', () => {
     });
 
     it('plays a module picked with the file input, and its sound reaches the output', async () => {
-        await page.setInputFiles('#file', tunePath);
+        await page.setInputFiles('#file', demoPath);
         await page.waitForFunction(() => document.getElementById('console').textContent.includes('channels'));
-        assert.equal(await page.textContent('#console'), 'channels: 00000004 \nsamples: 0000001F \n');
+        assert.equal(await page.textContent('#console'), 'channels: 00000008 \nsamples: 0000001F \n');
         assert.equal(await page.isHidden('#message'), true);
         await waitForFrames(page, 44100 / 4);
         await page.waitForFunction(() => window.qelminPage.outputPeak() > 0);
@@ -106,14 +105,19 @@ describe('browser player', () => {
         assert.ok(playing);
         assert.ok(peak > 1000, `the worklet's loudest sample is ${peak}`);
         assert.equal(await page.isDisabled('#play'), true);
+        await waitForFrames(page, 44100);
+        mkdirSync(artifacts, { recursive: true });
+        await page.screenshot({ path: join(artifacts, 'player.png') });
     });
 
     it('moves to the next order entry with the button and the Z key', async () => {
+        const demo = readFileSync(demoPath);
+        const patternOf = (order) => demo[952 + order];
         const [order] = await position(page);
         await page.click('#next');
         await page.waitForFunction((before) => Number(document.getElementById('order').textContent) !== before, order);
-        assert.deepEqual((await position(page)).slice(0, 2), [order + 1, [0, 1, 2, 1][order + 1]]);
-        assert.match(await page.textContent('#console'), new RegExp(`0000000${[0, 1, 2, 1][order + 1]} \\n$`));
+        assert.deepEqual((await position(page)).slice(0, 2), [order + 1, patternOf(order + 1)]);
+        assert.match(await page.textContent('#console'), new RegExp(`0000000${patternOf(order + 1)} \\n$`));
 
         await page.keyboard.press('z');
         await page.waitForFunction((before) => Number(document.getElementById('order').textContent) === before + 2, order);
@@ -137,30 +141,31 @@ describe('browser player', () => {
         }
     });
 
-    it('renders the first second exactly as the core does', async () => {
-        const expected = referenceSamples(tunePath, 1);
-        const rendered = await page.evaluate(async (bytes) =>
-            Array.from(await window.qelminPage.renderOffline(new Uint8Array(bytes).buffer, 44100)), [...tune()]);
-        assert.equal(rendered.length, expected.length);
-        const first = rendered.findIndex((sample, i) => sample !== expected[i]);
-        assert.equal(first, -1, `sample ${first} differs: page ${rendered[first]}, core ${expected[first]}`);
-        assert.ok(expected.some((sample) => sample !== 0));
+    it('renders the first second exactly as qelmin-render does', async () => {
+        for (const path of [demoPath, tunePath]) {
+            const expected = referenceSamples(path, 44100);
+            const rendered = new Int16Array(await page.evaluate(async (bytes) =>
+                Array.from(await window.qelminPage.renderOffline(new Uint8Array(bytes).buffer, 44100)),
+            [...readFileSync(path)]));
+            assert.equal(rendered.length, expected.length);
+            const first = rendered.findIndex((sample, i) => sample !== expected[i]);
+            assert.equal(first, -1, `${path}: sample ${first} differs: page ${rendered[first]}, core ${expected[first]}`);
+            assert.ok(expected.some((sample) => sample !== 0));
+        }
     });
 
     it('plays a module dropped on the page', async () => {
-        const bytes = [...tune('8CHN')];
+        const bytes = [...tune()];
         const drop = await page.evaluateHandle((content) => {
             const transfer = new DataTransfer();
-            transfer.items.add(new File([new Uint8Array(content)], 'eight.mod'));
+            transfer.items.add(new File([new Uint8Array(content)], 'tune.mod'));
             return transfer;
         }, bytes);
         await page.dispatchEvent('body', 'drop', { dataTransfer: drop });
-        await page.waitForFunction(() => document.getElementById('console').textContent.includes('00000008'));
-        assert.equal(await page.textContent('#song'), 'eight.mod');
+        await page.waitForFunction(() => document.getElementById('console').textContent.includes('channels: 00000004'));
+        assert.equal(await page.textContent('#song'), 'tune.mod');
         const { frames } = await stats(page);
         await waitForFrames(page, frames + 4096);
-        mkdirSync(artifacts, { recursive: true });
-        await page.screenshot({ path: join(artifacts, 'player.png') });
     });
 
     it('says clearly when a file is not a module', async () => {
