@@ -101,7 +101,7 @@ async function startAudio() {
     });
     node.connect(context.destination);
     node.connect(splitter);
-    requestAnimationFrame(drawWave);
+    drawWave(analysers);
     return { context, node, analysers };
 }
 
@@ -130,7 +130,7 @@ function send(type) {
 
 // Left and right, drawn over each other.
 const waveSamples = new Float32Array(2048);
-function drawWave() {
+function drawWave(analysers) {
     const canvas = ui.wave;
     const scale = window.devicePixelRatio || 1;
     if (canvas.width !== canvas.clientWidth * scale) {
@@ -146,7 +146,7 @@ function drawWave() {
     g.lineTo(width, height / 2);
     g.stroke();
     g.lineWidth = 1.5 * scale;
-    audio.analysers.forEach((analyser, side) => {
+    analysers.forEach((analyser, side) => {
         analyser.getFloatTimeDomainData(waveSamples);
         g.strokeStyle = side === 0 ? 'rgba(94, 224, 200, 0.9)' : 'rgba(240, 139, 213, 0.75)';
         g.beginPath();
@@ -157,7 +157,7 @@ function drawWave() {
         }
         g.stroke();
     });
-    requestAnimationFrame(drawWave);
+    requestAnimationFrame(() => drawWave(analysers));
 }
 
 // The largest sample the analysers see now: proof that sound leaves the worklet.
