@@ -165,10 +165,18 @@ class WindowTest(PlayerTest):
                                        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.addCleanup(self.stop_server)
-        ready, _, _ = select.select([read_end], [], [], WAIT)
-        number = os.read(read_end, 64).decode().strip() if ready else ""
+        # The server writes the display's number, then a newline; until both
+        # are read it must not meet a closed pipe.
+        number = b""
+        deadline = time.monotonic() + WAIT
+        while not number.endswith(b"\n") and select.select([read_end], [], [], max(0, deadline - time.monotonic()))[0]:
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                break
+            number += chunk
         os.close(read_end)
-        self.assertTrue(number, "Xvfb did not start")
+        self.assertTrue(number.endswith(b"\n"), "Xvfb did not start")
+        number = number.decode().strip()
         self.env["DISPLAY"] = ":" + number
 
     def stop_server(self):
