@@ -146,7 +146,7 @@ class FailureTest(PlayerTest):
     def test_unopenable_audio_device(self):
         cases = {
             "no such driver": dict(self.env, SDL_AUDIODRIVER="no-such-driver"),
-            "device cannot open": dict(self.audio_to(os.path.join("missing", "out.raw"))),
+            "device cannot open": self.audio_to(os.path.join("missing", "out.raw")),
         }
         for name, env in cases.items():
             with self.subTest(name):
