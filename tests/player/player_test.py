@@ -3,7 +3,7 @@
 
 Audio goes through SDL's disk driver into a file, keys come from an Xvfb
 server (through xdotool) or a pseudo-terminal. Every wait is for a condition,
-bounded in time. Run by ctest with QELMIN and PLAYER_TEST_HELPER set.
+bounded in time. Run by ctest with QELMIN, QELMIN_RENDER and PLAYER_TEST_HELPER set.
 """
 
 import os
@@ -21,6 +21,7 @@ import fcntl
 
 QELMIN = os.environ["QELMIN"]
 HELPER = os.environ["PLAYER_TEST_HELPER"]
+RENDER = os.environ["QELMIN_RENDER"]
 WAIT = 20.0  # seconds: far beyond what any condition here needs
 
 TUNE_DIAGNOSTICS = (b"channels: 00000004 \r\nsamples: 0000001F \r\n"
@@ -127,8 +128,8 @@ class AudioTest(PlayerTest):
         self.assertEqual(player.stop(), 0, player.errors())
         self.assertEqual(player.output, TUNE_DIAGNOSTICS)
 
-        reference = subprocess.run([HELPER, "render", self.path("tune.mod"), str(length)],
-                                   check=True, stdout=subprocess.PIPE).stdout
+        reference = subprocess.run([RENDER, self.path("tune.mod"), "--raw", "--quiet", "-o", "-",
+                                    "--frames", str(length // 4)], check=True, stdout=subprocess.PIPE).stdout
         with open(self.path("out.raw"), "rb") as f:
             played = f.read(length)
         self.assertTrue(any(reference), "the tune should not be silent")
