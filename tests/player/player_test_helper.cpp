@@ -1,4 +1,4 @@
-// What the player's end-to-end tests need from the core:
+// What the player's end-to-end tests need besides the player itself:
 //   player_test_helper modules DIR      writes the test modules into DIR
 //   player_test_helper close WINDOW     asks an X window to close, as a
 //                                       window manager's close button does
