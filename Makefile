@@ -1,6 +1,7 @@
 # The commands that do everything on a fresh Debian machine:
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite
+#   make bench                  install what is missing, build, run the render benchmark
 #   make web                    build the browser player into build-web/
 #   make test-web               test it in headless Chromium
 BUILD_DIR    ?= build
@@ -9,7 +10,7 @@ FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
 WEB_DIR      ?= build-web
 
-.PHONY: play test build build-sanitize deps deps-test clean web test-web deps-web
+.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
@@ -17,6 +18,12 @@ play: build
 test: deps-test build build-sanitize
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$$(nproc)
+
+bench: deps-bench build
+	$(BUILD_DIR)/bench/qelmin_render_benchmark
+
+deps-bench:
+	scripts/install-deps build bench
 
 deps:
 	scripts/install-deps build
