@@ -124,7 +124,10 @@ class WineSession:
         if "WINEPREFIX" in self.env:
             # Every Wine process first, while the X and audio servers they
             # talk to are still there.
-            subprocess.run(["wineserver", "-k"], env=self.env, check=False)
+            try:
+                subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=30)
+            except subprocess.TimeoutExpired:
+                pass  # its own process is ended below, with the others
         if self.capture is not None:
             self.capture.stop()
         for process in reversed(self.processes):
@@ -186,7 +189,7 @@ class WineSession:
         for key, name, value in settings:
             subprocess.run(["wine", "reg", "add", key, "/v", name, "/d", value, "/f"],
                            env=self.env, check=True, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+                           stderr=subprocess.DEVNULL, timeout=120)
 
     # -- running the player ---------------------------------------------
 
