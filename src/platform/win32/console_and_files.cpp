@@ -44,7 +44,7 @@ bool readModuleFile(const char* name, std::span<std::uint8_t> image)
     DWORD count = 0;
     const BOOL read = ReadFile(file, image.data(), static_cast<DWORD>(image.size()), &count, nullptr);
     CloseHandle(file);
-    return read != FALSE;
+    return read != FALSE; // a file that cannot be read counts as one that cannot be opened
 }
 
 void exitProcess(int status)

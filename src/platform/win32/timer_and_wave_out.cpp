@@ -14,7 +14,7 @@ namespace {
 
 constexpr UINT TimerResolution = 5; // ms
 constexpr UINT RefillPeriod = 17;   // ms
-constexpr UINT LongestPeriodNeeded = 33;
+constexpr UINT PeriodMaxFloor = 33; // ms; the timer's longest period must exceed it
 
 HWAVEOUT device = nullptr;
 std::array<WAVEHDR, RingBufferCount> headers{}; // one per ring buffer, prepared once
@@ -40,7 +40,7 @@ bool startRefillTimer()
 {
     TIMECAPS caps{};
     timeGetDevCaps(&caps, sizeof caps);
-    if (caps.wPeriodMin > TimerResolution || caps.wPeriodMax <= LongestPeriodNeeded) {
+    if (caps.wPeriodMin > TimerResolution || caps.wPeriodMax <= PeriodMaxFloor) {
         return false;
     }
     if (timeBeginPeriod(TimerResolution) != TIMERR_NOERROR) {
