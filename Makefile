@@ -1,15 +1,23 @@
 # The commands that do everything on a fresh Debian machine:
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite
+<<<<<<< HEAD
 #   make windows                cross-build the 32-bit Windows player, build-windows/src/qelmin.exe
 #   make test-windows           test it under Wine
+=======
+#   make bench                  install what is missing, build, run the render benchmark
+>>>>>>> main
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
 WINDOWS_DIR  ?= build-windows
 
+<<<<<<< HEAD
 .PHONY: play test build build-sanitize deps deps-test clean windows test-windows
+=======
+.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench
+>>>>>>> main
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
@@ -17,6 +25,12 @@ play: build
 test: deps-test build build-sanitize
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$$(nproc)
+
+bench: deps-bench build
+	$(BUILD_DIR)/bench/qelmin_render_benchmark
+
+deps-bench:
+	scripts/install-deps build bench
 
 deps:
 	scripts/install-deps build
