@@ -1,23 +1,16 @@
 # The commands that do everything on a fresh Debian machine:
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite
-<<<<<<< HEAD
+#   make bench                  install what is missing, build, run the render benchmark
 #   make windows                cross-build the 32-bit Windows player, build-windows/src/qelmin.exe
 #   make test-windows           test it under Wine
-=======
-#   make bench                  install what is missing, build, run the render benchmark
->>>>>>> main
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
 WINDOWS_DIR  ?= build-windows
 
-<<<<<<< HEAD
-.PHONY: play test build build-sanitize deps deps-test clean windows test-windows
-=======
-.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench
->>>>>>> main
+.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench windows test-windows
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
