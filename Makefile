@@ -4,13 +4,16 @@
 #   make bench                  install what is missing, build, run the render benchmark
 #   make web                    build the browser player into build-web/
 #   make test-web               test it in headless Chromium
+#   make windows                cross-build the 32-bit Windows player, build-windows/src/qelmin.exe
+#   make test-windows           test it under Wine
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
 WEB_DIR      ?= build-web
+WINDOWS_DIR  ?= build-windows
 
-.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web
+.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
@@ -39,8 +42,20 @@ build-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELMIN_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR)
 
+windows:
+	scripts/install-deps windows
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
+	cmake --build $(WINDOWS_DIR)
+	@echo "$(WINDOWS_DIR)/src/qelmin.exe: $$(stat -c %s $(WINDOWS_DIR)/src/qelmin.exe) bytes"
+
+# The core's rendering (qelmin-render, from the native build) is what the
+# player's captured audio is compared with.
+test-windows: windows build
+	scripts/install-deps test-windows
+	tests/windows/run-tests --player $(WINDOWS_DIR)/src/qelmin.exe --render $(BUILD_DIR)/tools/qelmin-render
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WEB_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)
 
 web: deps-web
 	web/build.sh $(WEB_DIR)
