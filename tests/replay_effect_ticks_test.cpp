@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "replay/tables.h"
 #include "support/replay_driver.h"
 
@@ -9,31 +7,37 @@ namespace qelmin::testing {
 namespace {
 
 using Values = std::vector<unsigned>;
+using Snapshots = std::vector<ChannelState>;
 
-using Reading = std::function<unsigned(const ChannelState&)>;
-
-// Runs the rest of the row's effect ticks and lists what `read` gives of
-// channel `c` after each.
-Values restOfRow(Player& player, unsigned c, const Reading& read)
+// Runs the rest of the row's effect ticks and keeps channel `c` as each
+// leaves it.
+Snapshots restOfRow(Player& player, unsigned c)
 {
-    Values values;
+    Snapshots snapshots;
     while (player.replay.clock.tickCounter != 0) {
         runTicks(player, 1);
-        values.push_back(read(player.replay.channels[c]));
+        snapshots.push_back(player.replay.channels[c]);
     }
-    return values;
+    return snapshots;
 }
 
 // The same for the next row, from its row tick.
-Values afterEachEffectTick(Player& player, unsigned c, const Reading& read)
+Snapshots afterEachEffectTick(Player& player, unsigned c)
 {
     runTicks(player, 1);
-    return restOfRow(player, c, read);
+    return restOfRow(player, c);
 }
 
-unsigned period16Of(const ChannelState& channel) { return channel.period16; }
-unsigned stepOf(const ChannelState& channel) { return channel.step; }
-unsigned volumeOf(const ChannelState& channel) { return channel.volume; }
+// One field of every snapshot.
+template <typename Field>
+Values field(const Snapshots& snapshots, Field ChannelState::*member)
+{
+    Values values;
+    for (const ChannelState& channel : snapshots) {
+        values.push_back(channel.*member);
+    }
+    return values;
+}
 
 // A song whose row 0 plays sample 3 (volume `volume`) at `period` with the effect.
 std::unique_ptr<Player> rowZeroPlayer(CellSpec cell, std::uint8_t volume = 48)
@@ -49,10 +53,10 @@ TEST(EffectTicks, Arpeggio47PlaysFourAndSevenSemitonesUp)
 {
     auto player = rowZeroPlayer({.period = 428, .effect = 0x0, .param = 0x47});
 
-    EXPECT_EQ(afterEachEffectTick(*player, 0, stepOf), (Values{978, 1163, 776, 978, 1163}));
+    EXPECT_EQ(field(afterEachEffectTick(*player, 0), &ChannelState::step), (Values{978, 1163, 776, 978, 1163}));
     EXPECT_EQ(player->replay.channels[0].period16, 6848);
     // The next row has no note: nothing restores the step.
-    EXPECT_EQ(afterEachEffectTick(*player, 0, stepOf), (Values{1163, 1163, 1163, 1163, 1163}));
+    EXPECT_EQ(field(afterEachEffectTick(*player, 0), &ChannelState::step), (Values{1163, 1163, 1163, 1163, 1163}));
 }
 
 TEST(EffectTicks, SlidesMovePeriodWithinLimits)
@@ -80,17 +84,13 @@ TEST(EffectTicks, SlidesMovePeriodWithinLimits)
         auto player = rowZeroPlayer(c.cell);
         runTicks(*player, 1);
         EXPECT_EQ(player->replay.channels[0].period16, c.cell.period * 16u) << c.name; // not on the row tick
-        Values periods;
+        const Snapshots ticks = restOfRow(*player, 0);
+        EXPECT_EQ(field(ticks, &ChannelState::period16), c.period16) << c.name;
         Values steps;
-        Values expectedSteps;
-        restOfRow(*player, 0, [&](const ChannelState& channel) {
-            periods.push_back(channel.period16);
-            steps.push_back(channel.step);
-            expectedSteps.push_back(StepDividend / channel.period16);
-            return 0u;
-        });
-        EXPECT_EQ(periods, c.period16) << c.name;
-        EXPECT_EQ(steps, expectedSteps) << c.name;
+        for (const unsigned period16 : c.period16) {
+            steps.push_back(StepDividend / period16);
+        }
+        EXPECT_EQ(field(ticks, &ChannelState::step), steps) << c.name;
     }
 }
 
@@ -105,7 +105,7 @@ TEST(EffectTicks, SlideOfZeroRestoresTheStepOfThePeriod)
     runRows(*player, 1);
     ASSERT_EQ(player->replay.channels[0].step, 1163u);
 
-    EXPECT_EQ(afterEachEffectTick(*player, 0, stepOf), (Values{776, 776, 776, 776, 776}));
+    EXPECT_EQ(field(afterEachEffectTick(*player, 0), &ChannelState::step), (Values{776, 776, 776, 776, 776}));
 }
 
 // Rows in turn on one channel, from period 4000 (p 250): towards 3008 (p 188)
@@ -125,6 +125,7 @@ TEST(EffectTicks, TonePortamentoDirectionMemoryAndLanding)
         {{.effect = 0x3}, 0xF8, {3232, 3104, 3008, 3008, 3008}, VolumeSlideOnly},
         {{.period = 250, .effect = 0x3}, 0x08, {3136, 3264, 3392, 3520, 3648}, Slide},
         {{.effect = 0x3, .param = 0x90}, 127, {4000, 4000, 4000, 4000, 4000}, VolumeSlideOnly},
+        {{.period = 250, .effect = 0x3}, 127, {4000, 4000, 4000, 4000, 4000}, VolumeSlideOnly}, // distance 0 counts as up
         {{.period = 188, .effect = 0x5, .param = 0x02}, 0x81, {3008, 3008, 3008, 3008, 3008}, VolumeSlideOnly},
         {{.period = 20, .effect = 0x3, .param = 0x01}, 0xFF, {2992, 2976, 2960, 2944, 2928}, Slide},
     };
@@ -145,31 +146,44 @@ TEST(EffectTicks, TonePortamentoDirectionMemoryAndLanding)
             EXPECT_EQ(channel.subState, SlideToTarget) << "row " << r;
         }
         EXPECT_EQ(channel.tickParam, rows[r].tickParam) << "row " << r;
-        Values periods;
-        while (player->replay.clock.tickCounter != 0) {
-            runTicks(*player, 1);
-            periods.push_back(channel.period16);
-        }
-        EXPECT_EQ(periods, rows[r].period16) << "row " << r;
+        EXPECT_EQ(field(restOfRow(*player, 0), &ChannelState::period16), rows[r].period16) << "row " << r;
         EXPECT_EQ(channel.step, StepDividend / channel.period16) << "row " << r;
         EXPECT_EQ(channel.tickCommand, rows[r].tickCommand) << "row " << r;
     }
     EXPECT_EQ(channel.portaMemory, 1);
     EXPECT_EQ(channel.targetPeriod16, 320); // periods 1 … 28 still set a target
-    EXPECT_EQ(channel.volume, 38);          // 48, slid down by 2 on the five ticks of row 5
+    EXPECT_EQ(channel.volume, 38);          // 48, slid down by 2 on the five ticks of row 6
 }
 
-// The land test closes on the target from either side: here the last step
-// would overshoot it by 32.
-TEST(EffectTicks, TonePortamentoLandsExactlyOnTarget)
+// Landing ends the portamento for the row. Going down, reaching the target
+// exactly lands; going up, only passing it does, one tick later.
+TEST(EffectTicks, TonePortamentoLandsOnTarget)
 {
-    ModuleBuilder mod = twoSampleSong();
-    mod.cell(0, 0, 0, {.sample = 1, .period = 250});
-    mod.cell(0, 1, 0, {.period = 188, .effect = 0x3, .param = 0x20});
-    auto player = loadedPlayer(mod.build());
-    runRows(*player, 1);
-
-    EXPECT_EQ(afterEachEffectTick(*player, 0, period16Of), (Values{3488, 3008, 3008, 3008, 3008}));
+    struct Case {
+        const char* name;
+        std::uint16_t from;
+        std::uint16_t to;
+        std::uint8_t rate;
+        Values period16;
+        Values tickCommand;
+    };
+    constexpr unsigned Landed = VolumeSlideOnly;
+    const Case cases[] = {
+        {"down, overshooting", 250, 188, 0x20, {3488, 3008, 3008, 3008, 3008}, {Slide, Landed, Landed, Landed, Landed}},
+        {"down, exactly", 250, 188, 0x1F, {3504, 3008, 3008, 3008, 3008}, {Slide, Landed, Landed, Landed, Landed}},
+        {"up, overshooting", 188, 250, 0x20, {3520, 4000, 4000, 4000, 4000}, {Slide, Landed, Landed, Landed, Landed}},
+        {"up, exactly", 188, 250, 0x1F, {3504, 4000, 4000, 4000, 4000}, {Slide, Slide, Landed, Landed, Landed}},
+    };
+    for (const Case& c : cases) {
+        ModuleBuilder mod = twoSampleSong();
+        mod.cell(0, 0, 0, {.sample = 1, .period = c.from});
+        mod.cell(0, 1, 0, {.period = c.to, .effect = 0x3, .param = c.rate});
+        auto player = loadedPlayer(mod.build());
+        runRows(*player, 1);
+        const Snapshots ticks = afterEachEffectTick(*player, 0);
+        EXPECT_EQ(field(ticks, &ChannelState::period16), c.period16) << c.name;
+        EXPECT_EQ(field(ticks, &ChannelState::tickCommand), c.tickCommand) << c.name;
+    }
 }
 
 TEST(EffectTicks, VibratoReadsTheWaveAtTheSharedPhase)
@@ -181,7 +195,7 @@ TEST(EffectTicks, VibratoReadsTheWaveAtTheSharedPhase)
     for (const Case& c : {Case{0x48, {753, 742, 731, 742, 753}}, Case{0xFF, {765, 858, 800, 718, 744}},
                           Case{0x40, {776, 776, 776, 776, 776}}}) {
         auto player = rowZeroPlayer({.period = 428, .effect = 0x4, .param = c.param});
-        EXPECT_EQ(afterEachEffectTick(*player, 0, stepOf), c.steps) << int{c.param};
+        EXPECT_EQ(field(afterEachEffectTick(*player, 0), &ChannelState::step), c.steps) << int{c.param};
         EXPECT_EQ(player->replay.channels[0].period16, 6848) << int{c.param};
     }
 }
@@ -253,7 +267,7 @@ TEST(EffectTicks, TremoloAccumulatesWithinLimits)
     };
     for (const Case& c : cases) {
         auto player = rowZeroPlayer({.period = 428, .effect = 0x7, .param = c.param}, c.volume);
-        EXPECT_EQ(afterEachEffectTick(*player, 0, volumeOf), c.volumes) << int{c.param} << '@' << int{c.volume};
+        EXPECT_EQ(field(afterEachEffectTick(*player, 0), &ChannelState::volume), c.volumes) << int{c.param} << '@' << int{c.volume};
     }
 }
 
@@ -276,7 +290,7 @@ TEST(EffectTicks, VolumeSlides)
         auto player = rowZeroPlayer({.period = 428, .effect = c.effect, .param = c.param}, 32);
         runTicks(*player, 1);
         EXPECT_EQ(player->replay.channels[0].volume, 32) << c.name; // not on the row tick
-        EXPECT_EQ(restOfRow(*player, 0, volumeOf), c.volumes) << c.name;
+        EXPECT_EQ(field(restOfRow(*player, 0), &ChannelState::volume), c.volumes) << c.name;
     }
 }
 
@@ -328,7 +342,11 @@ TEST(EffectTicks, CutStopsTheChannelOnTickY)
         EXPECT_EQ(tick, c.stopTick) << int{c.param};
         if (c.stopTick < 6) {
             EXPECT_EQ(channel.mixTarget, 0) << int{c.param};
-            EXPECT_EQ(channel.tickCommand, c.stopTick == 0 ? Cut : VolumeSlideOnly) << int{c.param};
+            // Once the cut has acted on an effect tick, only the volume slide is left.
+            while (player->replay.clock.tickCounter != 0) {
+                runTicks(*player, 1);
+            }
+            EXPECT_EQ(channel.tickCommand, VolumeSlideOnly) << int{c.param};
         }
     }
 }
@@ -431,7 +449,7 @@ TEST(EffectTicks, ArpeggioOnTinyPeriodKeepsTheStepWhereTheDivisorIsZero)
     mod.cell(0, 0, 0, {.sample = 3, .period = 3951, .effect = 0x0, .param = 0xDC});
     auto player = loadedPlayer(mod.build());
 
-    EXPECT_EQ(afterEachEffectTick(*player, 0, stepOf), (Values{2659739, 5319479, 2659739, 2659739, 5319479}));
+    EXPECT_EQ(field(afterEachEffectTick(*player, 0), &ChannelState::step), (Values{2659739, 5319479, 2659739, 2659739, 5319479}));
     EXPECT_EQ(player->replay.channels[0].period16, 2);
 }
 
