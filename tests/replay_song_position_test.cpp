@@ -349,8 +349,8 @@ TEST(SkipToNextOrder, OnTheLastEntryWrapsAndPrintsThePatternMovedTo)
 }
 
 // A song length above 128 runs on past the order table into the bytes after
-// it (the tag "M.K.") before it wraps.
-TEST(SkipToNextOrder, SongLongerThanTheOrderTableReadsOnIntoTheTag)
+// it (the tag "M.K.") before it wraps, by the skip key and by pattern ends.
+TEST(SongPosition, SongLongerThanTheOrderTableReadsOnIntoTheTag)
 {
     ModuleBuilder mod = twoSampleSong();
     mod.songLength(130);
@@ -362,12 +362,14 @@ TEST(SkipToNextOrder, SongLongerThanTheOrderTableReadsOnIntoTheTag)
     EXPECT_EQ(player->replay.position.orderIndex, 128u);
     EXPECT_EQ(nextRow(*player), (RowAddress{'M', 0}));
 
+    runRows(*player, 64);
+    EXPECT_EQ(player->replay.position.orderIndex, 129u);
+    EXPECT_EQ(nextRow(*player), (RowAddress{'.', 0}));
+
     console.text.clear();
     skipToNextOrder(player->replay, player->module, console);
-    EXPECT_EQ(nextRow(*player), (RowAddress{'.', 0}));
-    skipToNextOrder(player->replay, player->module, console);
     EXPECT_EQ(player->replay.position.orderIndex, 0u);
-    EXPECT_EQ(console.text, "0000002E \r\n00000000 \r\n");
+    EXPECT_EQ(console.text, "00000000 \r\n");
 }
 
 } // namespace
