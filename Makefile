@@ -19,7 +19,7 @@ deps:
 	scripts/install-deps build
 
 deps-test:
-	scripts/install-deps build test
+	scripts/install-deps build test player-test
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
