@@ -55,16 +55,16 @@ Cells notesOnEveryChannel()
     return notes;
 }
 
-std::vector<std::uint8_t> playStates(const Player& player)
+using States = std::vector<std::uint8_t>;
+
+States playStates(const Player& player)
 {
-    std::vector<std::uint8_t> states;
+    States states;
     for (unsigned c = 0; c < player.module.song.channelCount; ++c) {
         states.push_back(player.replay.channels[c].playState);
     }
     return states;
 }
-
-using States = std::vector<std::uint8_t>;
 
 // The break row r = low digit + high digit · 10; rows past 63 go to row 0.
 TEST(SongPosition, PatternBreakGoesToItsRowOfTheNextEntry)
@@ -94,13 +94,9 @@ TEST(SongPosition, PatternBreakOnLastEntryStopsChannelsUpToTheBreak)
     };
     for (const Case& c : {Case{{0}, {Stopped, Stopped, FirstPass, FirstPass}},
                           Case{{0, 1}, {FirstPass, FirstPass, FirstPass, FirstPass}}}) {
-        ModuleBuilder mod = twoSampleSong();
-        mod.order(c.order);
-        for (unsigned channel = 0; channel < 4; ++channel) {
-            mod.cell(0, 0, channel, {.sample = 1, .period = 428});
-        }
-        mod.cell(0, 0, 1, {.sample = 1, .period = 428, .effect = 0xD, .param = 0x00});
-        auto player = loadedPlayer(mod.build());
+        Cells cells = notesOnEveryChannel();
+        cells[1].cell.effect = 0xD;
+        auto player = songPlayer(c.order, cells);
         runTicks(*player, 1);
 
         EXPECT_EQ(playStates(*player), c.states) << c.order.size();
