@@ -118,6 +118,9 @@ class PlayerTest(unittest.TestCase):
         return player
 
 
+DEVICE_PERIOD_BYTES = 1024 * 4  # the SDL device's frames per callback
+
+
 class AudioTest(PlayerTest):
     def test_audio_is_the_rendered_song(self):
         # Four turns of the ring. The device is paced at less than half of
@@ -131,11 +134,23 @@ class AudioTest(PlayerTest):
         reference = subprocess.run([RENDER, self.path("tune.mod"), "--raw", "--quiet", "-o", "-",
                                     "--frames", str(length // 4)], check=True, stdout=subprocess.PIPE).stdout
         with open(self.path("out.raw"), "rb") as f:
-            played = f.read(length)
+            played = f.read()
         self.assertTrue(any(reference), "the tune should not be silent")
+        # SDL starts every device paused, and its device thread plays one
+        # period of silence if it runs before the player's unpause; at most
+        # that much may come before the song.
+        lead = self.extra_leading_silence(played, reference)
+        self.assertLessEqual(lead, DEVICE_PERIOD_BYTES, "silence came before the song")
+        played = played[lead:lead + length]
         self.assertEqual(len(played), length)
         mismatch = next((i for i in range(length) if played[i] != reference[i]), None)
         self.assertIsNone(mismatch, "the audio differs from byte %s on" % mismatch)
+
+    @staticmethod
+    def extra_leading_silence(played, reference):
+        def leading_zeros(data):
+            return next((i for i, byte in enumerate(data) if byte), len(data))
+        return max(0, leading_zeros(played) - leading_zeros(reference)) // 4 * 4
 
 
 class FailureTest(PlayerTest):
