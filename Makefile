@@ -1,12 +1,18 @@
 # The commands that do everything on a fresh Debian machine:
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite
+#   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
+#   make deb                    build the Debian package into build-package/
+#   make test-package           build the Debian package and check it as installed
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
+PACKAGE_DIR  ?= build-package
+PREFIX       ?= /usr/local
 
 .PHONY: play test build build-sanitize deps deps-test clean
+.PHONY: install deb test-package build-package deps-package deps-test-package
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
@@ -19,7 +25,7 @@ deps:
 	scripts/install-deps build
 
 deps-test:
-	scripts/install-deps build test
+	scripts/install-deps build test manual
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -31,3 +37,29 @@ build-sanitize: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(PACKAGE_DIR)
+
+install: build-package
+	cmake --install $(PACKAGE_DIR) --prefix $(PREFIX)
+
+deb: build-package
+	rm -f $(PACKAGE_DIR)/qelmin_*.deb
+	cd $(PACKAGE_DIR) && cpack
+
+test-package: deps-test-package deb
+	tests/package/check-package $(PACKAGE_DIR)/qelmin_*.deb
+
+deps-package:
+	scripts/install-deps build package
+
+deps-test-package:
+	scripts/install-deps package-test
+
+# What is installed and packaged: no tests, Debian's hardening flags.
+build-package: deps-package
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all && \
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQELMIN_TESTS=OFF \
+		-DCMAKE_INSTALL_PREFIX=/usr \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_DIR)
