@@ -1,6 +1,7 @@
 # The commands that do everything on a fresh Debian machine:
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite
+#   make bench                  install what is missing, build, run the render benchmark
 #   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
 #   make deb                    build the Debian package into build-package/
 #   make test-package           build the Debian package and check it as installed
@@ -11,7 +12,7 @@ CMAKE_FLAGS  ?=
 PACKAGE_DIR  ?= build-package
 PREFIX       ?= /usr/local
 
-.PHONY: play test build build-sanitize deps deps-test clean
+.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench
 .PHONY: install deb test-package build-package deps-package deps-test-package
 
 play: build
@@ -21,11 +22,17 @@ test: deps-test build build-sanitize
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$$(nproc)
 
+bench: deps-bench build
+	$(BUILD_DIR)/bench/qelmin_render_benchmark
+
+deps-bench:
+	scripts/install-deps build bench
+
 deps:
 	scripts/install-deps build
 
 deps-test:
-	scripts/install-deps build test manual
+	scripts/install-deps build test player-test manual
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)

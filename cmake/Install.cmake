@@ -2,7 +2,7 @@
 # the programs, their manual pages, and the documents a user reads first.
 include(GNUInstallDirs)
 
-install(TARGETS qelmin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qelmin qelmin-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the changelog go in compressed, as Debian keeps them; man
 # and zless read them so. -n keeps the name and time out, so builds match.
@@ -24,6 +24,7 @@ qelmin_install_compressed(packaging/changelog ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES
     ${PROJECT_SOURCE_DIR}/README.md
+    ${PROJECT_SOURCE_DIR}/examples/demo.mod
     ${PROJECT_SOURCE_DIR}/packaging/copyright
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

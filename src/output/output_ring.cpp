@@ -21,7 +21,6 @@ void primeOutput(OutputRing& ring, Player& player, OutputPort& port)
     for (unsigned i = 0; i < RingBufferCount; ++i) {
         fillNext(ring, player, port);
     }
-    ring.audioReady = 1;
 }
 
 void refillPump(OutputRing& ring, Player& player, OutputPort& port)

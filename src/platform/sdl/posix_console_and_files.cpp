@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
@@ -65,11 +64,6 @@ bool readModuleFile(const char* name, std::span<std::uint8_t> image)
     }
     ::close(file);
     return readable;
-}
-
-void exitProcess(int status)
-{
-    std::exit(status);
 }
 
 } // namespace qelmin::platform

@@ -1,0 +1,56 @@
+// Frames per second of the renderer on busy modules, and the same as a
+// multiple of real time (counter "realtime"); "sounding" is the average
+// number of channels heard at the end of a buffer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "busy_module.h"
+#include "output/player.h"
+#include "output/render_buffer.h"
+
+namespace qelmin::bench {
+namespace {
+
+class SilentConsole final : public Console {
+    void write(const char*, std::size_t) override {}
+};
+
+void renderBusyModule(benchmark::State& state, const char* tag)
+{
+    const std::vector<std::uint8_t> file = busyModule(tag);
+    auto player = std::make_unique<Player>();
+    std::copy_n(file.begin(), std::min(file.size(), ModuleImageSize), player->module.image.bytes.begin());
+    SilentConsole console;
+    if (!loadSong(*player, console)) {
+        state.SkipWithError("the busy module has no song");
+        return;
+    }
+    std::array<std::uint8_t, BufferBytes> buffer{};
+    const unsigned channelCount = player->module.song.channelCount;
+    std::int64_t soundingChannels = 0; // summed over the buffers, to show the module is busy
+    for (auto _ : state) {
+        renderBuffer(*player, buffer);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+        for (unsigned c = 0; c < channelCount; ++c) {
+            soundingChannels += player->replay.channels[c].mixCurrent != 0;
+        }
+    }
+    const auto frames = static_cast<double>(state.iterations()) * FramesPerBuffer;
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+    state.counters["realtime"] = benchmark::Counter(frames / FramesPerSecond, benchmark::Counter::kIsRate);
+    state.counters["sounding"] = benchmark::Counter(static_cast<double>(soundingChannels),
+                                                    benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK_CAPTURE(renderBusyModule, 4_channels, "M.K.");
+BENCHMARK_CAPTURE(renderBusyModule, 8_channels, "8CHN");
+BENCHMARK_CAPTURE(renderBusyModule, 12_channels, "12CH");
+
+} // namespace
+} // namespace qelmin::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "output/player.h"
+
+namespace qelmin {
+
+// How many frames renderBuffer makes, from the player's state as it stands,
+// before play moves to an order entry at or before the one being played: the
+// wrap at the song's end, a backward position jump, or a jump to that entry
+// itself. That is one pass of the song. It takes in the whole last row (its
+// effect ticks and any pattern delay) and ends right before the frame whose
+// row tick reads the first row at the entry moved to. At most `frameLimit`.
+// The player is left as it is: the replay is stepped on a copy of its state.
+[[nodiscard]] std::uint64_t framesInOnePass(const Player& player, std::uint64_t frameLimit);
+
+} // namespace qelmin

@@ -1,0 +1,128 @@
+// Keys from the terminal, and ending on a signal with the terminal restored.
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <thread>
+
+#include "platform/sdl/sdl_platform.h"
+
+namespace qelmin::platform::sdl {
+namespace {
+
+constexpr char Escape = 0x1B;
+constexpr char CtrlC = 0x03;
+
+termios savedModes{};
+std::atomic<bool> modesChanged{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+
+// The index of the last byte of the escape sequence starting at `at` (a
+// cursor key, a function key, Alt with a key), so that none of them quits.
+std::size_t endOfEscapeSequence(const char* bytes, std::size_t at, std::size_t count)
+{
+    std::size_t last = at + 1;
+    if (bytes[last] == '[') {
+        while (last + 1 < count && !(bytes[last + 1] >= 0x40 && bytes[last + 1] <= 0x7E)) {
+            ++last;
+        }
+        return last + 1 < count ? last + 1 : last;
+    }
+    if (bytes[last] == 'O' && last + 1 < count) {
+        return last + 1;
+    }
+    return last;
+}
+
+// A lone Escape arrives by itself; a key that sends a sequence sends it
+// whole, in one read.
+void readKeys()
+{
+    std::array<char, 64> bytes{};
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return;
+        }
+        const auto count = static_cast<std::size_t>(got);
+        for (std::size_t i = 0; i < count; ++i) {
+            switch (bytes[i]) {
+            case 'z':
+            case 'Z':
+                postMessage(Message::Skip);
+                break;
+            case 'q':
+            case CtrlC:
+                postMessage(Message::Quit);
+                return;
+            case Escape:
+                if (i + 1 == count) {
+                    postMessage(Message::Quit);
+                    return;
+                }
+                i = endOfEscapeSequence(bytes.data(), i, count);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+extern "C" void endOnSignal(int signal)
+{
+    restoreTerminal();
+    if (signal == SIGINT || signal == SIGTERM) {
+        ::_exit(0);
+    }
+    ::raise(signal); // the handler was reset: the signal's own ending
+}
+
+} // namespace
+
+void installExitSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = endOnSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+    // A console that has gone away is not a reason to stop playing.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+void startTerminalKeys()
+{
+    // A player started in the background leaves the terminal to the shell.
+    if (::isatty(STDIN_FILENO) == 0 || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()
+        || ::tcgetattr(STDIN_FILENO, &savedModes) != 0) {
+        return;
+    }
+    termios raw = savedModes;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    modesChanged = true; // first, so that a signal arriving meanwhile restores them
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    std::thread(readKeys).detach();
+}
+
+void restoreTerminal()
+{
+    if (modesChanged.exchange(false)) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    }
+}
+
+} // namespace qelmin::platform::sdl

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the qelmin player binary.
+
+Audio goes through SDL's disk driver into a file, keys come from an Xvfb
+server (through xdotool) or a pseudo-terminal. Every wait is for a condition,
+bounded in time. Run by ctest with QELMIN and PLAYER_TEST_HELPER set.
+"""
+
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import unittest
+import fcntl
+
+QELMIN = os.environ["QELMIN"]
+HELPER = os.environ["PLAYER_TEST_HELPER"]
+WAIT = 20.0  # seconds: far beyond what any condition here needs
+
+TUNE_DIAGNOSTICS = (b"channels: 00000004 \r\nsamples: 0000001F \r\n"
+                    b"(why does my loop run beyond end of sample???) 00000003 \r\n")
+SKIP_DIAGNOSTICS = b"channels: 00000004 \r\nsamples: 0000001F \r\n"
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + WAIT
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.01)
+
+
+def file_size(name):
+    try:
+        return os.path.getsize(name)
+    except FileNotFoundError:
+        return 0
+
+
+def has_sound(name):
+    with open(name, "rb") as f:
+        return any(f.read())
+
+
+class Player:
+    """The player running on a module, its standard output collected."""
+
+    def __init__(self, args, env, stdin=subprocess.DEVNULL, controlling_terminal=False):
+        def take_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.stderr = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([QELMIN, *args], env=env, stdin=stdin, stdout=subprocess.PIPE,
+                                        stderr=self.stderr,
+                                        preexec_fn=take_terminal if controlling_terminal else None)
+        self.output = b""
+        self.reader = threading.Thread(target=self._collect, daemon=True)
+        self.reader.start()
+
+    def _collect(self):
+        while chunk := self.process.stdout.read1(4096):
+            self.output += chunk
+
+    def wait_for_output(self, expected):
+        wait_for(lambda: self.output.startswith(expected), "console output %r, have %r" % (expected, self.output))
+
+    def end(self):
+        """Waits for the player to end; its exit status."""
+        try:
+            status = self.process.wait(timeout=WAIT)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+        self.reader.join(timeout=WAIT)
+        return status
+
+    def stop(self, signal_number=signal.SIGTERM):
+        self.process.send_signal(signal_number)
+        return self.end()
+
+    def errors(self):
+        self.stderr.seek(0)
+        return self.stderr.read().decode(errors="replace")
+
+
+class PlayerTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        self.addCleanup(self.directory.cleanup)
+        self.path = lambda name: os.path.join(self.directory.name, name)
+        subprocess.run([HELPER, "modules", self.directory.name], check=True)
+        self.env = {key: value for key, value in os.environ.items()
+                    if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+
+    def audio_to(self, name, delay_ms=None):
+        """Audio into file `name`, paced as the disk driver does by itself or
+        `delay_ms` per 1024 frames."""
+        env = dict(self.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.path(name))
+        if delay_ms is not None:
+            env["SDL_DISKAUDIODELAY"] = str(delay_ms)
+        return env
+
+    def silent_audio(self):
+        return dict(self.env, SDL_AUDIODRIVER="dummy")
+
+    def start(self, module, env, **options):
+        player = Player([self.path(module)], env, **options)
+        self.addCleanup(lambda: player.process.poll() is None and player.process.kill())
+        return player
+
+
+class AudioTest(PlayerTest):
+    def test_audio_is_the_rendered_song(self):
+        # Four turns of the ring. The device is paced at less than half of
+        # real time, so that a busy machine cannot make the player fall behind.
+        length = 16 * 8192
+        player = self.start("tune.mod", self.audio_to("out.raw", delay_ms=50))
+        wait_for(lambda: file_size(self.path("out.raw")) >= length, "the audio")
+        self.assertEqual(player.stop(), 0, player.errors())
+        self.assertEqual(player.output, TUNE_DIAGNOSTICS)
+
+        reference = subprocess.run([HELPER, "render", self.path("tune.mod"), str(length)],
+                                   check=True, stdout=subprocess.PIPE).stdout
+        with open(self.path("out.raw"), "rb") as f:
+            played = f.read(length)
+        self.assertTrue(any(reference), "the tune should not be silent")
+        self.assertEqual(len(played), length)
+        mismatch = next((i for i in range(length) if played[i] != reference[i]), None)
+        self.assertIsNone(mismatch, "the audio differs from byte %s on" % mismatch)
+
+
+class FailureTest(PlayerTest):
+    def run_player(self, args, env):
+        result = subprocess.run([QELMIN, *args], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=WAIT)
+        return result.returncode, result.stdout
+
+    def test_unopenable_audio_device(self):
+        cases = {
+            "no such driver": dict(self.env, SDL_AUDIODRIVER="no-such-driver"),
+            "device cannot open": dict(self.audio_to(os.path.join("missing", "out.raw"))),
+        }
+        for name, env in cases.items():
+            with self.subTest(name):
+                self.assertEqual(self.run_player([self.path("tune.mod")], env),
+                                 (1, b"Couldn't open audio device"))
+
+
+class WindowTest(PlayerTest):
+    """Under an X server of the test's own."""
+
+    def setUp(self):
+        super().setUp()
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                        "-screen", "0", "640x480x24"],
+                                       pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.addCleanup(self.stop_server)
+        ready, _, _ = select.select([read_end], [], [], WAIT)
+        number = os.read(read_end, 64).decode().strip() if ready else ""
+        os.close(read_end)
+        self.assertTrue(number, "Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def stop_server(self):
+        self.server.terminate()
+        self.server.wait(timeout=WAIT)
+
+    def window_of(self, player):
+        search = subprocess.run(["xdotool", "search", "--sync", "--name", "^qelmin$"], env=self.env,
+                                stdout=subprocess.PIPE, timeout=WAIT, check=True)
+        self.assertIsNone(player.process.poll())
+        return search.stdout.split()[0].decode()
+
+    def key(self, window, name):
+        subprocess.run(["xdotool", "key", "--window", window, name], env=self.env, timeout=WAIT, check=True)
+
+    def test_skip_key_moves_play_to_the_next_entry_and_escape_ends_play(self):
+        # Entry 0 is silent and repeats itself; sound comes only once play is at entry 1.
+        player = self.start("skip.mod", self.audio_to("out.raw"))
+        window = self.window_of(player)
+        player.wait_for_output(SKIP_DIAGNOSTICS)
+        wait_for(lambda: file_size(self.path("out.raw")) >= 16384, "the audio")
+        self.assertFalse(has_sound(self.path("out.raw")))
+
+        self.key(window, "z")
+        player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n")
+        wait_for(lambda: has_sound(self.path("out.raw")), "the sound of entry 1")
+        self.key(window, "shift+z")  # the key, not the character: upper case skips the same
+        player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
+
+        self.key(window, "Escape")
+        self.assertEqual(player.end(), 0, player.errors())
+        self.assertEqual(player.output, SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
+
+    def test_closing_the_window_ends_play(self):
+        player = self.start("tune.mod", self.silent_audio())
+        window = self.window_of(player)
+        player.wait_for_output(TUNE_DIAGNOSTICS)
+        subprocess.run([HELPER, "close", window], env=self.env, timeout=WAIT, check=True)
+        self.assertEqual(player.end(), 0, player.errors())
+
+
+class TerminalTest(PlayerTest):
+    """Standard input is a pseudo-terminal, the player's controlling one."""
+
+    def setUp(self):
+        super().setUp()
+        self.master, self.slave = pty.openpty()
+        self.addCleanup(os.close, self.master)
+        self.addCleanup(os.close, self.slave)
+        self.cooked = termios.tcgetattr(self.slave)
+
+    def start_on_terminal(self):
+        player = self.start("skip.mod", self.silent_audio(), stdin=self.slave, controlling_terminal=True)
+        wait_for(lambda: not termios.tcgetattr(self.slave)[3] & termios.ICANON, "raw mode")
+        player.wait_for_output(SKIP_DIAGNOSTICS)
+        return player
+
+    def assert_modes_restored(self):
+        self.assertEqual(termios.tcgetattr(self.slave), self.cooked)
+
+    def test_keys_and_the_modes_come_back(self):
+        player = self.start_on_terminal()
+        os.write(self.master, b"z")
+        player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n")
+        # A cursor key's escape sequence is not the Escape key.
+        os.write(self.master, b"\x1b[A")
+        os.write(self.master, b"Z")
+        player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
+        os.write(self.master, b"q")
+        self.assertEqual(player.end(), 0, player.errors())
+        self.assertEqual(player.output, SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
+        self.assert_modes_restored()
+
+    def test_escape_and_signals_restore_the_modes(self):
+        endings = {
+            "Escape": lambda player: os.write(self.master, b"\x1b") and player.end(),
+            "SIGTERM": lambda player: player.stop(signal.SIGTERM),
+            "SIGINT": lambda player: player.stop(signal.SIGINT),
+        }
+        for name, end in endings.items():
+            with self.subTest(name):
+                player = self.start_on_terminal()
+                self.assertEqual(end(player), 0, player.errors())
+                self.assert_modes_restored()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], *sys.argv[1:]], verbosity=2)

@@ -1,0 +1,43 @@
+#include "progress.h"
+
+#include <cstdio>
+
+#include "output/render_buffer.h"
+
+namespace qelmin::render {
+
+Progress::Progress(bool enable, std::uint64_t total) : enabled(enable), totalFrames(total) {}
+
+void Progress::show(std::uint64_t framesDone)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!enabled || now - lastDrawn < std::chrono::milliseconds(100)) {
+        return;
+    }
+    lastDrawn = now;
+    draw(framesDone);
+}
+
+void Progress::finish()
+{
+    if (enabled) {
+        draw(totalFrames);
+        std::fputc('\n', stderr);
+    }
+}
+
+void Progress::draw(std::uint64_t framesDone)
+{
+    constexpr unsigned Width = 30;
+    const unsigned percent = totalFrames == 0 ? 100 : static_cast<unsigned>(framesDone * 100 / totalFrames);
+    char bar[Width + 1];
+    for (unsigned i = 0; i < Width; ++i) {
+        bar[i] = i < percent * Width / 100 ? '#' : '-';
+    }
+    bar[Width] = '\0';
+    std::fprintf(stderr, "\r[%s] %7.1f s of %.1f s %3u%%", bar, static_cast<double>(framesDone) / FramesPerSecond,
+                 static_cast<double>(totalFrames) / FramesPerSecond, percent);
+    std::fflush(stderr);
+}
+
+} // namespace qelmin::render
