@@ -5,14 +5,20 @@
 #   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
 #   make deb                    build the Debian package into build-package/
 #   make test-package           build the Debian package and check it as installed
+#   make web                    build the browser player into build-web/
+#   make test-web               test it in headless Chromium
+#   make windows                cross-build the 32-bit Windows player, build-windows/src/qelmin.exe
+#   make test-windows           test it under Wine
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
 PACKAGE_DIR  ?= build-package
 PREFIX       ?= /usr/local
+WEB_DIR      ?= build-web
+WINDOWS_DIR  ?= build-windows
 
-.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench
+.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
 .PHONY: install deb test-package build-package deps-package deps-test-package
 
 play: build
@@ -42,9 +48,36 @@ build-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELMIN_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR)
 
+windows:
+	scripts/install-deps windows
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
+	cmake --build $(WINDOWS_DIR)
+	@echo "$(WINDOWS_DIR)/src/qelmin.exe: $$(stat -c %s $(WINDOWS_DIR)/src/qelmin.exe) bytes"
+
+# The core's rendering (qelmin-render, from the native build) is what the
+# player's captured audio is compared with.
+test-windows: windows build
+	scripts/install-deps test-windows
+	tests/windows/run-tests --player $(WINDOWS_DIR)/src/qelmin.exe --render $(BUILD_DIR)/tools/qelmin-render
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)
 	rm -rf $(PACKAGE_DIR)
+
+web: deps-web
+	web/build.sh $(WEB_DIR)
+
+# qelmin-render from the normal build renders what the page must match.
+test-web: deps-test build web
+	cd web/test && npm ci --no-audit --no-fund
+	cd web/test && QELMIN_WEB_DIR=$(abspath $(WEB_DIR)) QELMIN_ARTIFACTS=$(abspath $(WEB_DIR))/test-artifacts \
+	    QELMIN_RENDER=$(abspath $(BUILD_DIR))/tools/qelmin-render npm test
+
+# A Node.js from outside Debian may bring its own npm, which Debian's npm
+# package would conflict with.
+deps-web:
+	scripts/install-deps web
+	command -v npm >/dev/null || scripts/install-deps npm
 
 install: build-package
 	cmake --install $(PACKAGE_DIR) --prefix $(PREFIX)

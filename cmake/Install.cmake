@@ -1,8 +1,10 @@
-# What `cmake --install` puts on a system, and the Debian package made of it:
-# the programs, their manual pages, and the documents a user reads first.
+# What `cmake --install` puts on a system for the user of the programs, and
+# the Debian package made of it: the programs, their manual pages, and the
+# documents a user reads first. They form the `runtime` component; the C API's
+# development files are installed too, but are not part of this package.
 include(GNUInstallDirs)
 
-install(TARGETS qelmin qelmin-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qelmin qelmin-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 
 # Manual pages and the changelog go in compressed, as Debian keeps them; man
 # and zless read them so. -n keeps the name and time out, so builds match.
@@ -15,7 +17,7 @@ function(qelmin_install_compressed source destination)
         DEPENDS ${PROJECT_SOURCE_DIR}/${source}
         VERBATIM)
     add_custom_target(compressed_${name} ALL DEPENDS ${compressed})
-    install(FILES ${compressed} DESTINATION ${destination})
+    install(FILES ${compressed} DESTINATION ${destination} COMPONENT runtime)
 endfunction()
 
 qelmin_install_compressed(man/qelmin.1 ${CMAKE_INSTALL_MANDIR}/man1)
@@ -26,7 +28,8 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/examples/demo.mod
     ${PROJECT_SOURCE_DIR}/packaging/copyright
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT runtime)
 
 # The package's version is the project's: its changelog must have an entry
 # for it before the package can be built.
@@ -37,6 +40,7 @@ endif()
 
 # The Debian package: `cpack` in a build configured with the prefix /usr.
 set(CPACK_GENERATOR DEB)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};runtime;/")
 set(CPACK_PACKAGE_NAME qelmin)
 set(CPACK_PACKAGE_CONTACT "qelmin developers <qelmin@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time player for MOD music modules")
