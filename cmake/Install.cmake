@@ -38,8 +38,9 @@ if(NOT latestEntry MATCHES "^qelmin \\(${PROJECT_VERSION}\\) ")
     message(FATAL_ERROR "packaging/changelog: the latest entry is not for version ${PROJECT_VERSION}")
 endif()
 
-# The Debian package: `cpack` in a build configured with the prefix /usr.
+# The Debian package: `cpack` in the build.
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};runtime;/")
 set(CPACK_PACKAGE_NAME qelmin)
 set(CPACK_PACKAGE_CONTACT "qelmin developers <qelmin@example.org>")
