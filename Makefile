@@ -2,6 +2,9 @@
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite
 #   make bench                  install what is missing, build, run the render benchmark
+#   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
+#   make deb                    build the Debian package into build-package/
+#   make test-package           build the Debian package and check it as installed
 #   make web                    build the browser player into build-web/
 #   make test-web               test it in headless Chromium
 #   make windows                cross-build the 32-bit Windows player, build-windows/src/qelmin.exe
@@ -10,10 +13,13 @@ BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
+PACKAGE_DIR  ?= build-package
+PREFIX       ?= /usr/local
 WEB_DIR      ?= build-web
 WINDOWS_DIR  ?= build-windows
 
 .PHONY: play test build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
+.PHONY: install deb test-package build-package deps-package deps-test-package
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
@@ -32,7 +38,7 @@ deps:
 	scripts/install-deps build
 
 deps-test:
-	scripts/install-deps build test player-test
+	scripts/install-deps build test player-test manual
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -56,6 +62,7 @@ test-windows: windows build
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)
+	rm -rf $(PACKAGE_DIR)
 
 web: deps-web
 	web/build.sh $(WEB_DIR)
@@ -71,3 +78,27 @@ test-web: deps-test build web
 deps-web:
 	scripts/install-deps web
 	command -v npm >/dev/null || scripts/install-deps npm
+
+install: build-package
+	cmake --install $(PACKAGE_DIR) --prefix $(PREFIX)
+
+deb: build-package
+	rm -f $(PACKAGE_DIR)/qelmin_*.deb
+	cd $(PACKAGE_DIR) && cpack
+
+test-package: deps-test-package deb
+	tests/package/check-package $(PACKAGE_DIR)/qelmin_*.deb
+
+deps-package:
+	scripts/install-deps build package
+
+deps-test-package:
+	scripts/install-deps package-test
+
+# What is installed and packaged: no tests, Debian's hardening flags.
+build-package: deps-package
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all && \
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELMIN_TESTS=OFF -DQELMIN_BENCHMARKS=OFF \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_DIR)
