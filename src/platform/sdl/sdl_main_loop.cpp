@@ -1,7 +1,19 @@
 // The window, the refill timer and the main loop, on SDL.
+//
+// The loop sleeps in poll() on its own wake-up eventfd and the display's
+// connection, and takes SDL's events only then. Waiting in SDL_WaitEvent
+// instead would make every message pushed from another thread cost an X
+// round of wake-up events, sixty times a second.
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -15,9 +27,8 @@ constexpr Uint32 RefillPeriodMs = 17;
 
 SDL_Window* window = nullptr;
 Uint32 messageEvent = 0;
-// Without a window, SDL can only poll for events; a semaphore posted with
-// every message lets the loop sleep instead.
-SDL_sem* headlessWakeUp = nullptr;
+int wakeUpFd = -1;   // written with every message posted
+int displayFd = -1;  // the X connection; -1 without a window, which poll() skips
 
 bool isHeadless(std::string_view videoDriver)
 {
@@ -30,17 +41,26 @@ Uint32 SDLCALL onRefillTick(Uint32 interval, void*)
     return interval;
 }
 
-bool waitForEvent(SDL_Event& event)
+int connectionOf(SDL_Window* shown)
 {
-    if (headlessWakeUp == nullptr) {
-        return SDL_WaitEvent(&event) != 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(shown, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        return ConnectionNumber(info.info.x11.display);
     }
-    while (SDL_PollEvent(&event) == 0) {
-        if (SDL_SemWait(headlessWakeUp) != 0) {
-            return false;
-        }
+    return -1; // another display system: its events are taken at each message
+}
+
+// Sleeps until a message is posted or the display has something to say.
+void waitForWork()
+{
+    std::array<pollfd, 2> sources{{{wakeUpFd, POLLIN, 0}, {displayFd, POLLIN, 0}}};
+    while (::poll(sources.data(), sources.size(), -1) < 0 && errno == EINTR) {
     }
-    return true;
+    if ((sources[0].revents & POLLIN) != 0) {
+        std::uint64_t posted = 0;
+        (void)::read(wakeUpFd, &posted, sizeof posted);
+    }
 }
 
 bool endsPlay(const SDL_Event& event)
@@ -58,9 +78,8 @@ void sdl::postMessage(Message message)
     event.type = messageEvent;
     event.user.code = static_cast<Sint32>(message);
     SDL_PushEvent(&event);
-    if (headlessWakeUp != nullptr) {
-        SDL_SemPost(headlessWakeUp);
-    }
+    const std::uint64_t one = 1;
+    (void)::write(wakeUpFd, &one, sizeof one);
 }
 
 void createWindow()
@@ -70,6 +89,7 @@ void createWindow()
     sdl::installExitSignals();
     SDL_Init(SDL_INIT_EVENTS);
     messageEvent = SDL_RegisterEvents(1);
+    wakeUpFd = ::eventfd(0, EFD_CLOEXEC);
 
     // SDL falls back to an offscreen window when there is no display; such a
     // window gets no keys, so the player then runs without one.
@@ -81,8 +101,8 @@ void createWindow()
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     }
-    if (window == nullptr) {
-        headlessWakeUp = SDL_CreateSemaphore(0);
+    if (window != nullptr) {
+        displayFd = connectionOf(window);
     }
 }
 
@@ -99,17 +119,24 @@ void postRefill()
 void runMessageLoop()
 {
     sdl::startTerminalKeys();
-    SDL_Event event;
-    while (waitForEvent(event) && !endsPlay(event)) {
-        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
-            hooks::onSkipKey(); // key repeats included: each one skips again
-        } else if (event.type == messageEvent) {
-            switch (static_cast<sdl::Message>(event.user.code)) {
-            case sdl::Message::Refill: hooks::onRefillMessage(); break;
-            case sdl::Message::Skip: hooks::onSkipKey(); break;
-            case sdl::Message::Quit: return;
+    for (;;) {
+        SDL_PumpEvents(); // after the wake-up is read, so no message slips past
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            if (endsPlay(event)) {
+                return;
+            }
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
+                hooks::onSkipKey(); // key repeats included: each one skips again
+            } else if (event.type == messageEvent) {
+                switch (static_cast<sdl::Message>(event.user.code)) {
+                case sdl::Message::Refill: hooks::onRefillMessage(); break;
+                case sdl::Message::Skip: hooks::onSkipKey(); break;
+                case sdl::Message::Quit: return;
+                }
             }
         }
+        waitForWork();
     }
 }
 
