@@ -51,8 +51,9 @@ int connectionOf(SDL_Window* shown)
     return -1; // another display system: its events are taken at each message
 }
 
-// Sleeps until a message is posted or the display has something to say.
-void waitForWork()
+// Sleeps until a message is posted or the display has something to say;
+// whether SDL must read the display.
+bool waitForWork()
 {
     std::array<pollfd, 2> sources{{{wakeUpFd, POLLIN, 0}, {displayFd, POLLIN, 0}}};
     while (::poll(sources.data(), sources.size(), -1) < 0 && errno == EINTR) {
@@ -61,6 +62,7 @@ void waitForWork()
         std::uint64_t posted = 0;
         (void)::read(wakeUpFd, &posted, sizeof posted);
     }
+    return displayFd < 0 || sources[1].revents != 0;
 }
 
 bool endsPlay(const SDL_Event& event)
@@ -119,8 +121,12 @@ void postRefill()
 void runMessageLoop()
 {
     sdl::startTerminalKeys();
+    bool displaySpoke = true;
     for (;;) {
-        SDL_PumpEvents(); // after the wake-up is read, so no message slips past
+        if (displaySpoke) {
+            SDL_PumpEvents();
+        }
+        // Taken after the wake-up is read, so no message slips past.
         SDL_Event event;
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
             if (endsPlay(event)) {
@@ -136,7 +142,7 @@ void runMessageLoop()
                 }
             }
         }
-        waitForWork();
+        displaySpoke = waitForWork();
     }
 }
 
