@@ -1,9 +1,10 @@
 // The window, the refill timer and the main loop, on SDL.
 //
 // The loop sleeps in poll() on its own wake-up eventfd and the display's
-// connection, and takes SDL's events only then. Waiting in SDL_WaitEvent
-// instead would make every message pushed from another thread cost an X
-// round of wake-up events, sixty times a second.
+// connection, and takes SDL's events only then, reading the display only
+// when it has something to say. In SDL_WaitEvent instead, every message
+// pushed from another thread, sixty a second, would cost a round of X
+// wake-up events, nearly doubling the player's CPU time.
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -72,6 +73,24 @@ bool endsPlay(const SDL_Event& event)
         || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE);
 }
 
+// Hands one event to the player; false when it ends play.
+bool dispatch(const SDL_Event& event)
+{
+    if (endsPlay(event)) {
+        return false;
+    }
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
+        hooks::onSkipKey(); // key repeats included: each one skips again
+    } else if (event.type == messageEvent) {
+        switch (static_cast<sdl::Message>(event.user.code)) {
+        case sdl::Message::Refill: hooks::onRefillMessage(); break;
+        case sdl::Message::Skip: hooks::onSkipKey(); break;
+        case sdl::Message::Quit: return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void sdl::postMessage(Message message)
@@ -121,27 +140,18 @@ void postRefill()
 void runMessageLoop()
 {
     sdl::startTerminalKeys();
-    bool displaySpoke = true;
+    bool displaySpoke = true; // the window's first events are waiting
     for (;;) {
         if (displaySpoke) {
             SDL_PumpEvents();
         }
-        // Taken after the wake-up is read, so no message slips past.
         SDL_Event event;
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-            if (endsPlay(event)) {
+            if (!dispatch(event)) {
                 return;
             }
-            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
-                hooks::onSkipKey(); // key repeats included: each one skips again
-            } else if (event.type == messageEvent) {
-                switch (static_cast<sdl::Message>(event.user.code)) {
-                case sdl::Message::Refill: hooks::onRefillMessage(); break;
-                case sdl::Message::Skip: hooks::onSkipKey(); break;
-                case sdl::Message::Quit: return;
-                }
-            }
         }
+        // The wake-up is read before the next drain, so no message slips past.
         displaySpoke = waitForWork();
     }
 }
