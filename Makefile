@@ -2,17 +2,29 @@
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite
 #   make bench                  install what is missing, build, run the render benchmark
+#   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
+#   make deb                    build the Debian package into build-package/
+#   make test-package           build the Debian package and check it as installed
+#   make web                    build the browser player into build-web/
+#   make test-web               test it in headless Chromium
+#   make windows                cross-build the 32-bit Windows player, build-windows/src/qelmin.exe
+#   make test-windows           test it under Wine
 #   make fuzz-run [FUZZ_SECONDS=60]  build the fuzzer and run it (make fuzz: build only)
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
+PACKAGE_DIR  ?= build-package
+PREFIX       ?= /usr/local
+WEB_DIR      ?= build-web
+WINDOWS_DIR  ?= build-windows
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_FLAGS   ?=
 TSAN_DIR     ?= build-tsan
 
-.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench
+.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
+.PHONY: install deb test-package build-package deps-package deps-test-package
 .PHONY: fuzz fuzz-run deps-fuzz tsan
 
 play: build
@@ -32,7 +44,7 @@ deps:
 	scripts/install-deps build
 
 deps-test:
-	scripts/install-deps build test player-test
+	scripts/install-deps build test player-test manual
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -41,6 +53,62 @@ build: deps
 build-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELMIN_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR)
+
+windows:
+	scripts/install-deps windows
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
+	cmake --build $(WINDOWS_DIR)
+	@echo "$(WINDOWS_DIR)/src/qelmin.exe: $$(stat -c %s $(WINDOWS_DIR)/src/qelmin.exe) bytes"
+
+# The core's rendering (qelmin-render, from the native build) is what the
+# player's captured audio is compared with.
+test-windows: windows build
+	scripts/install-deps test-windows
+	tests/windows/run-tests --player $(WINDOWS_DIR)/src/qelmin.exe --render $(BUILD_DIR)/tools/qelmin-render
+
+clean:
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)
+	rm -rf $(PACKAGE_DIR)
+	rm -rf $(FUZZ_DIR) $(TSAN_DIR)
+
+web: deps-web
+	web/build.sh $(WEB_DIR)
+
+# qelmin-render from the normal build renders what the page must match.
+test-web: deps-test build web
+	cd web/test && npm ci --no-audit --no-fund
+	cd web/test && QELMIN_WEB_DIR=$(abspath $(WEB_DIR)) QELMIN_ARTIFACTS=$(abspath $(WEB_DIR))/test-artifacts \
+	    QELMIN_RENDER=$(abspath $(BUILD_DIR))/tools/qelmin-render npm test
+
+# A Node.js from outside Debian may bring its own npm, which Debian's npm
+# package would conflict with.
+deps-web:
+	scripts/install-deps web
+	command -v npm >/dev/null || scripts/install-deps npm
+
+install: build-package
+	cmake --install $(PACKAGE_DIR) --prefix $(PREFIX)
+
+deb: build-package
+	rm -f $(PACKAGE_DIR)/qelmin_*.deb
+	cd $(PACKAGE_DIR) && cpack
+
+test-package: deps-test-package deb
+	tests/package/check-package $(PACKAGE_DIR)/qelmin_*.deb
+
+deps-package:
+	scripts/install-deps build package
+
+deps-test-package:
+	scripts/install-deps package-test
+
+# What is installed and packaged: no tests, Debian's hardening flags.
+build-package: deps-package
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all && \
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELMIN_TESTS=OFF -DQELMIN_BENCHMARKS=OFF \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_DIR)
 
 # The fuzzer: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
 # with a seed corpus made by the module builder. A finding fails fuzz-run and
@@ -68,6 +136,3 @@ tsan: deps-test
 		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
 	cmake --build $(TSAN_DIR) --target qelmin player_test_helper
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN_DIR) -R '^player\.' --output-on-failure
-
-clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(TSAN_DIR)

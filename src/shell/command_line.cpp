@@ -26,16 +26,4 @@ const char* fileNameInCommandLine(const char* commandLine)
     return cursor;
 }
 
-std::string fileNameInArguments(int argc, const char* const* argv)
-{
-    std::string name;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) {
-            name += ' ';
-        }
-        name += argv[i];
-    }
-    return name;
-}
-
 } // namespace qelmin

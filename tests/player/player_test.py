@@ -3,7 +3,7 @@
 
 Audio goes through SDL's disk driver into a file, keys come from an Xvfb
 server (through xdotool) or a pseudo-terminal. Every wait is for a condition,
-bounded in time. Run by ctest with QELMIN and PLAYER_TEST_HELPER set.
+bounded in time. Run by ctest with QELMIN, QELMIN_RENDER and PLAYER_TEST_HELPER set.
 """
 
 import os
@@ -21,6 +21,7 @@ import fcntl
 
 QELMIN = os.environ["QELMIN"]
 HELPER = os.environ["PLAYER_TEST_HELPER"]
+RENDER = os.environ["QELMIN_RENDER"]
 WAIT = 20.0  # seconds: far beyond what any condition here needs
 
 TUNE_DIAGNOSTICS = (b"channels: 00000004 \r\nsamples: 0000001F \r\n"
@@ -117,6 +118,9 @@ class PlayerTest(unittest.TestCase):
         return player
 
 
+DEVICE_PERIOD_BYTES = 1024 * 4  # the SDL device's frames per callback
+
+
 class AudioTest(PlayerTest):
     def test_audio_is_the_rendered_song(self):
         # Four turns of the ring. The device is paced at less than half of
@@ -127,14 +131,26 @@ class AudioTest(PlayerTest):
         self.assertEqual(player.stop(), 0, player.errors())
         self.assertEqual(player.output, TUNE_DIAGNOSTICS)
 
-        reference = subprocess.run([HELPER, "render", self.path("tune.mod"), str(length)],
-                                   check=True, stdout=subprocess.PIPE).stdout
+        reference = subprocess.run([RENDER, self.path("tune.mod"), "--raw", "--quiet", "-o", "-",
+                                    "--frames", str(length // 4)], check=True, stdout=subprocess.PIPE).stdout
         with open(self.path("out.raw"), "rb") as f:
-            played = f.read(length)
+            played = f.read()
         self.assertTrue(any(reference), "the tune should not be silent")
+        # SDL starts every device paused, and its device thread plays one
+        # period of silence if it runs before the player's unpause; at most
+        # that much may come before the song.
+        lead = self.extra_leading_silence(played, reference)
+        self.assertLessEqual(lead, DEVICE_PERIOD_BYTES, "silence came before the song")
+        played = played[lead:lead + length]
         self.assertEqual(len(played), length)
         mismatch = next((i for i in range(length) if played[i] != reference[i]), None)
         self.assertIsNone(mismatch, "the audio differs from byte %s on" % mismatch)
+
+    @staticmethod
+    def extra_leading_silence(played, reference):
+        def leading_zeros(data):
+            return next((i for i, byte in enumerate(data) if byte), len(data))
+        return max(0, leading_zeros(played) - leading_zeros(reference)) // 4 * 4
 
 
 class FailureTest(PlayerTest):
@@ -146,7 +162,7 @@ class FailureTest(PlayerTest):
     def test_unopenable_audio_device(self):
         cases = {
             "no such driver": dict(self.env, SDL_AUDIODRIVER="no-such-driver"),
-            "device cannot open": dict(self.audio_to(os.path.join("missing", "out.raw"))),
+            "device cannot open": self.audio_to(os.path.join("missing", "out.raw")),
         }
         for name, env in cases.items():
             with self.subTest(name):
@@ -165,10 +181,18 @@ class WindowTest(PlayerTest):
                                        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.addCleanup(self.stop_server)
-        ready, _, _ = select.select([read_end], [], [], WAIT)
-        number = os.read(read_end, 64).decode().strip() if ready else ""
+        # The server writes the display's number, then a newline; until both
+        # are read it must not meet a closed pipe.
+        number = b""
+        deadline = time.monotonic() + WAIT
+        while not number.endswith(b"\n") and select.select([read_end], [], [], max(0, deadline - time.monotonic()))[0]:
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                break
+            number += chunk
         os.close(read_end)
-        self.assertTrue(number, "Xvfb did not start")
+        self.assertTrue(number.endswith(b"\n"), "Xvfb did not start")
+        number = number.decode().strip()
         self.env["DISPLAY"] = ":" + number
 
     def stop_server(self):

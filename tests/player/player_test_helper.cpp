@@ -1,24 +1,17 @@
-// What the player's end-to-end tests need from the core:
+// What the player's end-to-end tests need besides the player itself:
 //   player_test_helper modules DIR      writes the test modules into DIR
-//   player_test_helper render FILE N    writes the first N bytes the player
-//                                       sends to its device for FILE
 //   player_test_helper close WINDOW     asks an X window to close, as a
 //                                       window manager's close button does
 
 #include <X11/Xlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "output/render_buffer.h"
 #include "support/module_builder.h"
-#include "support/player_fixture.h"
 
 namespace {
 
@@ -79,21 +72,6 @@ int writeModules(const std::string& directory)
         : 1;
 }
 
-int render(const char* fileName, unsigned long byteCount)
-{
-    std::ifstream file(fileName, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-    const std::unique_ptr<qelmin::Player> player = loadedPlayer(bytes);
-    std::array<std::uint8_t, qelmin::BufferBytes> buffer{};
-    while (byteCount != 0) {
-        qelmin::renderBuffer(*player, buffer);
-        const std::size_t count = std::min<std::size_t>(byteCount, buffer.size());
-        std::fwrite(buffer.data(), 1, count, stdout);
-        byteCount -= count;
-    }
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
 int askToClose(Window window)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -120,12 +98,9 @@ int main(int argc, char** argv)
     if (command == "modules" && argc == 3) {
         return writeModules(argv[2]);
     }
-    if (command == "render" && argc == 4) {
-        return render(argv[2], std::strtoul(argv[3], nullptr, 10));
-    }
     if (command == "close" && argc == 3) {
         return askToClose(std::strtoul(argv[2], nullptr, 0));
     }
-    std::fputs("usage: player_test_helper modules DIR | render FILE BYTES | close WINDOW\n", stderr);
+    std::fputs("usage: player_test_helper modules DIR | close WINDOW\n", stderr);
     return 2;
 }

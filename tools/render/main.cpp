@@ -57,8 +57,7 @@ std::string readModule(const std::string& name, std::span<std::uint8_t> image)
     if (file == nullptr) {
         return "cannot read '" + name + "': " + std::strerror(errno);
     }
-    std::fread(image.data(), 1, image.size(), file);
-    const bool failed = std::ferror(file) != 0;
+    const bool failed = std::fread(image.data(), 1, image.size(), file) < image.size() && std::ferror(file) != 0;
     const int readError = errno;
     std::fclose(file);
     return failed ? "cannot read '" + name + "': " + std::strerror(readError) : std::string{};

@@ -1,7 +1,20 @@
 // The window, the refill timer and the main loop, on SDL.
+//
+// The loop sleeps in poll() on its own wake-up eventfd and the display's
+// connection, and takes SDL's events only then, reading the display only
+// when it has something to say. In SDL_WaitEvent instead, every message
+// pushed from another thread, sixty a second, would cost a round of X
+// wake-up events, nearly doubling the player's CPU time.
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -15,9 +28,8 @@ constexpr Uint32 RefillPeriodMs = 17;
 
 SDL_Window* window = nullptr;
 Uint32 messageEvent = 0;
-// Without a window, SDL can only poll for events; a semaphore posted with
-// every message lets the loop sleep instead.
-SDL_sem* headlessWakeUp = nullptr;
+int wakeUpFd = -1;   // written with every message posted
+int displayFd = -1;  // the X connection; -1 without a window, which poll() skips
 
 bool isHeadless(std::string_view videoDriver)
 {
@@ -30,17 +42,28 @@ Uint32 SDLCALL onRefillTick(Uint32 interval, void*)
     return interval;
 }
 
-bool waitForEvent(SDL_Event& event)
+int connectionOf(SDL_Window* shown)
 {
-    if (headlessWakeUp == nullptr) {
-        return SDL_WaitEvent(&event) != 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(shown, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        return ConnectionNumber(info.info.x11.display);
     }
-    while (SDL_PollEvent(&event) == 0) {
-        if (SDL_SemWait(headlessWakeUp) != 0) {
-            return false;
-        }
+    return -1; // another display system: its events are taken at each message
+}
+
+// Sleeps until a message is posted or the display has something to say;
+// whether SDL must read the display.
+bool waitForWork()
+{
+    std::array<pollfd, 2> sources{{{wakeUpFd, POLLIN, 0}, {displayFd, POLLIN, 0}}};
+    while (::poll(sources.data(), sources.size(), -1) < 0 && errno == EINTR) {
     }
-    return true;
+    if ((sources[0].revents & POLLIN) != 0) {
+        std::uint64_t posted = 0;
+        (void)::read(wakeUpFd, &posted, sizeof posted);
+    }
+    return displayFd < 0 || sources[1].revents != 0;
 }
 
 bool endsPlay(const SDL_Event& event)
@@ -48,6 +71,24 @@ bool endsPlay(const SDL_Event& event)
     return event.type == SDL_QUIT
         || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
         || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE);
+}
+
+// Hands one event to the player; false when it ends play.
+bool dispatch(const SDL_Event& event)
+{
+    if (endsPlay(event)) {
+        return false;
+    }
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
+        hooks::onSkipKey(); // key repeats included: each one skips again
+    } else if (event.type == messageEvent) {
+        switch (static_cast<sdl::Message>(event.user.code)) {
+        case sdl::Message::Refill: hooks::onRefillMessage(); break;
+        case sdl::Message::Skip: hooks::onSkipKey(); break;
+        case sdl::Message::Quit: return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -58,9 +99,8 @@ void sdl::postMessage(Message message)
     event.type = messageEvent;
     event.user.code = static_cast<Sint32>(message);
     SDL_PushEvent(&event);
-    if (headlessWakeUp != nullptr) {
-        SDL_SemPost(headlessWakeUp);
-    }
+    const std::uint64_t one = 1;
+    (void)::write(wakeUpFd, &one, sizeof one);
 }
 
 void createWindow()
@@ -70,6 +110,7 @@ void createWindow()
     sdl::installExitSignals();
     SDL_Init(SDL_INIT_EVENTS);
     messageEvent = SDL_RegisterEvents(1);
+    wakeUpFd = ::eventfd(0, EFD_CLOEXEC);
 
     // SDL falls back to an offscreen window when there is no display; such a
     // window gets no keys, so the player then runs without one.
@@ -81,8 +122,8 @@ void createWindow()
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     }
-    if (window == nullptr) {
-        headlessWakeUp = SDL_CreateSemaphore(0);
+    if (window != nullptr) {
+        displayFd = connectionOf(window);
     }
 }
 
@@ -99,17 +140,19 @@ void postRefill()
 void runMessageLoop()
 {
     sdl::startTerminalKeys();
-    SDL_Event event;
-    while (waitForEvent(event) && !endsPlay(event)) {
-        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
-            hooks::onSkipKey(); // key repeats included: each one skips again
-        } else if (event.type == messageEvent) {
-            switch (static_cast<sdl::Message>(event.user.code)) {
-            case sdl::Message::Refill: hooks::onRefillMessage(); break;
-            case sdl::Message::Skip: hooks::onSkipKey(); break;
-            case sdl::Message::Quit: return;
+    bool displaySpoke = true; // the window's first events are waiting
+    for (;;) {
+        if (displaySpoke) {
+            SDL_PumpEvents();
+        }
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            if (!dispatch(event)) {
+                return;
             }
         }
+        // The wake-up is read before the next drain, so no message slips past.
+        displaySpoke = waitForWork();
     }
 }
 

@@ -1,0 +1,79 @@
+// The window that takes the keys and the message loop that runs every refill
+// (user32).
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/platform.h"
+
+namespace qelmin::platform {
+
+namespace {
+
+constexpr WPARAM ZKey = 0x5A; // the key, not the character: either case skips
+
+// Set before the refill timer starts; the timer's thread posts to it.
+std::atomic<HWND> window{nullptr};
+
+LRESULT CALLBACK windowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_USER:
+        hooks::onRefillMessage();
+        return 0;
+    case WM_CREATE:
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) {
+            PostMessageA(handle, WM_CLOSE, 0, 0);
+        } else if (wParam == ZKey) {
+            hooks::onSkipKey();
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(handle, message, wParam, lParam);
+}
+
+} // namespace
+
+void createWindow()
+{
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = "qelmin";
+    RegisterClassA(&windowClass);
+
+    const HWND handle = CreateWindowExA(0, "qelmin", "qelmin", WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, 160, 80, nullptr, nullptr,
+                                        instance, nullptr);
+    window.store(handle);
+    ShowWindow(handle, SW_SHOWNORMAL);
+}
+
+void postRefill()
+{
+    PostMessageA(window.load(), WM_USER, 0, 0);
+}
+
+void runMessageLoop()
+{
+    MSG message;
+    // GetMessageA gives -1 only for bad arguments, never for these; > 0 keeps
+    // such a failure from spinning anyway.
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+} // namespace qelmin::platform

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "qelmin.h"
+#include "support/module_builder.h"
+
+namespace qelmin::testing {
+namespace {
+
+std::vector<std::int16_t> render(qelmin_player* player, std::size_t frames)
+{
+    std::vector<std::int16_t> samples(frames * 2, 0x5555);
+    qelmin_render(player, samples.data(), frames);
+    return samples;
+}
+
+class ApiBadInput : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_LE(qelmin_player_alignment(), alignof(std::uint64_t)); }
+
+    // Zeros, with one spare word to misalign the block by.
+    std::vector<std::uint64_t> memory = std::vector<std::uint64_t>(qelmin_player_size() / 8 + 2);
+    qelmin_player* player = reinterpret_cast<qelmin_player*>(memory.data());
+};
+
+TEST_F(ApiBadInput, NullAndMisalignedArgumentsAreRefusedAndTouchNothing)
+{
+    const std::uint8_t byte = 0;
+    EXPECT_EQ(qelmin_load(nullptr, &byte, 1), QELMIN_BAD_ARGUMENT);
+    EXPECT_EQ(qelmin_load(player, nullptr, 1), QELMIN_BAD_ARGUMENT);
+    auto* misaligned = reinterpret_cast<qelmin_player*>(reinterpret_cast<char*>(memory.data()) + 1);
+    EXPECT_EQ(qelmin_load(misaligned, &byte, 1), QELMIN_BAD_ARGUMENT);
+    EXPECT_EQ(std::count(memory.begin(), memory.end(), 0u), static_cast<long>(memory.size()));
+
+    qelmin_render(nullptr, nullptr, 100);
+    EXPECT_STREQ(qelmin_skip(nullptr), "");
+    EXPECT_STREQ(qelmin_text(nullptr), "");
+    EXPECT_EQ(qelmin_order_index(nullptr) + qelmin_pattern(nullptr) + qelmin_row(nullptr), 0u);
+
+    ASSERT_EQ(qelmin_load(player, nullptr, 0), QELMIN_EMPTY_SONG); // no bytes at all is an empty file
+    qelmin_render(player, nullptr, 100);
+}
+
+TEST_F(ApiBadInput, EmptyFileIsAnEmptySongThatRendersSilenceAndCannotSkip)
+{
+    ASSERT_EQ(qelmin_load(player, "", 0), QELMIN_EMPTY_SONG);
+    const std::string diagnostics = "channels: 00000004 \r\nsamples: 0000000F \r\n";
+    EXPECT_EQ(qelmin_text(player), diagnostics);
+    EXPECT_EQ(render(player, 5000), std::vector<std::int16_t>(10000, 0));
+    EXPECT_STREQ(qelmin_skip(player), "");
+    EXPECT_EQ(qelmin_text(player), diagnostics);
+    EXPECT_EQ(qelmin_order_index(player), 0u);
+}
+
+TEST_F(ApiBadInput, FileBeyondTheCapacityIsCutThere)
+{
+    ModuleBuilder mod;
+    mod.sample(1, {.length = 1000, .repeatStart = 0, .repeatLength = 1000, .data = {90, -90, 40}});
+    mod.order({0}).cell(0, 0, 0, {.sample = 1, .period = 300});
+    std::vector<std::uint8_t> file = mod.build();
+    file.resize(QELMIN_IMAGE_CAPACITY, 0);
+    ASSERT_EQ(qelmin_load(player, file.data(), file.size()), QELMIN_PLAYABLE);
+    const std::vector<std::int16_t> expected = render(player, 10000);
+
+    std::vector<std::uint8_t> huge = file;
+    huge.resize(3 * QELMIN_IMAGE_CAPACITY, 0x7F); // what lies past the capacity never counts
+    ASSERT_EQ(qelmin_load(player, huge.data(), huge.size()), QELMIN_PLAYABLE);
+    EXPECT_EQ(render(player, 10000), expected);
+}
+
+TEST_F(ApiBadInput, LongestDiagnosticsAreKeptWhole)
+{
+    ModuleBuilder mod;
+    std::string expected = "channels: 00000004 \r\nsamples: 0000001F \r\n";
+    for (unsigned slot = 1; slot < 32; ++slot) {
+        mod.sample(slot, {.length = 2, .repeatStart = 2, .repeatLength = 10});
+        char number[16];
+        std::snprintf(number, sizeof number, "%08X \r\n", slot);
+        expected += std::string("(why is my loop longer than the sample??\?) ") + number +
+                    "(why does my loop run beyond end of sample??\?) " + number;
+    }
+    mod.order({0});
+    const std::vector<std::uint8_t> file = mod.build();
+    ASSERT_EQ(qelmin_load(player, file.data(), file.size()), QELMIN_PLAYABLE);
+    EXPECT_EQ(qelmin_text(player), expected);
+}
+
+TEST_F(ApiBadInput, GarbagePlaysWithoutAFault)
+{
+    std::mt19937 random{9};
+    for (std::size_t size : {std::size_t{1} << 10, std::size_t{1} << 16, std::size_t{QELMIN_IMAGE_CAPACITY}}) {
+        std::vector<std::uint8_t> garbage(size);
+        for (std::uint8_t& byte : garbage) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        for (const char* tag : {"M.K.", "12CH", ""}) {
+            if (size > 1084) {
+                std::memcpy(garbage.data() + 1080, tag, std::strlen(tag));
+            }
+            if (qelmin_load(player, garbage.data(), garbage.size()) != QELMIN_PLAYABLE) {
+                continue;
+            }
+            EXPECT_LT(std::strlen(qelmin_text(player)), 4096u);
+            for (int round = 0; round < 20; ++round) {
+                (void)render(player, 4410);
+                (void)qelmin_skip(player);
+                EXPECT_LT(qelmin_row(player), 64u);
+                EXPECT_LT(qelmin_pattern(player), 256u);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace qelmin::testing

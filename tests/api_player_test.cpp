@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "output/render_buffer.h"
+#include "qelmin.h"
+#include "replay/replay.h"
+#include "support/module_builder.h"
+#include "support/player_fixture.h"
+
+namespace qelmin::testing {
+namespace {
+
+// The caller's block, as a C program would allocate it.
+struct Block {
+    Block() : memory(std::make_unique<std::max_align_t[]>(qelmin_player_size() / sizeof(std::max_align_t) + 1)) {}
+    qelmin_player* get() { return reinterpret_cast<qelmin_player*>(memory.get()); }
+    std::unique_ptr<std::max_align_t[]> memory;
+};
+
+// Two looping samples on three channels, orders {2, 5, 1}, so that play
+// sounds in every pattern and on both sides.
+std::vector<std::uint8_t> songFile()
+{
+    std::vector<std::int8_t> saw(400);
+    for (std::size_t i = 0; i < saw.size(); ++i) {
+        saw[i] = static_cast<std::int8_t>(i * 7);
+    }
+    ModuleBuilder mod;
+    mod.sample(1, {.length = 400, .volume = 50, .repeatStart = 100, .repeatLength = 300, .data = saw});
+    mod.sample(2, {.length = 64, .volume = 64, .repeatStart = 0, .repeatLength = 64, .data = {100, -100, 60, -60}});
+    mod.order({2, 5, 1});
+    for (unsigned pattern : {1u, 2u, 5u}) {
+        mod.cell(pattern, 0, 0, {.sample = 1, .period = 428});
+        mod.cell(pattern, 8, 1, {.sample = 2, .period = static_cast<std::uint16_t>(254 + pattern)});
+        mod.cell(pattern, 16, 3, {.sample = 1, .period = 320, .effect = 0xA, .param = 0x02});
+    }
+    return mod.build();
+}
+
+// The core's own stream: loaded as the player loads, rendered a buffer at a time.
+std::vector<std::int16_t> coreStream(Player& player, std::size_t buffers)
+{
+    std::vector<std::int16_t> samples;
+    std::array<std::uint8_t, BufferBytes> buffer;
+    for (std::size_t b = 0; b < buffers; ++b) {
+        renderBuffer(player, buffer);
+        for (std::size_t i = 0; i < BufferBytes; i += 2) {
+            samples.push_back(static_cast<std::int16_t>(buffer[i] | buffer[i + 1] << 8));
+        }
+    }
+    return samples;
+}
+
+std::vector<std::int16_t> apiStream(qelmin_player* player, const std::vector<std::size_t>& chunks)
+{
+    std::vector<std::int16_t> samples;
+    for (std::size_t frames : chunks) {
+        std::vector<std::int16_t> chunk(frames * 2, 0x5555);
+        qelmin_render(player, chunk.data(), frames);
+        samples.insert(samples.end(), chunk.begin(), chunk.end());
+    }
+    return samples;
+}
+
+TEST(ApiPlayer, LoadGivesTheDiagnosticsAndRendersTheCoreStreamInAnyChunks)
+{
+    const std::vector<std::uint8_t> file = songFile();
+    RecordingConsole console;
+    auto core = loadedPlayer(file, console);
+    const std::vector<std::int16_t> expected = coreStream(*core, 12);
+    ASSERT_NE(std::count(expected.begin(), expected.end(), 0), static_cast<long>(expected.size()));
+
+    const std::vector<std::vector<std::size_t>> chunkings = {
+        {12 * 2048}, {2048, 2048, 8 * 2048, 2 * 2048}, {1, 127, 2047, 2049, 3000, 17352}, {0, 128, 0, 24448},
+    };
+    Block block;
+    for (const auto& chunks : chunkings) {
+        ASSERT_EQ(std::accumulate(chunks.begin(), chunks.end(), std::size_t{0}), 12 * 2048u);
+        ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+        EXPECT_EQ(qelmin_text(block.get()), console.text);
+        EXPECT_EQ(apiStream(block.get(), chunks), expected) << "chunks from " << chunks[1];
+    }
+}
+
+TEST(ApiPlayer, LoadingAgainStartsAfreshInTheSameBlock)
+{
+    const std::vector<std::uint8_t> file = songFile();
+    Block block;
+    ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+    const std::vector<std::int16_t> first = apiStream(block.get(), {5000});
+    (void)qelmin_skip(block.get());
+    (void)apiStream(block.get(), {777});
+
+    ModuleBuilder other{"8CHN"};
+    other.order({0});
+    const std::vector<std::uint8_t> otherFile = other.build();
+    ASSERT_EQ(qelmin_load(block.get(), otherFile.data(), otherFile.size()), QELMIN_PLAYABLE);
+    EXPECT_STREQ(qelmin_text(block.get()), "channels: 00000008 \r\nsamples: 0000001F \r\n");
+
+    ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+    EXPECT_EQ(apiStream(block.get(), {5000}), first);
+    EXPECT_EQ(qelmin_order_index(block.get()), 0u);
+}
+
+TEST(ApiPlayer, SkipPrintsItsLineAndMovesPlayLikeTheSkipKey)
+{
+    const std::vector<std::uint8_t> file = songFile();
+    RecordingConsole coreConsole;
+    auto core = loadedPlayer(file, coreConsole);
+    std::vector<std::int16_t> expected = coreStream(*core, 2);
+    coreConsole.text.clear();
+    skipToNextOrder(core->replay, core->module, coreConsole);
+    const std::vector<std::int16_t> afterSkip = coreStream(*core, 4);
+    expected.insert(expected.end(), afterSkip.begin(), afterSkip.end());
+
+    // The API skips with part of its second block still unread: the replay
+    // has already rendered it, as the player's queued buffers have been.
+    Block block;
+    ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+    std::vector<std::int16_t> stream = apiStream(block.get(), {3000});
+    const std::string line = qelmin_skip(block.get());
+    EXPECT_EQ(line, coreConsole.text);
+    EXPECT_EQ(line, "00000005 \r\n");
+    EXPECT_EQ(qelmin_text(block.get()), line);
+    EXPECT_EQ(qelmin_order_index(block.get()), 1u);
+    EXPECT_EQ(qelmin_pattern(block.get()), 5u);
+    EXPECT_EQ(qelmin_row(block.get()), 0u);
+    const std::vector<std::int16_t> rest = apiStream(block.get(), {6 * 2048 - 3000});
+    stream.insert(stream.end(), rest.begin(), rest.end());
+    EXPECT_EQ(stream, expected);
+
+    EXPECT_STREQ(qelmin_skip(block.get()), "00000001 \r\n");
+    EXPECT_STREQ(qelmin_skip(block.get()), "00000002 \r\n"); // past the last entry: back to entry 0
+    EXPECT_EQ(qelmin_order_index(block.get()), 0u);
+    EXPECT_EQ(qelmin_pattern(block.get()), 2u);
+}
+
+TEST(ApiPlayer, PositionFollowsTheRowTicks)
+{
+    // Speed 1: a row tick every 882 frames, the first on frame 882.
+    ModuleBuilder mod;
+    mod.order({2, 5}).cell(2, 0, 0, {.effect = 0xF, .param = 1});
+    const std::vector<std::uint8_t> file = mod.build();
+    Block block;
+    ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+    EXPECT_EQ(qelmin_order_index(block.get()), 0u);
+    EXPECT_EQ(qelmin_pattern(block.get()), 2u);
+    EXPECT_EQ(qelmin_row(block.get()), 0u);
+
+    struct Case {
+        std::size_t blocks; // of 2048 frames rendered
+        std::uint32_t order, pattern, row;
+    };
+    // After b blocks 2048 · b / 882 row ticks have run, each reading one row:
+    // 2, 62, 65 (64 rows of pattern 2, then one of 5) and 130 (back at entry 0).
+    const Case cases[] = {{1, 0, 2, 2}, {27, 0, 2, 62}, {28, 1, 5, 1}, {56, 0, 2, 2}};
+    std::size_t rendered = 0;
+    for (const Case& c : cases) {
+        (void)apiStream(block.get(), {(c.blocks - rendered) * 2048});
+        rendered = c.blocks;
+        EXPECT_EQ(qelmin_row(block.get()), c.row) << c.blocks;
+        EXPECT_EQ(qelmin_order_index(block.get()), c.order) << c.blocks;
+        EXPECT_EQ(qelmin_pattern(block.get()), c.pattern) << c.blocks;
+    }
+}
+
+} // namespace
+} // namespace qelmin::testing

@@ -1,0 +1,222 @@
+"""A throw-away Windows for the player's tests: a Wine prefix, an X server
+(Xvfb) for its window and keys, and a PulseAudio server whose only sink is a
+pipe, so the audio the player sends to device 0 is captured as it plays."""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+
+def wait_for(condition, timeout, what):
+    """Polls `condition` until it holds; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.02)
+
+
+def end_process(process, grace=5):
+    """Ends a process this session started, by its id, and reaps it."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class AudioCapture(threading.Thread):
+    """Reads the pipe sink's stream for as long as the session runs."""
+
+    def __init__(self, fifo):
+        super().__init__(daemon=True)
+        self.fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.data = bytearray()
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+
+    def run(self):
+        while not self.stopping.is_set():
+            ready, _, _ = select.select([self.fd], [], [], 0.05)
+            if ready:
+                try:
+                    chunk = os.read(self.fd, 65536)
+                except BlockingIOError:
+                    continue
+                with self.lock:
+                    self.data += chunk
+
+    def snapshot(self):
+        with self.lock:
+            return bytes(self.data)
+
+    def stop(self):
+        self.stopping.set()
+        self.join()
+        os.close(self.fd)
+
+
+class Player:
+    """One run of the player under Wine, its standard output read as it comes."""
+
+    def __init__(self, process):
+        self.process = process
+        self.output = bytearray()
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for chunk in iter(lambda: self.process.stdout.read1(4096), b""):
+            with self.lock:
+                self.output += chunk
+
+    def stdout(self):
+        with self.lock:
+            return bytes(self.output)
+
+    def wait_for_output(self, expected, timeout=20):
+        """Waits until the output so far ends with `expected`."""
+        return wait_for(lambda: self.stdout().endswith(expected), timeout,
+                        f"the player to print {expected!r} (printed {self.stdout()!r})")
+
+    def wait(self, timeout=20):
+        status = self.process.wait(timeout)
+        self.reader.join()
+        return status
+
+    def end(self):
+        end_process(self.process)
+        self.reader.join()
+
+
+class WineSession:
+    def __init__(self):
+        self.root = Path(tempfile.mkdtemp(prefix="qelmin-wine-"))
+        self.processes = []
+        self.capture = None
+        self.env = dict(os.environ)
+
+    # -- start and stop -------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start_x_server()
+            self._start_audio_server()
+            self._start_wine()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *_):
+        if "WINEPREFIX" in self.env:
+            # Every Wine process first, while the X and audio servers they
+            # talk to are still there.
+            try:
+                subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=30)
+            except subprocess.TimeoutExpired:
+                pass  # its own process is ended below, with the others
+        if self.capture is not None:
+            self.capture.stop()
+        for process in reversed(self.processes):
+            end_process(process)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def _spawn(self, command, **options):
+        process = subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL,
+                                   **options)
+        self.processes.append(process)
+        return process
+
+    def _start_x_server(self):
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                     "-screen", "0", "640x480x24"],
+                    pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], 30)
+        number = os.read(read_end, 32).decode().strip() if ready else ""
+        os.close(read_end)
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.env["DISPLAY"] = f":{number}"
+
+    def _start_audio_server(self):
+        runtime = self.root / "pulse"
+        runtime.mkdir(mode=0o700)
+        socket = runtime / "native"
+        fifo = runtime / "capture.fifo"
+        self.env.update(HOME=str(self.root), XDG_RUNTIME_DIR=str(runtime),
+                        PULSE_RUNTIME_PATH=str(runtime), PULSE_SERVER=f"unix:{socket}",
+                        # Without it Wine's stream underruns and the sink inserts silence.
+                        PULSE_LATENCY_MSEC="60")
+        with open(self.root / "pulseaudio.log", "wb") as log:
+            self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                         "--use-pid-file=no", "--log-target=stderr",
+                         f"--load=module-native-protocol-unix auth-anonymous=1 socket={socket}",
+                         f"--load=module-pipe-sink file={fifo} sink_name=capture format=s16le"
+                         " rate=44100 channels=2 use_system_clock_for_timing=yes"],
+                        stdout=log, stderr=log)
+        wait_for(lambda: socket.exists() and fifo.exists(), 30, "the PulseAudio server")
+        self.capture = AudioCapture(fifo)
+        self.capture.start()
+
+    def _start_wine(self):
+        prefix = self.root / "prefix"
+        prefix.mkdir()
+        self.env.update(WINEPREFIX=str(prefix), WINEARCH="win32", WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+        # One server for the whole session, so each run starts quickly.
+        self._spawn(["wineserver", "--foreground", "--persistent"])
+        settings = [
+            # Unmanaged windows: without a window manager, every close of a
+            # managed window waits two seconds for one.
+            ["HKCU\\Software\\Wine\\X11 Driver", "Managed", "N"],
+            ["HKCU\\Software\\Wine\\Drivers", "Audio", "pulse"],
+        ]
+        for key, name, value in settings:
+            subprocess.run(["wine", "reg", "add", key, "/v", name, "/d", value, "/f"],
+                           env=self.env, check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=120)
+
+    # -- running the player ---------------------------------------------
+
+    def start(self, exe, arguments, cwd, env=None):
+        """Starts `exe` with `arguments`, which Wine joins by spaces into its
+        command line."""
+        process = subprocess.Popen(["wine", str(exe), *arguments], cwd=cwd,
+                                   env={**self.env, **(env or {})},
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        return Player(process)
+
+    def run(self, exe, arguments, cwd, env=None, timeout=30):
+        player = self.start(exe, arguments, cwd, env)
+        try:
+            return player.wait(timeout), player.stdout()
+        finally:
+            player.end()
+
+    def window(self, timeout=20):
+        """The player's window, once it is on the screen."""
+        result = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--sync",
+                                 "--onlyvisible", "--name", "^qelmin$"],
+                                env=self.env, check=True, capture_output=True, text=True)
+        return result.stdout.split()[0]
+
+    def xdotool(self, *arguments):
+        # Keys go through the X server's test extension to the focused
+        # window: Wine's windows take no keys sent to them directly.
+        subprocess.run(["xdotool", *arguments], env=self.env, check=True, timeout=20)

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the browser player into OUT_DIR: the page, its scripts, and the core
+# with the C API compiled to a standalone WebAssembly module (no JavaScript
+# glue, no imports) by emscripten.
+# Usage: web/build.sh OUT_DIR
+set -euo pipefail
+out=${1:?usage: web/build.sh OUT_DIR}
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$out"
+
+exports=(qelmin_player_size qelmin_player_alignment qelmin_load qelmin_render qelmin_skip
+         qelmin_text qelmin_order_index qelmin_pattern qelmin_row)
+exported_functions=$(printf '_%s,' "${exports[@]}")
+
+# The core is every source of its three folders plus the console formatting.
+sources=("$root"/src/api/*.cpp "$root"/src/module/*.cpp "$root"/src/replay/*.cpp "$root"/src/output/*.cpp
+         "$root"/src/shell/console.cpp "$root"/web/wasm/*.cpp)
+
+# Debian's emscripten runs on the system's Node.js, which finds its modules here.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+emcc -std=c++20 -Oz -fno-exceptions -fno-rtti -Wall -Wextra -Werror \
+    -I"$root/include" -I"$root/src" "${sources[@]}" \
+    --no-entry -sSTANDALONE_WASM -sEXPORTED_FUNCTIONS="${exported_functions%,}" \
+    -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=64KB -sINITIAL_MEMORY=256KB \
+    -o "$out/qelmin-partial.wasm"
+
+# The worklet instantiates the module with no imports at all.
+text=$(wasm-dis "$out/qelmin-partial.wasm")
+if grep '^ (import ' <<<"$text" >&2; then
+    echo "web/build.sh: qelmin.wasm must import nothing, but imports the above" >&2
+    rm -f "$out/qelmin-partial.wasm"
+    exit 1
+fi
+mv "$out/qelmin-partial.wasm" "$out/qelmin.wasm"
+cp "$root"/web/{index.html,player.js,worklet.js,style.css} "$out/"
+echo "web: $out/qelmin.wasm is $(stat -c %s "$out/qelmin.wasm") bytes; serve $out with any static file server"
