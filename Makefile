@@ -134,5 +134,5 @@ tsan: deps-test
 	scripts/install-deps tsan
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
 		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) --target qelmin player_test_helper
+	cmake --build $(TSAN_DIR)
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN_DIR) -R '^player\.' --output-on-failure
