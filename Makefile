@@ -1,6 +1,8 @@
 # The commands that do everything on a fresh Debian machine:
 #   make play [FILE=song.mod]   install what is missing, build, play
-#   make test                   install what is missing, build, run every test suite
+#   make test                   install what is missing, build, run every test suite:
+#                               test-native, test-package, test-web and test-windows
+#   make test-native            the unit and end-to-end suites, normal and sanitizer builds
 #   make bench                  install what is missing, build, run the render benchmark
 #   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
 #   make deb                    build the Debian package into build-package/
@@ -23,14 +25,16 @@ FUZZ_SECONDS ?= 60
 FUZZ_FLAGS   ?=
 TSAN_DIR     ?= build-tsan
 
-.PHONY: play test build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
+.PHONY: play test test-native build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
 .PHONY: install deb test-package build-package deps-package deps-test-package
 .PHONY: fuzz fuzz-run deps-fuzz tsan
 
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
 
-test: deps-test build build-sanitize
+test: test-native test-package test-web test-windows
+
+test-native: deps-test build build-sanitize
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$$(nproc)
 
