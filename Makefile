@@ -22,6 +22,7 @@ WEB_DIR      ?= build-web
 WINDOWS_DIR  ?= build-windows
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
+API_FUZZ_SECONDS ?= 20
 FUZZ_FLAGS   ?=
 TSAN_DIR     ?= build-tsan
 
@@ -123,13 +124,16 @@ deps-fuzz:
 fuzz: deps-fuzz
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
 		-DCMAKE_CXX_COMPILER=clang++-14 -DQELMIN_SANITIZE=ON -DQELMIN_FUZZ=ON -DQELMIN_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_DIR) --target qelmin_fuzz make-fuzz-seeds
+	cmake --build $(FUZZ_DIR) --target qelmin_fuzz qelmin_api_fuzz make-fuzz-seeds
 	$(FUZZ_DIR)/fuzz/make-fuzz-seeds $(FUZZ_DIR)/fuzz-seeds
 
 fuzz-run: fuzz
 	mkdir -p $(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/fuzz-findings
 	$(FUZZ_DIR)/fuzz/qelmin_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=20000 -print_final_stats=1 \
 		-artifact_prefix=$(FUZZ_DIR)/fuzz-findings/ $(FUZZ_FLAGS) $(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/fuzz-seeds
+	mkdir -p $(FUZZ_DIR)/api-fuzz-corpus
+	$(FUZZ_DIR)/fuzz/qelmin_api_fuzz -max_total_time=$(API_FUZZ_SECONDS) -timeout=10 -max_len=20000 -print_final_stats=1 \
+		-artifact_prefix=$(FUZZ_DIR)/fuzz-findings/api- $(FUZZ_FLAGS) $(FUZZ_DIR)/api-fuzz-corpus $(FUZZ_DIR)/fuzz-seeds
 
 # The player under ThreadSanitizer, through its end-to-end tests: a few
 # seconds of play on SDL's disk audio driver, with skip key presses. Any race

@@ -1,0 +1,109 @@
+// libFuzzer entry for the C API: any bytes are a module file, loaded through
+// qelmin_load and played through qelmin_render in chunks of any size, with
+// skips at the block boundaries; the frames, the console text and the song
+// position must be the core's own, played the same way.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "qelmin.h"
+
+#include "api/text_console.h"
+#include "fuzz/checked_play.h"
+#include "output/render_buffer.h"
+#include "replay/replay.h"
+
+namespace {
+
+using namespace qelmin;
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "C API differs from the core: %s\n", what);
+    std::abort();
+}
+
+// The chunk sizes and skips come from the input's last bytes, so libFuzzer
+// can steer them along with the module.
+struct Choices {
+    std::uint64_t state;
+
+    explicit Choices(std::span<const std::uint8_t> input) : state(0x9E3779B97F4A7C15u)
+    {
+        const std::size_t from = input.size() > fuzzing::SkipMaskBytes ? input.size() - fuzzing::SkipMaskBytes : 0;
+        for (std::size_t i = from; i < input.size(); ++i) {
+            state = (state ^ input[i]) * 0x100000001B3u;
+        }
+    }
+
+    std::uint32_t next(std::uint32_t bound)
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<std::uint32_t>(state % bound);
+    }
+};
+
+struct ApiBlock {
+    alignas(std::max_align_t) std::uint8_t bytes[1 << 21];
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static auto apiBlock = std::make_unique<ApiBlock>();
+    static auto core = std::make_unique<Player>();
+    static_assert(sizeof(ApiBlock::bytes) >= sizeof(Player) + api::TextConsole::Capacity + BufferBytes + 64);
+    if (qelmin_player_size() > sizeof apiBlock->bytes) {
+        fail("the player block outgrew the fuzzer's");
+    }
+    auto* player = reinterpret_cast<qelmin_player*>(apiBlock->bytes);
+
+    *core = Player{};
+    std::memcpy(core->module.image.bytes.data(), data, size < ModuleImageSize ? size : ModuleImageSize);
+    api::TextConsole console;
+    console.clear();
+    const bool playable = loadSong(*core, console);
+    if (qelmin_load(player, data, size) != (playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG)) {
+        fail("load result");
+    }
+    if (std::strcmp(qelmin_text(player), console.c_str()) != 0) {
+        fail("diagnostics");
+    }
+    if (!playable) {
+        return 0;
+    }
+
+    Choices choices({data, size});
+    std::array<std::uint8_t, BufferBytes> expected{};
+    std::array<std::int16_t, 2 * FramesPerBuffer> rendered{};
+    for (unsigned buffer = 0; buffer < fuzzing::PlayedBuffers; ++buffer) {
+        if (choices.next(8) == 0) {
+            console.clear();
+            skipToNextOrder(core->replay, core->module, console);
+            if (std::strcmp(qelmin_skip(player), console.c_str()) != 0) {
+                fail("skip line");
+            }
+        }
+        renderBuffer(*core, expected);
+        for (std::size_t done = 0; done < FramesPerBuffer;) {
+            const std::size_t chunk = 1 + choices.next(static_cast<std::uint32_t>(FramesPerBuffer - done));
+            qelmin_render(player, rendered.data() + 2 * done, chunk);
+            done += chunk;
+        }
+        for (std::size_t i = 0; i < rendered.size(); ++i) {
+            if (rendered[i] != static_cast<std::int16_t>(expected[2 * i] | expected[2 * i + 1] << 8)) {
+                fail("frames");
+            }
+        }
+        const SongPosition& position = core->replay.position;
+        if (qelmin_order_index(player) != position.orderIndex ||
+            qelmin_pattern(player) != core->module.orderEntry(position.orderIndex) || qelmin_row(player) >= 64) {
+            fail("song position");
+        }
+    }
+    return 0;
+}
