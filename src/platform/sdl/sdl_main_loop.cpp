@@ -60,8 +60,9 @@ bool waitForWork()
     while (::poll(sources.data(), sources.size(), -1) < 0 && errno == EINTR) {
     }
     if ((sources[0].revents & POLLIN) != 0) {
+        // Only the wake-up matters, not how many messages it counted.
         std::uint64_t posted = 0;
-        (void)::read(wakeUpFd, &posted, sizeof posted);
+        [[maybe_unused]] const ssize_t count = ::read(wakeUpFd, &posted, sizeof posted);
     }
     return displayFd < 0 || sources[1].revents != 0;
 }
@@ -99,8 +100,9 @@ void sdl::postMessage(Message message)
     event.type = messageEvent;
     event.user.code = static_cast<Sint32>(message);
     SDL_PushEvent(&event);
+    // Fails only when the counter is full, which wakes the loop anyway.
     const std::uint64_t one = 1;
-    (void)::write(wakeUpFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t count = ::write(wakeUpFd, &one, sizeof one);
 }
 
 void createWindow()
