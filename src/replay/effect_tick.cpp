@@ -1,12 +1,18 @@
+#include <algorithm>
+
 #include "replay/channel_updates.h"
 #include "replay/tick_parts.h"
 
 namespace qelmin {
 namespace {
 
+// Slides keep period16 within these, unless they land on a target below.
+constexpr int LowestSlidePeriod16 = 912;
+constexpr int HighestSlidePeriod16 = 61440;
+
 std::uint8_t clampVolume(int volume)
 {
-    return static_cast<std::uint8_t>(volume < 0 ? 0 : volume > 64 ? 64 : volume);
+    return static_cast<std::uint8_t>(std::clamp(volume, 0, 64));
 }
 
 void slideVolume(ChannelState& channel)
@@ -56,7 +62,7 @@ void slide(ChannelState& channel)
 {
     const auto speed = static_cast<std::int8_t>(channel.tickParam);
     int period = channel.period16 + 16 * speed;
-    period = period > 61440 ? 61440 : period < 912 ? 912 : period;
+    period = std::clamp(period, LowestSlidePeriod16, HighestSlidePeriod16);
     if (channel.subState == SlideToTarget) {
         const int target = channel.targetPeriod16;
         if ((speed >= 0 && target < period) || (speed < 0 && target >= period)) {
