@@ -73,7 +73,7 @@ bool parseModule(Module& module, Console& console)
     const ModuleImage& image = module.image;
     SongHeader& song = module.song;
     SampleTable& samples = module.samples;
-    samples = {};
+    samples = {}; // slot 0 and the slots past slotCount stay empty
 
     readFormat(image, song);
     song.patternSize = song.channelCount * RowsPerPattern * CellSize;
@@ -85,7 +85,6 @@ bool parseModule(Module& module, Console& console)
     for (unsigned slot = 1; slot < song.slotCount; ++slot) {
         readSampleHeader(image, slot, samples.slots[slot], console);
     }
-    samples.slots[0].volume = 0;
 
     const std::uint32_t songLengthOffset = FirstSampleHeader + SampleHeaderSize * (song.slotCount - 1u);
     song.songLength = image.byteAt(songLengthOffset);
