@@ -2,11 +2,11 @@
 
 #include <numeric>
 
-#include "output/render_buffer.h"
 #include "qelmin.h"
 #include "replay/replay.h"
 #include "support/module_builder.h"
 #include "support/player_fixture.h"
+#include "support/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {
@@ -38,16 +38,14 @@ std::vector<std::uint8_t> songFile()
     return mod.build();
 }
 
-// The core's own stream: loaded as the player loads, rendered a buffer at a time.
+// The core's own stream: loaded as the player loads, rendered a buffer at a
+// time, its frames interleaved as the API hands them out.
 std::vector<std::int16_t> coreStream(Player& player, std::size_t buffers)
 {
     std::vector<std::int16_t> samples;
-    std::array<std::uint8_t, BufferBytes> buffer;
-    for (std::size_t b = 0; b < buffers; ++b) {
-        renderBuffer(player, buffer);
-        for (std::size_t i = 0; i < BufferBytes; i += 2) {
-            samples.push_back(static_cast<std::int16_t>(buffer[i] | buffer[i + 1] << 8));
-        }
+    for (const StereoFrame& frame : renderFrames(player, buffers)) {
+        samples.push_back(frame.left);
+        samples.push_back(frame.right);
     }
     return samples;
 }

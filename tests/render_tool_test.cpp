@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "output/render_buffer.h"
 #include "output/song_pass.h"
 #include "support/module_builder.h"
 #include "support/player_fixture.h"
+#include "support/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {
@@ -74,14 +73,7 @@ std::string text(const Bytes& bytes, std::size_t at)
 Bytes renderedFrames(const Bytes& module, std::uint64_t frames)
 {
     const auto player = loadedPlayer(module);
-    Bytes bytes;
-    std::array<std::uint8_t, BufferBytes> buffer{};
-    while (bytes.size() < frames * BytesPerFrame) {
-        renderBuffer(*player, buffer);
-        bytes.insert(bytes.end(), buffer.begin(), buffer.end());
-    }
-    bytes.resize(frames * BytesPerFrame);
-    return bytes;
+    return renderBytes(*player, frames);
 }
 
 class RenderTool : public ::testing::Test {

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "output/render_buffer.h"
 #include "output/song_pass.h"
 #include "support/module_builder.h"
 #include "support/player_fixture.h"
+#include "support/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {
@@ -110,19 +109,11 @@ TEST(SongPass, NextPassStartsOnTheFrameAfterIt)
     const auto player = loadedPlayer(mod.build());
     const std::uint64_t pass = framesInOnePass(*player, NoLimit);
 
-    std::array<std::uint8_t, BufferBytes> buffer{};
-    std::vector<std::uint8_t> frames;
-    while (frames.size() < (pass + 1) * BytesPerFrame) {
-        renderBuffer(*player, buffer);
-        frames.insert(frames.end(), buffer.begin(), buffer.end());
-    }
-    const auto leftAt = [&](std::uint64_t frame) {
-        return static_cast<std::int16_t>(frames[frame * 4] | frames[frame * 4 + 1] << 8);
-    };
+    const std::vector<StereoFrame> frames = renderFrames(*player, pass / FramesPerBuffer + 1);
     for (std::uint64_t frame = pass - 200; frame < pass; ++frame) {
-        ASSERT_EQ(leftAt(frame), 0) << "frame " << frame;
+        ASSERT_EQ(frames[frame].left, 0) << "frame " << frame;
     }
-    EXPECT_GT(leftAt(pass), 0);
+    EXPECT_GT(frames[pass].left, 0);
 }
 
 } // namespace

@@ -17,19 +17,30 @@ struct StereoFrame {
     bool operator==(const StereoFrame&) const = default;
 };
 
+// The bytes the renderer makes for the next `frameCount` frames: whole
+// buffers, the last one cut to the count.
+inline std::vector<std::uint8_t> renderBytes(Player& player, std::size_t frameCount)
+{
+    std::vector<std::uint8_t> bytes;
+    std::array<std::uint8_t, BufferBytes> buffer{};
+    while (bytes.size() < frameCount * BytesPerFrame) {
+        renderBuffer(player, buffer);
+        bytes.insert(bytes.end(), buffer.begin(), buffer.end());
+    }
+    bytes.resize(frameCount * BytesPerFrame);
+    return bytes;
+}
+
 // Renders `bufferCount` buffers and decodes their little-endian frames.
 inline std::vector<StereoFrame> renderFrames(Player& player, std::size_t bufferCount)
 {
+    const std::vector<std::uint8_t> bytes = renderBytes(player, bufferCount * FramesPerBuffer);
     std::vector<StereoFrame> frames;
-    std::array<std::uint8_t, BufferBytes> buffer{};
-    for (std::size_t b = 0; b < bufferCount; ++b) {
-        renderBuffer(player, buffer);
-        for (std::size_t i = 0; i < BufferBytes; i += BytesPerFrame) {
-            frames.push_back({
-                static_cast<std::int16_t>(buffer[i] | buffer[i + 1] << 8),
-                static_cast<std::int16_t>(buffer[i + 2] | buffer[i + 3] << 8),
-            });
-        }
+    for (std::size_t i = 0; i < bytes.size(); i += BytesPerFrame) {
+        frames.push_back({
+            static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8),
+            static_cast<std::int16_t>(bytes[i + 2] | bytes[i + 3] << 8),
+        });
     }
     return frames;
 }
