@@ -18,10 +18,6 @@
 
 namespace {
 
-class SilentConsole final : public qelmin::Console {
-    void write(const char*, std::size_t) override {}
-};
-
 [[noreturn]] void usage(int status)
 {
     std::fprintf(status == 0 ? stdout : stderr,

@@ -3,26 +3,20 @@
 // number of channels heard at the end of a buffer.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
-#include <memory>
 
 #include "busy_module.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
+#include "support/player_fixture.h"
 
 namespace qelmin::bench {
 namespace {
 
-class SilentConsole final : public Console {
-    void write(const char*, std::size_t) override {}
-};
-
 void renderBusyModule(benchmark::State& state, const char* tag)
 {
     const std::vector<std::uint8_t> file = busyModule(tag);
-    auto player = std::make_unique<Player>();
-    std::copy_n(file.begin(), std::min(file.size(), ModuleImageSize), player->module.image.bytes.begin());
+    const auto player = testing::playerWithImage(file);
     SilentConsole console;
     if (!loadSong(*player, console)) {
         state.SkipWithError("the busy module has no song");

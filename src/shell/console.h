@@ -29,4 +29,10 @@ private:
     std::array<char, 11> hexLine{'0', '0', '0', '0', '0', '0', '0', '0', ' ', '\r', '\n'};
 };
 
+// A console that drops every line: for renders whose diagnostics nobody reads.
+class SilentConsole final : public Console {
+private:
+    void write(const char* /*bytes*/, std::size_t /*count*/) override {}
+};
+
 } // namespace qelmin
