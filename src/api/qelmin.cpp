@@ -64,7 +64,6 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
     if (size != 0) {
         std::memcpy(image.bytes.data(), bytes, size < image.bytes.size() ? size : image.bytes.size());
     }
-    player->console.clear();
     player->playable = qelmin::loadSong(player->player, player->console);
     return player->playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG;
 }
