@@ -1,7 +1,7 @@
 # The commands that do everything on a fresh Debian machine:
 #   make play [FILE=song.mod]   install what is missing, build, play
 #   make test                   install what is missing, build, run every test suite:
-#                               test-native, test-package, test-web and test-windows
+#                               test-native, tsan, test-package, test-web and test-windows
 #   make test-native            the unit and end-to-end suites, normal and sanitizer builds
 #   make bench                  install what is missing, build, run the render benchmark
 #   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
@@ -33,7 +33,7 @@ TSAN_DIR     ?= build-tsan
 play: build
 	$(BUILD_DIR)/src/qelmin $(FILE)
 
-test: test-native test-package test-web test-windows
+test: test-native tsan test-package test-web test-windows
 
 test-native: deps-test build build-sanitize
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
