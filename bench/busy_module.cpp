@@ -8,17 +8,17 @@
 namespace qelmin::bench {
 namespace {
 
-using testing::CellSpec;
+using testing::CellDescription;
 using testing::ModuleBuilder;
-using testing::SampleSpec;
+using testing::SampleDescription;
 
 constexpr unsigned PatternCount = 4;
 
 // A looping waveform with a few harmonics, different for each slot.
-SampleSpec waveSample(unsigned slot)
+SampleDescription waveSample(unsigned slot)
 {
     constexpr std::uint32_t Length = 4096;
-    SampleSpec sample{.length = Length, .volume = 64, .repeatStart = 1024, .repeatLength = 2048};
+    SampleDescription sample{.length = Length, .volume = 64, .repeatStart = 1024, .repeatLength = 2048};
     const double harmonic = 1.0 + slot % 5;
     for (std::uint32_t i = 0; i < Length; ++i) {
         const double phase = 2.0 * std::numbers::pi * i / 64.0;
@@ -30,7 +30,7 @@ SampleSpec waveSample(unsigned slot)
 
 // Effects that keep a channel audible: arpeggio, portamento up and down,
 // tone portamento, vibrato, tremolo, gentle volume slides and set volume.
-constexpr CellSpec Effects[] = {
+constexpr CellDescription Effects[] = {
     {.effect = 0x0, .param = 0x37}, {.effect = 0x1, .param = 0x02}, {.effect = 0x2, .param = 0x02},
     {.effect = 0x3, .param = 0x08}, {.effect = 0x4, .param = 0x46}, {.effect = 0x7, .param = 0x34},
     {.effect = 0xA, .param = 0x01}, {.effect = 0xA, .param = 0x10}, {.effect = 0xC, .param = 0x30},
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> busyModule(const std::string& tag)
     for (unsigned pattern = 0; pattern < PatternCount; ++pattern) {
         for (unsigned row = 0; row < 64; ++row) {
             for (unsigned c = 0; c < mod.channelCount(); ++c, ++n) {
-                CellSpec cell = Effects[n % std::size(Effects)];
+                CellDescription cell = Effects[n % std::size(Effects)];
                 if ((row + c) % 4 == 0) { // a new note every four rows, staggered
                     cell.sample = static_cast<std::uint8_t>(1 + (c + pattern) % 8);
                     cell.period = Periods[(n * 7) % std::size(Periods)];

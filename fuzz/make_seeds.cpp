@@ -12,7 +12,7 @@
 
 namespace {
 
-using qelmin::testing::CellSpec;
+using qelmin::testing::CellDescription;
 using qelmin::testing::ModuleBuilder;
 
 // A sample with some shape, so that mixing it gives non-zero sums.

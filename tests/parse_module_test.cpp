@@ -83,7 +83,7 @@ TEST(ParseModule, LoopRepairsAndTheirWarnings)
     const std::string beyond = "(why does my loop run beyond end of sample??\?) 00000001 \r\n";
     struct Case {
         const char* name;
-        SampleSpec sample;
+        SampleDescription sample;
         std::string warnings;
         std::uint32_t loopEnd;    // bytes; 0: no loop
         std::uint32_t loopLength; // bytes

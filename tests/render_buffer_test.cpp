@@ -174,7 +174,7 @@ class RenderLowVolume : public ::testing::TestWithParam<LowVolumeCase> {};
 TEST_P(RenderLowVolume, GivesVolumeOneAMixVolumeOnlyBelowTenChannels)
 {
     ModuleBuilder mod{GetParam().tag};
-    SampleSpec quiet = constantSample(2000, 100);
+    SampleDescription quiet = constantSample(2000, 100);
     quiet.volume = 1;
     mod.sample(1, quiet).order({0}).cell(0, 0, 0, {.sample = 1, .period = 428});
     auto player = loadedPlayer(mod.build());

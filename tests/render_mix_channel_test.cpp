@@ -20,11 +20,11 @@ protected:
     MixChannel()
     {
         ModuleBuilder mod;
-        SampleSpec looping{.length = 1000, .repeatStart = 200, .repeatLength = 400};
+        SampleDescription looping{.length = 1000, .repeatStart = 200, .repeatLength = 400};
         for (unsigned i = 0; i < 1000; ++i) {
             looping.data.push_back(loopingByte(i));
         }
-        SampleSpec shortLoop{.length = 100, .repeatStart = 50, .repeatLength = 4, .data = std::vector<std::int8_t>(100, -100)};
+        SampleDescription shortLoop{.length = 100, .repeatStart = 50, .repeatLength = 4, .data = std::vector<std::int8_t>(100, -100)};
         std::fill_n(shortLoop.data.begin() + 50, 4, std::int8_t{1});
         mod.sample(1, looping).sample(2, {.length = 100, .data = std::vector<std::int8_t>(100, 7)}).sample(3, shortLoop);
         player = loadedPlayer(mod.order({0}).build());

@@ -48,7 +48,7 @@ std::vector<StereoFrame> renderFrameByFrame(Player& player, std::size_t count)
 
 std::vector<std::uint8_t> edgeCaseModule()
 {
-    SampleSpec looping{.length = 2000, .repeatStart = 1000, .repeatLength = 1000};
+    SampleDescription looping{.length = 2000, .repeatStart = 1000, .repeatLength = 1000};
     for (int i = 0; i < 2000; ++i) {
         looping.data.push_back(static_cast<std::int8_t>(i * 37 % 256 - 128));
     }

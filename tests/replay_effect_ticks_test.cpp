@@ -40,7 +40,7 @@ Values field(const Snapshots& snapshots, Field ChannelState::*member)
 }
 
 // A song whose row 0 plays sample 3 (volume `volume`) at `period` with the effect.
-std::unique_ptr<Player> rowZeroPlayer(CellSpec cell, std::uint8_t volume = 48)
+std::unique_ptr<Player> rowZeroPlayer(CellDescription cell, std::uint8_t volume = 48)
 {
     ModuleBuilder mod = twoSampleSong();
     mod.sample(3, {.length = 1000, .volume = volume});
@@ -63,7 +63,7 @@ TEST(EffectTicks, SlidesMovePeriodWithinLimits)
 {
     struct Case {
         const char* name;
-        CellSpec cell;
+        CellDescription cell;
         Values period16;
     };
     const Case cases[] = {
@@ -114,7 +114,7 @@ TEST(EffectTicks, SlideOfZeroRestoresTheStepOfThePeriod)
 TEST(EffectTicks, TonePortamentoDirectionMemoryAndLanding)
 {
     struct Row {
-        CellSpec cell;
+        CellDescription cell;
         std::uint8_t tickParam; // after the row tick
         Values period16;
         std::uint8_t tickCommand; // after the row
@@ -356,13 +356,13 @@ TEST(EffectTicks, CutStopsTheChannelOnTickY)
 TEST(EffectTicks, SpeedOneLeavesNoEffectTicks)
 {
     ModuleBuilder mod = twoSampleSong();
-    const CellSpec effects[] = {
+    const CellDescription effects[] = {
         {.effect = 0x1, .param = 0x02}, {.effect = 0xA, .param = 0x0F},
         {.effect = 0xE, .param = 0xC1}, {.effect = 0xF, .param = 0x01},
     };
     for (unsigned row = 0; row < 4; ++row) {
         for (unsigned c = 0; c < 4; ++c) {
-            CellSpec cell = effects[c];
+            CellDescription cell = effects[c];
             if (row == 0) {
                 cell.sample = 1;
                 cell.period = 428;
@@ -388,7 +388,7 @@ TEST(EffectTicks, SpeedOneLeavesNoEffectTicks)
 TEST(EffectTicks, PitchEffectsRunOnStoppedChannels)
 {
     struct Case {
-        CellSpec cell;
+        CellDescription cell;
         unsigned period16;
         unsigned step; // after effect tick 1
     };
@@ -416,7 +416,7 @@ TEST(EffectTicks, PitchEffectsRunOnStoppedChannels)
 TEST(EffectTicks, ZeroDivisorLeavesTheStep)
 {
     struct Row {
-        CellSpec cell;
+        CellDescription cell;
         unsigned period16;
         unsigned step;
     };

@@ -73,8 +73,8 @@ TEST(ReplayClock, TempoAndPatternDelayLengthenTheRowTick)
 {
     struct Case {
         const char* name;
-        CellSpec channel0;
-        CellSpec channel1;
+        CellDescription channel0;
+        CellDescription channel1;
         std::uint64_t nextTickTime;
     };
     const Case cases[] = {
@@ -105,7 +105,7 @@ TEST(RowInterpreter, NoteTriggerAndSampleChange)
 {
     struct Case {
         const char* name;
-        CellSpec cell;
+        CellDescription cell;
         std::uint8_t sampleNumber;
         std::uint32_t position;
         std::uint32_t endLimit;

@@ -30,7 +30,7 @@ struct PlacedCell {
     unsigned pattern;
     unsigned row;
     unsigned channel;
-    CellSpec cell;
+    CellDescription cell;
 };
 
 using Cells = std::vector<PlacedCell>;
@@ -219,8 +219,8 @@ TEST(SongPosition, PositionCommandsOfOneRowInChannelOrder)
 {
     struct Case {
         const char* name;
-        CellSpec channel0;
-        CellSpec channel1;
+        CellDescription channel0;
+        CellDescription channel1;
         RowAddress next;
         std::uint32_t orderIndex;
         RowAddress loopStart;

@@ -370,7 +370,7 @@ TEST(MalformedFiles, PlayWithoutFaultAndAsTheRepairsSay)
 TEST(MalformedFiles, PositionCommandsPastTheSongGoToRowZero)
 {
     struct Case {
-        CellSpec command;
+        CellDescription command;
         std::uint32_t orderIndex; // where play is after the row
         std::uint32_t row;
     };

@@ -38,7 +38,7 @@ TEST(SongPass, EndsBeforeTheRowTickThatReadsTheEntryMovedBackTo)
     struct Case {
         const char* what;
         std::vector<std::uint8_t> order;
-        std::vector<std::tuple<unsigned, unsigned, CellSpec>> cells; // pattern, row, cell in channel 1
+        std::vector<std::tuple<unsigned, unsigned, CellDescription>> cells; // pattern, row, cell in channel 1
         std::uint64_t rowsPlayed;
     };
     const Case cases[] = {

@@ -32,12 +32,12 @@ ModuleBuilder::ModuleBuilder(std::string formatTag)
     }
 }
 
-ModuleBuilder& ModuleBuilder::sample(unsigned slot, SampleSpec spec)
+ModuleBuilder& ModuleBuilder::sample(unsigned slot, SampleDescription described)
 {
     if (slot == 0 || slot >= slots) {
         throw std::out_of_range("no such sample slot");
     }
-    samples[slot] = std::move(spec);
+    samples[slot] = std::move(described);
     return *this;
 }
 
@@ -53,12 +53,12 @@ ModuleBuilder& ModuleBuilder::songLength(std::uint8_t songLength)
     return *this;
 }
 
-ModuleBuilder& ModuleBuilder::cell(unsigned pattern, unsigned row, unsigned channel, CellSpec spec)
+ModuleBuilder& ModuleBuilder::cell(unsigned pattern, unsigned row, unsigned channel, CellDescription described)
 {
     if (row >= 64 || channel >= channels) {
         throw std::out_of_range("no such cell");
     }
-    cells[{pattern, row, channel}] = spec;
+    cells[{pattern, row, channel}] = described;
     return *this;
 }
 
@@ -79,7 +79,7 @@ unsigned ModuleBuilder::storedPatterns() const
     for (std::uint8_t pattern : orders) {
         highest = std::max<unsigned>(highest, pattern);
     }
-    for (const auto& [where, spec] : cells) {
+    for (const auto& [where, described] : cells) {
         highest = std::max(highest, std::get<0>(where));
     }
     return std::max(highest + 1, minimumPatterns);
@@ -88,9 +88,9 @@ unsigned ModuleBuilder::storedPatterns() const
 std::uint32_t ModuleBuilder::sampleDataOffset(unsigned slot) const
 {
     std::uint32_t offset = patternBase() + storedPatterns() * channels * 256;
-    for (const auto& [number, spec] : samples) {
+    for (const auto& [number, described] : samples) {
         if (number < slot) {
-            offset += spec.length;
+            offset += described.length;
         }
     }
     return offset;
@@ -99,14 +99,14 @@ std::uint32_t ModuleBuilder::sampleDataOffset(unsigned slot) const
 std::vector<std::uint8_t> ModuleBuilder::build() const
 {
     std::vector<std::uint8_t> bytes(sampleDataOffset(slots), 0);
-    for (const auto& [slot, spec] : samples) {
+    for (const auto& [slot, described] : samples) {
         const std::size_t header = 20 + 30 * (slot - 1);
-        putWord(bytes, header + 22, spec.length / 2);
-        bytes[header + 24] = spec.finetune;
-        bytes[header + 25] = spec.volume;
-        putWord(bytes, header + 26, spec.repeatStart / 2);
-        putWord(bytes, header + 28, spec.repeatLength / 2);
-        std::copy(spec.data.begin(), spec.data.begin() + std::min<std::size_t>(spec.data.size(), spec.length),
+        putWord(bytes, header + 22, described.length / 2);
+        bytes[header + 24] = described.finetune;
+        bytes[header + 25] = described.volume;
+        putWord(bytes, header + 26, described.repeatStart / 2);
+        putWord(bytes, header + 28, described.repeatLength / 2);
+        std::copy(described.data.begin(), described.data.begin() + std::min<std::size_t>(described.data.size(), described.length),
                   bytes.begin() + sampleDataOffset(slot));
     }
     const std::size_t songLengthOffset = 20 + 30 * (slots - 1);
@@ -116,13 +116,13 @@ std::vector<std::uint8_t> ModuleBuilder::build() const
     if (!tag.empty()) {
         std::copy(tag.begin(), tag.end(), bytes.begin() + 1080);
     }
-    for (const auto& [where, spec] : cells) {
+    for (const auto& [where, described] : cells) {
         const auto [pattern, row, channel] = where;
         const std::size_t offset = patternBase() + pattern * channels * 256 + (row * channels + channel) * 4;
-        bytes[offset] = static_cast<std::uint8_t>((spec.sample & 0xF0) | ((spec.period >> 8) & 0x0F));
-        bytes[offset + 1] = static_cast<std::uint8_t>(spec.period);
-        bytes[offset + 2] = static_cast<std::uint8_t>((spec.sample & 0x0F) << 4 | (spec.effect & 0x0F));
-        bytes[offset + 3] = spec.param;
+        bytes[offset] = static_cast<std::uint8_t>((described.sample & 0xF0) | ((described.period >> 8) & 0x0F));
+        bytes[offset + 1] = static_cast<std::uint8_t>(described.period);
+        bytes[offset + 2] = static_cast<std::uint8_t>((described.sample & 0x0F) << 4 | (described.effect & 0x0F));
+        bytes[offset + 3] = described.param;
     }
     return bytes;
 }

@@ -11,7 +11,7 @@ namespace qelmin::testing {
 
 // A sample as a test describes it; all sizes in bytes (even, as the file
 // stores words).
-struct SampleSpec {
+struct SampleDescription {
     std::uint32_t length = 0;
     std::uint8_t finetune = 0;
     std::uint8_t volume = 64;
@@ -20,7 +20,7 @@ struct SampleSpec {
     std::vector<std::int8_t> data; // padded with zeros up to length
 };
 
-struct CellSpec {
+struct CellDescription {
     std::uint8_t sample = 0;
     std::uint16_t period = 0; // 12 bits
     std::uint8_t effect = 0;  // 0 … 15
@@ -40,11 +40,11 @@ class ModuleBuilder {
 public:
     explicit ModuleBuilder(std::string tag = "M.K.");
 
-    ModuleBuilder& sample(unsigned slot, SampleSpec spec);
+    ModuleBuilder& sample(unsigned slot, SampleDescription described);
     // The order table's first entries; the song length is their count unless set.
     ModuleBuilder& order(std::vector<std::uint8_t> patterns);
     ModuleBuilder& songLength(std::uint8_t length);
-    ModuleBuilder& cell(unsigned pattern, unsigned row, unsigned channel, CellSpec spec);
+    ModuleBuilder& cell(unsigned pattern, unsigned row, unsigned channel, CellDescription described);
     // Stores at least this many patterns, also beyond the order table's highest.
     ModuleBuilder& patternCount(unsigned count);
 
@@ -62,11 +62,11 @@ private:
     std::string tag;
     unsigned channels;
     unsigned slots;
-    std::map<unsigned, SampleSpec> samples;
+    std::map<unsigned, SampleDescription> samples;
     std::vector<std::uint8_t> orders;
     int length = -1;
     unsigned minimumPatterns = 0;
-    std::map<std::tuple<unsigned, unsigned, unsigned>, CellSpec> cells;
+    std::map<std::tuple<unsigned, unsigned, unsigned>, CellDescription> cells;
 };
 
 } // namespace qelmin::testing

@@ -46,7 +46,7 @@ inline std::vector<StereoFrame> renderFrames(Player& player, std::size_t bufferC
 }
 
 // A sample of `length` bytes all holding `value`, at full volume.
-inline SampleSpec constantSample(std::uint32_t length, std::int8_t value)
+inline SampleDescription constantSample(std::uint32_t length, std::int8_t value)
 {
     return {.length = length, .data = std::vector<std::int8_t>(length, value)};
 }

@@ -90,7 +90,7 @@ std::vector<double> harmonics(const std::vector<double>& shape, double brightnes
 }
 
 // Cycles that grow darker one by one; the last two loop.
-testing::SampleSpec pluckedCycles(unsigned cycleSize, unsigned cycles, const std::vector<double>& shape,
+testing::SampleDescription pluckedCycles(unsigned cycleSize, unsigned cycles, const std::vector<double>& shape,
                                   double brightest, double darkening, std::uint8_t volume)
 {
     std::vector<double> wave;
@@ -107,7 +107,7 @@ testing::SampleSpec pluckedCycles(unsigned cycleSize, unsigned cycles, const std
 
 } // namespace
 
-testing::SampleSpec kickDrum()
+testing::SampleDescription kickDrum()
 {
     // A sine falling from 170 Hz to 48 Hz, with a click of noise at its start.
     constexpr double Rate = 3579545.0 / 214;
@@ -126,7 +126,7 @@ testing::SampleSpec kickDrum()
     return {.length = 3400, .volume = 64, .data = toSampleBytes(wave, 126)};
 }
 
-testing::SampleSpec snareDrum()
+testing::SampleDescription snareDrum()
 {
     // A short 190 Hz body under a longer burst of brightened noise.
     constexpr double Rate = 3579545.0 / 214;
@@ -147,7 +147,7 @@ testing::SampleSpec snareDrum()
     return {.length = 2600, .volume = 50, .data = toSampleBytes(wave)};
 }
 
-testing::SampleSpec hiHat()
+testing::SampleDescription hiHat()
 {
     // Noise with its lows taken off, gone in 50 ms.
     Noise noise;
@@ -163,21 +163,21 @@ testing::SampleSpec hiHat()
     return {.length = 800, .volume = 28, .data = toSampleBytes(wave, 110)};
 }
 
-testing::SampleSpec bass()
+testing::SampleDescription bass()
 {
     // A sawtooth's overtones, darkening over twelve cycles.
     const std::vector<double> saw(16, 1.0);
     return pluckedCycles(64, 12, saw, 0.82, 0.03, 46);
 }
 
-testing::SampleSpec lead()
+testing::SampleDescription lead()
 {
     // Mostly odd overtones: a soft square, hollow and clear.
     const std::vector<double> square{1, 0.35, 1, 0.35, 1, 0.35, 1, 0.35, 1, 0.35};
     return pluckedCycles(32, 10, square, 0.9, 0.015, 38);
 }
 
-testing::SampleSpec pad()
+testing::SampleDescription pad()
 {
     // A pulse a quarter of the cycle wide, for the arpeggiated chords.
     const std::vector<double> pulse{0.7071, 1, 0.7071, 0, -0.7071, -1, -0.7071, 0};

@@ -11,7 +11,7 @@
 namespace qelmin::demo {
 namespace {
 
-using testing::CellSpec;
+using testing::CellDescription;
 using testing::ModuleBuilder;
 
 // Channels: the left side plays 0, 3, 4, 7 and the right 1, 2, 5, 6, so the
@@ -77,7 +77,7 @@ public:
 
     ModuleBuilder mod;
 
-    void put(unsigned pattern, unsigned row, unsigned channel, CellSpec cell) { mod.cell(pattern, row, channel, cell); }
+    void put(unsigned pattern, unsigned row, unsigned channel, CellDescription cell) { mod.cell(pattern, row, channel, cell); }
 
     void drums(unsigned pattern, unsigned bar, Drums style)
     {
@@ -88,8 +88,8 @@ public:
         for (unsigned beat = 0; beat < RowsPerBar; beat += 2) {
             // Off-beat hats softer than those on the beat.
             put(pattern, r + beat, HatChannel,
-                beat % 4 == 0 ? CellSpec{.sample = Hat, .period = 214}
-                              : CellSpec{.sample = Hat, .period = 214, .effect = SetVolume, .param = 16});
+                beat % 4 == 0 ? CellDescription{.sample = Hat, .period = 214}
+                              : CellDescription{.sample = Hat, .period = 214, .effect = SetVolume, .param = 16});
         }
         put(pattern, r, KickChannel, {.sample = Kick, .period = 214});
         put(pattern, r + 8, KickChannel, {.sample = Kick, .period = 214});
@@ -129,7 +129,7 @@ public:
         }
     }
 
-    void bassNote(unsigned pattern, unsigned row, CellSpec cell)
+    void bassNote(unsigned pattern, unsigned row, CellDescription cell)
     {
         put(pattern, row, BassLeft, cell);
         put(pattern, row, BassRight, cell);
@@ -140,7 +140,7 @@ public:
     {
         const unsigned r = bar * RowsPerBar;
         for (unsigned row = 0; row < RowsPerBar; ++row) {
-            CellSpec cell{.effect = Arpeggio, .param = chord.arpeggio};
+            CellDescription cell{.effect = Arpeggio, .param = chord.arpeggio};
             if (row % 8 == 0) {
                 cell.sample = Pad;
                 cell.period = period(chord.padRoot);
@@ -163,7 +163,7 @@ public:
     }
 
     // The lead's part of one pattern, kept until it is written with its echo.
-    std::map<unsigned, CellSpec> melody;
+    std::map<unsigned, CellDescription> melody;
 
     void note(unsigned row, const char* name) { melody[row] = {.sample = Lead, .period = period(name)}; }
     void glide(unsigned row, const char* name, std::uint8_t speed)
@@ -188,7 +188,7 @@ public:
             }
             const bool struck = cell.sample != 0;
             put(pattern, row + EchoDelayRows, EchoChannel,
-                struck ? CellSpec{.sample = Lead, .period = cell.period, .effect = SetVolume, .param = EchoVolume}
+                struck ? CellDescription{.sample = Lead, .period = cell.period, .effect = SetVolume, .param = EchoVolume}
                        : cell);
         }
         melody.clear();

@@ -29,7 +29,7 @@ void Progress::finish()
 void Progress::draw(std::uint64_t framesDone)
 {
     constexpr unsigned Width = 30;
-    const unsigned percent = totalFrames == 0 ? 100 : static_cast<unsigned>(framesDone * 100 / totalFrames);
+    const unsigned percent = totalFrames == 0 ? 100 : static_cast<unsigned>(100.0 * static_cast<double>(framesDone) / static_cast<double>(totalFrames));
     char bar[Width + 1];
     for (unsigned i = 0; i < Width; ++i) {
         bar[i] = i < percent * Width / 100 ? '#' : '-';
