@@ -15,10 +15,6 @@
 namespace qelmin::fuzzing {
 namespace {
 
-class SilentConsole final : public Console {
-    void write(const char*, std::size_t) override {}
-};
-
 std::uint64_t skipMask(std::span<const std::uint8_t> input)
 {
     if (input.size() < SkipMaskBytes) {
