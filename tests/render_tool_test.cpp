@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,6 +176,26 @@ TEST_F(RenderTool, StandardOutputGivesTheFileBytes)
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out.size(), 44 + 3u * 44100 * 4);
     EXPECT_TRUE(piped.out == readFile(dir / "out.wav"));
+}
+
+TEST_F(RenderTool, PipeIsWrittenInPlaceNotReplaced)
+{
+    writeFile(dir / "demo.mod", demo);
+    const fs::path pipe = dir / "pipe.raw";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // The reading end is open before the render, and 5000 frames fit in the
+    // pipe's buffer, so nothing waits on anything.
+    const int readEnd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    const Outcome result = render("demo.mod --raw --frames 5000 --quiet -o pipe.raw");
+    Bytes received(20000 + 1);
+    const ssize_t count = ::read(readEnd, received.data(), received.size());
+    ::close(readEnd);
+    received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe was replaced by a file";
+    EXPECT_TRUE(received == renderedFrames(demo, 5000));
+    EXPECT_EQ(filesBesides({"demo.mod", "pipe.raw"}), std::vector<std::string>{});
 }
 
 TEST_F(RenderTool, RawFramesAreThePlayersBytesCutToTheLength)

@@ -90,6 +90,14 @@ std::string OutputFile::open(const std::string& fileName)
         return {};
     }
     std::filesystem::path target{name};
+    std::error_code error;
+    const std::filesystem::file_status existing = std::filesystem::status(target, error);
+    if (!error && std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
+        // A device or a pipe (/dev/null, a FIFO) is written as it is: a file
+        // renamed into its place would destroy it.
+        descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+        return descriptor < 0 ? systemError("cannot write", name) : std::string{};
+    }
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -124,13 +132,16 @@ std::string OutputFile::write(const std::uint8_t* bytes, std::size_t count)
 
 std::string OutputFile::commit()
 {
-    if (temporaryName.empty()) {
+    if (descriptor == STDOUT_FILENO) {
         return {};
     }
     const int file = descriptor;
     descriptor = -1;
     if (::close(file) != 0) {
         return systemError("cannot write", name);
+    }
+    if (temporaryName.empty()) {
+        return {}; // written in place
     }
     const EndingSignalsBlocked blocked;
     if (::rename(temporaryName.c_str(), name.c_str()) != 0) {
@@ -143,11 +154,12 @@ std::string OutputFile::commit()
 
 void OutputFile::discard()
 {
+    if (descriptor >= 0 && descriptor != STDOUT_FILENO) {
+        ::close(descriptor);
+    }
+    descriptor = -1;
     if (temporaryName.empty()) {
         return;
-    }
-    if (descriptor >= 0) {
-        ::close(descriptor);
     }
     ::unlink(temporaryName.c_str());
     const EndingSignalsBlocked blocked;

@@ -6,8 +6,9 @@
 
 namespace qelmin::render {
 
-// Where the rendered bytes go: standard output for the name "-", otherwise a
-// file that appears under its name only once it is complete. Until then the
+// Where the rendered bytes go: standard output for the name "-", a device or
+// a pipe as it is, otherwise a file that appears under its name only once it
+// is complete. Until then the
 // bytes go to a temporary file beside it, which is removed if the render
 // fails, and also if the process is ended by SIGINT, SIGTERM or SIGHUP.
 // Every call returns an error message, empty on success.
