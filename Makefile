@@ -107,10 +107,13 @@ deps-package:
 deps-test-package:
 	scripts/install-deps package-test
 
-# What is installed and packaged: no tests, Debian's hardening flags.
+# What is installed and packaged: no tests, Debian's hardening flags, and
+# the C API's library in the multiarch folder that Debian's pkg-config and
+# linker search.
 build-package: deps-package
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all && \
 	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELMIN_TESTS=OFF -DQELMIN_BENCHMARKS=OFF \
+		-DCMAKE_INSTALL_LIBDIR=lib/$$(dpkg-architecture -qDEB_HOST_MULTIARCH) \
 		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_DIR)

@@ -1,10 +1,10 @@
-# What `cmake --install` puts on a system for the user of the programs, and
-# the Debian package made of it: the programs, their manual pages, and the
-# documents a user reads first. They form the `runtime` component; the C API's
-# development files are installed too, but are not part of this package.
+# What `cmake --install` puts on a system, and the Debian package made of
+# it: the programs, their manual pages and the documents a user reads first,
+# and the C API's library, header and pkg-config file (src/api) for programs
+# that embed the player.
 include(GNUInstallDirs)
 
-install(TARGETS qelmin qelmin-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(TARGETS qelmin qelmin-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the changelog go in compressed, as Debian keeps them; man
 # and zless read them so. -n keeps the name and time out, so builds match.
@@ -17,7 +17,7 @@ function(qelmin_install_compressed source destination)
         DEPENDS ${PROJECT_SOURCE_DIR}/${source}
         VERBATIM)
     add_custom_target(compressed_${name} ALL DEPENDS ${compressed})
-    install(FILES ${compressed} DESTINATION ${destination} COMPONENT runtime)
+    install(FILES ${compressed} DESTINATION ${destination})
 endfunction()
 
 qelmin_install_compressed(man/qelmin.1 ${CMAKE_INSTALL_MANDIR}/man1)
@@ -29,7 +29,7 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/examples/demo.mod
     ${PROJECT_SOURCE_DIR}/packaging/copyright
     DESTINATION ${CMAKE_INSTALL_DOCDIR}
-    COMPONENT runtime)
+   )
 
 # The package's version is the project's: its changelog must have an entry
 # for it before the package can be built.
@@ -41,7 +41,6 @@ endif()
 # The Debian package: `cpack` in the build.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};runtime;/")
 set(CPACK_PACKAGE_NAME qelmin)
 set(CPACK_PACKAGE_CONTACT "qelmin developers <qelmin@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time player for MOD music modules")
@@ -52,7 +51,8 @@ reports the channels, samples and repaired sample loops of the module on the
 console, and takes two keys: Escape quits, Z skips to the next order entry.
 
 qelmin-render renders a module into a WAV file, byte for byte what the player
-sends to its audio device.")
+sends to its audio device. libqelmin.a with qelmin.h and qelmin.pc embeds the
+same player in other programs.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
