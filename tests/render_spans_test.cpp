@@ -1,50 +1,15 @@
 // The renderer mixes whole stretches of frames at once; here it must give
-// the very frames of the frame-by-frame definition, on a module full of
-// edge cases.
+// the very bytes of the frame-by-frame reference render (the fuzzer's), on a
+// module full of edge cases.
 #include <gtest/gtest.h>
 
-#include "replay/replay.h"
+#include "fuzz/reference_render.h"
+#include "output/render_buffer.h"
 #include "support/module_builder.h"
 #include "support/player_fixture.h"
-#include "support/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {
-
-// Each frame: clock, tick or ramp, then every channel into its side and the
-// two-point average.
-std::vector<StereoFrame> renderFrameByFrame(Player& player, std::size_t count)
-{
-    ReplayState& replay = player.replay;
-    ReplayClock& clock = replay.clock;
-    const unsigned channelCount = player.module.song.channelCount;
-    std::vector<StereoFrame> frames;
-    for (std::size_t f = 0; f < count; ++f) {
-        clock.outputClock += 4;
-        bool ramp = true;
-        if (clock.outputClock < clock.rampEnd) {
-        } else if (clock.outputClock < clock.nextTickTime) {
-            ramp = false;
-        } else {
-            processTick(replay, player.module);
-        }
-        std::int32_t left = 0;
-        std::int32_t right = 0;
-        for (unsigned c = 0; c < channelCount; ++c) {
-            ChannelState& channel = replay.channels[c];
-            if (ramp && channel.mixCurrent != channel.mixTarget) {
-                channel.mixCurrent += channel.mixCurrent < channel.mixTarget ? 1 : -1;
-            }
-            mixChannel(channel, player.module, c % 4 == 0 || c % 4 == 3 ? left : right);
-        }
-        RenderMemory& memory = player.render;
-        frames.push_back({static_cast<std::int16_t>((memory.prevLeft + left) >> 1),
-                          static_cast<std::int16_t>((memory.prevRight + right) >> 1)});
-        memory.prevLeft = static_cast<std::int16_t>(left);
-        memory.prevRight = static_cast<std::int16_t>(right);
-    }
-    return frames;
-}
 
 std::vector<std::uint8_t> edgeCaseModule()
 {
@@ -85,30 +50,27 @@ std::vector<std::uint8_t> edgeCaseModule()
 
 TEST(RenderSpans, GiveTheFramesOfTheFrameByFrameDefinition)
 {
-    const std::vector<std::uint8_t> file = edgeCaseModule();
-    auto spans = loadedPlayer(file);
-    auto reference = loadedPlayer(file);
+    auto spans = loadedPlayer(edgeCaseModule());
     // Channel 11 plays across the end of the image, whose last bytes are loud.
-    for (Player* player : {spans.get(), reference.get()}) {
-        std::fill_n(player->module.image.bytes.end() - 100, 100, std::uint8_t{0x7F});
-        ChannelState& channel = player->replay.channels[11];
-        channel.sampleNumber = 1;
-        channel.sampleStart = ModuleImageSize - 300;
-        channel.endLimit = 1000u << 12;
-        channel.step = 4096; // lands exactly on the image end
-        channel.playState = FirstPass;
-        channel.volume = 64;
-    }
+    std::fill_n(spans->module.image.bytes.end() - 100, 100, std::uint8_t{0x7F});
+    ChannelState& channel = spans->replay.channels[11];
+    channel.sampleNumber = 1;
+    channel.sampleStart = ModuleImageSize - 300;
+    channel.endLimit = 1000u << 12;
+    channel.step = 4096; // lands exactly on the image end
+    channel.playState = FirstPass;
+    channel.volume = 64;
 
-    constexpr std::size_t Buffers = 200;
-    const auto expected = renderFrameByFrame(*reference, Buffers * FramesPerBuffer);
-    const auto frames = renderFrames(*spans, Buffers);
-
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        ASSERT_EQ(frames[i], expected[i]) << "frame " << i;
+    fuzzing::ReferencePlay reference{spans->replay, spans->render};
+    std::array<std::uint8_t, BufferBytes> fast;
+    std::array<std::uint8_t, BufferBytes> expected;
+    for (unsigned buffer = 0; buffer < 200; ++buffer) {
+        renderBuffer(*spans, fast);
+        ASSERT_EQ(fuzzing::renderReference(reference, spans->module, expected), "") << "buffer " << buffer;
+        ASSERT_EQ(fast, expected) << "buffer " << buffer;
     }
     for (unsigned c = 0; c < MaxChannelCount; ++c) {
-        EXPECT_EQ(spans->replay.channels[c].position, reference->replay.channels[c].position) << "channel " << c;
+        EXPECT_EQ(spans->replay.channels[c].position, reference.replay.channels[c].position) << "channel " << c;
     }
 }
 
