@@ -44,23 +44,37 @@ private:
     bool silent;
 };
 
-int fail(const std::string& message)
+void report(const std::string& message)
 {
     std::fprintf(stderr, "qelmin-render: %s\n", message.c_str());
+}
+
+int fail(const std::string& message)
+{
+    report(message);
     return 1;
 }
 
+struct ModuleRead {
+    std::string error; // empty when the file was read
+    bool cut = false;  // the file holds more than the image
+};
+
 // Reads the file into the image, cut at the image's capacity as the player does.
-std::string readModule(const std::string& name, std::span<std::uint8_t> image)
+ModuleRead readModule(const std::string& name, std::span<std::uint8_t> image)
 {
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
-        return "cannot read '" + name + "': " + std::strerror(errno);
+        return {"cannot read '" + name + "': " + std::strerror(errno)};
     }
-    const bool failed = std::fread(image.data(), 1, image.size(), file) < image.size() && std::ferror(file) != 0;
-    const int readError = errno;
+    ModuleRead result;
+    const bool filled = std::fread(image.data(), 1, image.size(), file) == image.size();
+    result.cut = filled && std::fgetc(file) != EOF;
+    if (std::ferror(file) != 0) {
+        result.error = "cannot read '" + name + "': " + std::strerror(errno);
+    }
     std::fclose(file);
-    return failed ? "cannot read '" + name + "': " + std::strerror(readError) : std::string{};
+    return result;
 }
 
 bool sameFile(const std::string& first, const std::string& second)
@@ -103,13 +117,28 @@ int run(const Options& options)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 
+    if (options.output == "-" && ::isatty(STDOUT_FILENO) == 1) {
+        report("will not write audio to a terminal: redirect standard output, or name a file with -o");
+        return 2;
+    }
+
     auto player = std::make_unique<Player>();
-    if (std::string error = readModule(options.input, player->module.image.bytes); !error.empty()) {
-        return fail(error);
+    const ModuleRead loaded = readModule(options.input, player->module.image.bytes);
+    if (!loaded.error.empty()) {
+        return fail(loaded.error);
+    }
+    if (loaded.cut && !options.quiet) {
+        report("'" + options.input + "' is cut at " + std::to_string(ModuleImageSize) +
+             " bytes, the most a module can hold; the rest is not rendered");
     }
     DiagnosticsConsole console{options.quiet};
     if (!loadSong(*player, console)) {
         return fail("'" + options.input + "' holds an empty song (song length 0): nothing to render");
+    }
+    // Any file reads as a 15-sample module; a file that is no module at all
+    // would otherwise give minutes of silence and success.
+    if (player->module.song.slotCount != SampleSlotCount && !options.quiet) {
+        report("no format tag: read as a 15-sample module");
     }
     const std::uint64_t frames = options.frames ? *options.frames : framesInOnePass(*player, OneHour);
     if (!options.raw && frames > MaxWavFrames) {
