@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end tests of the qelmin player binary.
 
-Audio goes through SDL's disk driver into a file, keys come from an Xvfb
-server (through xdotool) or a pseudo-terminal. Every wait is for a condition,
+Audio goes through SDL's disk driver into a file, or to a PulseAudio server
+of the test's own; keys come from an Xvfb server (through xdotool) or a
+pseudo-terminal. Every wait is for a condition,
 bounded in time. Run by ctest with QELMIN, QELMIN_RENDER and PLAYER_TEST_HELPER set.
 """
 
@@ -234,6 +235,50 @@ class WindowTest(PlayerTest):
         self.assertEqual(player.end(), 0, player.errors())
 
 
+class PulseServer:
+    """A PulseAudio server of the test's own, on a socket in `directory`,
+    playing into a null sink. It can be killed and started again on the same
+    socket."""
+
+    def __init__(self, directory):
+        self.runtime = os.path.join(directory, "pulse")
+        os.mkdir(self.runtime, 0o700)
+        self.socket = os.path.join(self.runtime, "native")
+        self.log = open(os.path.join(directory, "pulseaudio.log"), "ab")
+        self.env = {"PULSE_SERVER": "unix:" + self.socket, "PULSE_RUNTIME_PATH": self.runtime,
+                    "XDG_RUNTIME_DIR": self.runtime, "HOME": directory}
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--log-target=stderr", "--load=module-native-protocol-unix auth-anonymous=1 socket=" + self.socket,
+             "--load=module-null-sink sink_name=out"],
+            env=dict(os.environ, **self.env), stdout=self.log, stderr=self.log)
+        wait_for(lambda: self._pactl("info").returncode == 0, "the PulseAudio server")
+
+    def kill(self):
+        self.process.kill()
+        self.process.wait(timeout=WAIT)
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.kill()
+        self.log.close()
+
+    def _pactl(self, *args):
+        return subprocess.run(["pactl", *args], env=dict(os.environ, **self.env), stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=WAIT)
+
+    def has_stream_of(self, application):
+        listing = self._pactl("list", "sink-inputs").stdout.decode(errors="replace")
+        return 'application.name = "%s"' % application in listing
+
+
+LOST_DEVICE = "qelmin: lost the audio device; trying to open one again every second\n"
+DEVICE_BACK = "qelmin: audio device back; playing on\n"
+
+
 class TerminalTest(PlayerTest):
     """Standard input is a pseudo-terminal, the player's controlling one."""
 
@@ -277,6 +322,32 @@ class TerminalTest(PlayerTest):
                 player = self.start_on_terminal()
                 self.assertEqual(end(player), 0, player.errors())
                 self.assert_modes_restored()
+
+    def test_play_goes_on_when_the_audio_server_comes_back(self):
+        # Killed and started again on the same socket, as a crashed server is.
+        server = PulseServer(self.directory.name)
+        self.addCleanup(server.stop)
+        server.start()
+        env = dict(self.env, SDL_AUDIODRIVER="pulseaudio", **server.env)
+        player = self.start("tune.mod", env, stdin=self.slave, controlling_terminal=True)
+        wait_for(lambda: server.has_stream_of("qelmin"), "the player's stream")
+
+        server.kill()
+        server.start()
+        deadline = time.monotonic() + 3
+        while not server.has_stream_of("qelmin") and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(server.has_stream_of("qelmin"), "no stream on the new server within 3 s")
+        self.assertIsNone(player.process.poll(), "the player ended")
+        wait_for(lambda: DEVICE_BACK in player.errors(), "the player to say the device is back")
+        # Said once each, in that order.
+        self.assertIn(LOST_DEVICE + DEVICE_BACK, player.errors())
+        self.assertEqual((player.errors().count(LOST_DEVICE), player.errors().count(DEVICE_BACK)), (1, 1))
+
+        os.write(self.master, b"\x1b")
+        self.assertEqual(player.end(), 0, player.errors())
+        self.assertEqual(player.output, TUNE_DIAGNOSTICS)
+        self.assert_modes_restored()
 
 
 if __name__ == "__main__":

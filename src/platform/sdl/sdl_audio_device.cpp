@@ -4,6 +4,12 @@
 // them out of the written buffers and reports each buffer it has used up.
 // It never renders, allocates or takes a lock: the main thread hands over
 // buffers through one atomic count.
+//
+// A device can go away while it plays (a sound server that ends, a card
+// unplugged). SDL then goes on calling the callback with nowhere to send the
+// audio; the callback stops taking buffers, and the main loop closes the
+// device and opens the default one again, about once a second until one
+// opens. The new device plays on from where the lost one stopped.
 
 #include <SDL2/SDL.h>
 
@@ -13,6 +19,9 @@
 #include <chrono>
 #include <cstring>
 #include <semaphore>
+#include <string_view>
+
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
@@ -23,6 +32,7 @@ namespace {
 constexpr unsigned MaxBuffers = 8;
 constexpr Uint16 FramesPerCallback = 1024;
 constexpr auto FirstBufferWait = std::chrono::seconds(1);
+constexpr Uint32 ReopenPeriodMs = 1000;
 
 struct AudioQueue {
     std::array<const std::uint8_t*, MaxBuffers> buffers{};
@@ -37,10 +47,19 @@ struct AudioQueue {
 };
 
 AudioQueue queue;
-SDL_AudioDeviceID device = 0;
+// Set by the main thread before the device is unpaused, read by the callback.
+std::atomic<SDL_AudioDeviceID> device{0};
+static_assert(std::atomic<SDL_AudioDeviceID>::is_always_lock_free);
+bool deviceLost = false;
+Uint32 lastReopenTry = 0;
 
 void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
 {
+    const auto wanted = static_cast<std::size_t>(length);
+    if (SDL_GetAudioDeviceStatus(device.load()) != SDL_AUDIO_PLAYING) {
+        std::memset(stream, 0, wanted); // the device is gone: keep the buffers for the next one
+        return;
+    }
     if (!queue.started) {
         // A wave device starts with the first buffer written, not with the
         // silence SDL would otherwise play until then.
@@ -48,7 +67,6 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
         queue.started = true;
     }
     std::size_t filled = 0;
-    const auto wanted = static_cast<std::size_t>(length);
     while (filled < wanted && queue.playCount != queue.writeCount.load(std::memory_order_acquire)) {
         const std::uint8_t* buffer = queue.buffers[queue.written[queue.playCount % MaxBuffers]];
         const std::size_t count = std::min(wanted - filled, queue.bufferBytes - queue.playedBytes);
@@ -64,16 +82,12 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
     std::memset(stream + filled, 0, wanted - filled); // nothing written: silence until buffers come again
 }
 
-} // namespace
-
-bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
+// The default device, playing the queue; false when none opens.
+bool openDefaultDevice()
 {
-    if (buffers.size() > MaxBuffers || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return false;
     }
-    std::copy(buffers.begin(), buffers.end(), queue.buffers.begin());
-    queue.bufferBytes = bufferBytes;
-
     SDL_AudioSpec format{};
     format.freq = 44100;
     format.format = AUDIO_S16LSB;
@@ -81,12 +95,31 @@ bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferB
     format.samples = FramesPerCallback;
     format.callback = playWrittenBuffers;
     // No obtained format: SDL converts to whatever the hardware plays.
-    device = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
-    if (device == 0) {
+    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
+    if (opened == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    SDL_PauseAudioDevice(device, 0);
+    device.store(opened);
+    SDL_PauseAudioDevice(opened, 0);
     return true;
+}
+
+void sayOnStandardError(std::string_view line)
+{
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+} // namespace
+
+bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
+{
+    if (buffers.size() > MaxBuffers) {
+        return false;
+    }
+    std::copy(buffers.begin(), buffers.end(), queue.buffers.begin());
+    queue.bufferBytes = bufferBytes;
+    return openDefaultDevice();
 }
 
 void writeAudioBuffer(unsigned index)
@@ -107,8 +140,34 @@ void sdl::closeAudioDevice()
     if (queue.writeCount.load(std::memory_order_relaxed) == 0) {
         queue.firstWrite.release(); // a device still waiting for its first buffer
     }
-    SDL_CloseAudioDevice(device);
-    device = 0;
+    SDL_CloseAudioDevice(device.load());
+    device.store(0);
+}
+
+void sdl::onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed)
+{
+    if (removed.iscapture != 0 || removed.which != device.load()) {
+        return;
+    }
+    closeAudioDevice();
+    // A new start of the audio system, as the old one may hold a dead
+    // connection to the sound server.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    deviceLost = true;
+    lastReopenTry = SDL_GetTicks();
+    sayOnStandardError("qelmin: lost the audio device; trying to open one again every second\n");
+}
+
+void sdl::reopenLostAudioDevice()
+{
+    if (!deviceLost || SDL_GetTicks() - lastReopenTry < ReopenPeriodMs) {
+        return;
+    }
+    lastReopenTry = SDL_GetTicks();
+    if (openDefaultDevice()) {
+        deviceLost = false;
+        sayOnStandardError("qelmin: audio device back; playing on\n");
+    }
 }
 
 } // namespace qelmin::platform

@@ -80,7 +80,9 @@ bool dispatch(const SDL_Event& event)
     if (endsPlay(event)) {
         return false;
     }
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
+    if (event.type == SDL_AUDIODEVICEREMOVED) {
+        sdl::onAudioDeviceRemoved(event.adevice);
+    } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
         hooks::onSkipKey(); // key repeats included: each one skips again
     } else if (event.type == messageEvent) {
         switch (static_cast<sdl::Message>(event.user.code)) {
@@ -153,6 +155,8 @@ void runMessageLoop()
                 return;
             }
         }
+        // The refill timer wakes the loop many times a second, lost device or not.
+        sdl::reopenLostAudioDevice();
         // The wake-up is read before the next drain, so no message slips past.
         displaySpoke = waitForWork();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SDL2/SDL_events.h>
+
 // What the parts of the Linux platform layer share among themselves.
 namespace qelmin::platform::sdl {
 
@@ -9,6 +11,13 @@ void postMessage(Message message);
 
 // Lets the device finish and closes it, so that what it was given is out.
 void closeAudioDevice();
+
+// When the opened audio device is the one removed: closes it and says so on
+// standard error; from then on reopenLostAudioDevice, called at every turn
+// of the main loop, opens the default device again about once a second
+// until one opens, and says so.
+void onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed);
+void reopenLostAudioDevice();
 
 // Ending on SIGINT or SIGTERM with status 0, the terminal restored first.
 void installExitSignals();
