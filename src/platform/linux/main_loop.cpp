@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/linux/linux_platform.h"
 
 namespace qelmin::platform {
 namespace {

@@ -15,7 +15,7 @@
 #include <semaphore>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/linux/linux_platform.h"
 
 namespace qelmin::platform {
 namespace {
