@@ -13,13 +13,13 @@
 #include <span>
 #include <vector>
 
+#include "console_text/console_text.h"
 #include "options.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
 #include "output/song_pass.h"
 #include "output_file.h"
 #include "progress.h"
-#include "shell/console.h"
 #include "wav_header.h"
 
 namespace qelmin::render {
@@ -28,30 +28,14 @@ namespace {
 constexpr std::uint64_t OneHour = 3600ull * FramesPerSecond;
 constexpr std::size_t BuffersPerWrite = 16;
 
-// The player's console lines, on standard error unless told to be quiet.
-class DiagnosticsConsole final : public Console {
-public:
-    explicit DiagnosticsConsole(bool quiet) : silent(quiet) {}
-
-private:
-    void write(const char* bytes, std::size_t count) override
-    {
-        if (!silent) {
-            std::fwrite(bytes, 1, count, stderr);
-        }
-    }
-
-    bool silent;
-};
-
-void report(const std::string& message)
+void printMessage(const std::string& message)
 {
     std::fprintf(stderr, "qelmin-render: %s\n", message.c_str());
 }
 
 int fail(const std::string& message)
 {
-    report(message);
+    printMessage(message);
     return 1;
 }
 
@@ -118,7 +102,7 @@ int run(const Options& options)
     std::signal(SIGXFSZ, SIG_IGN);
 
     if (options.output == "-" && ::isatty(STDOUT_FILENO) == 1) {
-        report("will not write audio to a terminal: redirect standard output, or name a file with -o");
+        printMessage("will not write audio to a terminal: redirect standard output, or name a file with -o");
         return 2;
     }
 
@@ -128,17 +112,22 @@ int run(const Options& options)
         return fail(loaded.error);
     }
     if (loaded.cut && !options.quiet) {
-        report("'" + options.input + "' is cut at " + std::to_string(ModuleImageSize) +
-             " bytes, the most a module can hold; the rest is not rendered");
+        printMessage("'" + options.input + "' is cut at " + std::to_string(ModuleImageSize) +
+                     " bytes, the most a module can hold; the rest is not rendered");
     }
-    DiagnosticsConsole console{options.quiet};
-    if (!loadSong(*player, console)) {
-        return fail("'" + options.input + "' holds an empty song (song length 0): nothing to render");
+    const ParseReport report = loadSong(*player);
+    if (!options.quiet) {
+        // The player's console lines, on standard error.
+        const ConsoleText diagnostics = diagnosticsText(report);
+        std::fwrite(diagnostics.bytes.data(), 1, diagnostics.length, stderr);
     }
     // Any file reads as a 15-sample module; a file that is no module at all
     // would otherwise give minutes of silence and success.
-    if (player->module.song.slotCount != SampleSlotCount && !options.quiet) {
-        report("no format tag: read as a 15-sample module");
+    if (report.slotCount != SampleSlotCount && !options.quiet) {
+        printMessage("no format tag: read as a 15-sample module");
+    }
+    if (!report.playable) {
+        return fail("'" + options.input + "' holds an empty song (song length 0): nothing to render");
     }
     const std::uint64_t frames = options.frames ? *options.frames : framesInOnePass(*player, OneHour);
     if (!options.raw && frames > MaxWavFrames) {

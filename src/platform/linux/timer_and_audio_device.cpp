@@ -1,4 +1,5 @@
-// The audio device on SDL: the ring's buffers played in the order written.
+// The refill timer and the audio device on SDL: the ring's buffers played in
+// the order written.
 //
 // SDL's device thread asks for audio in small pieces; the callback copies
 // them out of the written buffers and reports each buffer it has used up.
@@ -23,12 +24,14 @@
 
 #include <unistd.h>
 
+#include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::platform {
 namespace {
 
+constexpr Uint32 RefillPeriodMs = 17;
 constexpr unsigned MaxBuffers = 8;
 constexpr Uint16 FramesPerCallback = 1024;
 constexpr auto FirstBufferWait = std::chrono::seconds(1);
@@ -76,10 +79,16 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
         if (queue.playedBytes == queue.bufferBytes) {
             queue.playedBytes = 0;
             ++queue.playCount;
-            hooks::onBufferDone();
+            hooks::onWaveDone();
         }
     }
     std::memset(stream + filled, 0, wanted - filled); // nothing written: silence until buffers come again
+}
+
+Uint32 SDLCALL onRefillTick(Uint32 interval, void*)
+{
+    hooks::onRefillTimer();
+    return interval;
 }
 
 // The default device, playing the queue; false when none opens.
@@ -89,9 +98,10 @@ bool openDefaultDevice()
         return false;
     }
     SDL_AudioSpec format{};
-    format.freq = 44100;
+    format.freq = FramesPerSecond;
+    static_assert(BitsPerSample == 16);
     format.format = AUDIO_S16LSB;
-    format.channels = 2;
+    format.channels = OutputChannels;
     format.samples = FramesPerCallback;
     format.callback = playWrittenBuffers;
     // No obtained format: SDL converts to whatever the hardware plays.
@@ -111,6 +121,11 @@ void sayOnStandardError(std::string_view line)
 }
 
 } // namespace
+
+bool startRefillTimer()
+{
+    return SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && SDL_AddTimer(RefillPeriodMs, onRefillTick, nullptr) != 0;
+}
 
 bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
 {
@@ -134,7 +149,7 @@ void writeAudioBuffer(unsigned index)
 
 void sdl::closeAudioDevice()
 {
-    if (device == 0) {
+    if (device.load() == 0) {
         return;
     }
     if (queue.writeCount.load(std::memory_order_relaxed) == 0) {
