@@ -9,6 +9,7 @@ bounded in time. Run by ctest with QELMIN, QELMIN_RENDER and PLAYER_TEST_HELPER 
 
 import os
 import pty
+import resource
 import select
 import signal
 import subprocess
@@ -51,15 +52,18 @@ def has_sound(name):
 
 
 class Player:
-    """The player running on a module, its standard output collected."""
+    """The player running on a module, its standard output collected unless
+    given elsewhere."""
 
-    def __init__(self, args, env, stdin=subprocess.DEVNULL, controlling_terminal=False):
+    def __init__(self, args, env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, controlling_terminal=False):
         def take_terminal():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            # Signals that end a process with a core dump are among those sent.
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
         self.stderr = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([QELMIN, *args], env=env, stdin=stdin, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([QELMIN, *args], env=env, stdin=stdin, stdout=stdout,
                                         stderr=self.stderr,
                                         preexec_fn=take_terminal if controlling_terminal else None)
         self.output = b""
@@ -67,7 +71,7 @@ class Player:
         self.reader.start()
 
     def _collect(self):
-        while chunk := self.process.stdout.read1(4096):
+        while self.process.stdout is not None and (chunk := self.process.stdout.read1(4096)):
             self.output += chunk
 
     def wait_for_output(self, expected):
@@ -289,10 +293,14 @@ class TerminalTest(PlayerTest):
         self.addCleanup(os.close, self.slave)
         self.cooked = termios.tcgetattr(self.slave)
 
-    def start_on_terminal(self):
-        player = self.start("skip.mod", self.silent_audio(), stdin=self.slave, controlling_terminal=True)
+    def start_on_terminal(self, env=None, **options):
+        # Cooked to begin with, whatever a failed case before left.
+        termios.tcsetattr(self.slave, termios.TCSANOW, self.cooked)
+        player = self.start("skip.mod", env or self.silent_audio(), stdin=self.slave, controlling_terminal=True,
+                            **options)
         wait_for(lambda: not termios.tcgetattr(self.slave)[3] & termios.ICANON, "raw mode")
-        player.wait_for_output(SKIP_DIAGNOSTICS)
+        if player.process.stdout is not None:
+            player.wait_for_output(SKIP_DIAGNOSTICS)
         return player
 
     def assert_modes_restored(self):
@@ -311,17 +319,42 @@ class TerminalTest(PlayerTest):
         self.assertEqual(player.output, SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
         self.assert_modes_restored()
 
-    def test_escape_and_signals_restore_the_modes(self):
-        endings = {
-            "Escape": lambda player: os.write(self.master, b"\x1b") and player.end(),
-            "SIGTERM": lambda player: player.stop(signal.SIGTERM),
-            "SIGINT": lambda player: player.stop(signal.SIGINT),
-        }
-        for name, end in endings.items():
+    def test_quit_keys_end_play_and_restore_the_modes(self):
+        for name, key in {"q": b"q", "Q": b"Q", "Ctrl-C": b"\x03", "Escape": b"\x1b"}.items():
             with self.subTest(name):
                 player = self.start_on_terminal()
-                self.assertEqual(end(player), 0, player.errors())
+                os.write(self.master, key)
+                self.assertEqual(player.end(), 0, player.errors())
+                self.assertEqual(player.output, SKIP_DIAGNOSTICS)
                 self.assert_modes_restored()
+
+    def test_signals_restore_the_modes_and_end_play_as_they_would(self):
+        # SIGINT and SIGTERM are the ways to tell the player to quit; every
+        # other signal that ends a process ends it as that signal does.
+        quit_signals = [signal.SIGINT, signal.SIGTERM]
+        ending_signals = [signal.SIGHUP, signal.SIGQUIT, signal.SIGABRT, signal.SIGUSR1, signal.SIGUSR2,
+                          signal.SIGPIPE, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU,
+                          signal.SIGXFSZ, signal.SIGRTMIN]
+        cases = [(number, 0) for number in quit_signals] + [(number, -number) for number in ending_signals]
+        for number, status in cases:
+            with self.subTest(signal.Signals(number).name):
+                player = self.start_on_terminal()
+                self.assertEqual(player.stop(number), status, player.errors())
+                self.assert_modes_restored()
+
+    def test_play_goes_on_when_the_console_has_gone(self):
+        # Every console line then meets a broken pipe; the player's own
+        # SIGPIPE is not the one a user sends.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        player = self.start_on_terminal(self.audio_to("out.raw"), stdout=write_end)
+        os.close(write_end)
+        os.write(self.master, b"z")  # skips to the entry that sounds, writing a console line
+        wait_for(lambda: has_sound(self.path("out.raw")), "the sound of entry 1")
+        self.assertIsNone(player.process.poll(), "the player ended")
+        os.write(self.master, b"q")
+        self.assertEqual(player.end(), 0, player.errors())
+        self.assert_modes_restored()
 
     def test_play_goes_on_when_the_audio_server_comes_back(self):
         # Killed and started again on the same socket, as a crashed server is.

@@ -30,11 +30,13 @@ void closeAudioDevice();
 void onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed);
 void reopenLostAudioDevice();
 
-// Ending on SIGINT or SIGTERM with status 0, the terminal restored first.
+// Ending on every signal whose default action ends the process, the terminal
+// restored first: with status 0 on SIGINT and SIGTERM, else as the signal
+// would.
 void installExitSignals();
 
 // When standard input is the foreground terminal: raw mode, and Escape, z/Z
-// and q (and Ctrl-C, which raw mode no longer turns into a signal) read
+// and q/Q (and Ctrl-C, which raw mode no longer turns into a signal) read
 // from it as keys.
 void startTerminalKeys();
 

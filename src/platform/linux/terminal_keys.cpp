@@ -1,4 +1,4 @@
-// Keys from the terminal, and ending on a signal with the terminal restored.
+// Keys from the terminal, in raw mode, and the terminal's modes put back.
 
 #include <termios.h>
 #include <unistd.h>
@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <thread>
 
@@ -60,6 +59,7 @@ void readKeys()
                 postMessage(Message::Skip);
                 break;
             case 'q':
+            case 'Q':
             case CtrlC:
                 postMessage(Message::Quit);
                 return;
@@ -77,29 +77,7 @@ void readKeys()
     }
 }
 
-extern "C" void endOnSignal(int signal)
-{
-    restoreTerminal();
-    if (signal == SIGINT || signal == SIGTERM) {
-        ::_exit(0);
-    }
-    ::raise(signal); // the handler was reset: the signal's own ending
-}
-
 } // namespace
-
-void installExitSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = endOnSignal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        ::sigaction(signal, &action, nullptr);
-    }
-    // A console that has gone away is not a reason to stop playing.
-    ::signal(SIGPIPE, SIG_IGN);
-}
 
 void startTerminalKeys()
 {
