@@ -24,6 +24,7 @@
 #include "support/module_builder.h"
 #include "support/player_fixture.h"
 #include "support/rendered_frames.h"
+#include "support/run_process.h"
 
 namespace qelmin::testing {
 namespace {
@@ -120,11 +121,7 @@ protected:
         const std::string err = (dir / "start.err").string();
         std::vector<std::string> words{QELMIN_RENDER};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = pointersTo(words);
         const pid_t child = ::fork();
         if (child == 0) {
             const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

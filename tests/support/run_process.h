@@ -10,6 +10,9 @@ struct ProcessResult {
     std::string standardOutput;
 };
 
+// The null-ended array of pointers into `words` that exec and spawn take.
+std::vector<char*> pointersTo(std::vector<std::string>& words);
+
 // Runs `program` with `arguments` (argv[1] …) and extra environment entries
 // ("NAME=value"), standard input from /dev/null, and waits for it.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
