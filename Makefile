@@ -168,3 +168,14 @@ tsan: deps-test
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELMIN_SANITIZE=thread $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(TSAN_DIR)
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN_DIR) -R '^player\.' --output-on-failure
+
+# A new user's first steps, in a fresh Debian 12 root: make play and the
+# README's build by hand (test-fresh-full: the whole make test as well).
+deps-fresh:
+	scripts/install-deps fresh
+
+test-fresh: deps-fresh
+	tests/fresh/test-fresh
+
+test-fresh-full: deps-fresh
+	tests/fresh/test-fresh --make-test
