@@ -128,7 +128,12 @@ std::string OutputFile::open(const std::string& fileName)
     const bool replacing = target.kind == OutputTarget::Kind::RegularFile;
     finalPath = target.path;
     const std::filesystem::path folder = folderOf(finalPath);
-    std::string pattern = (folder / ("." + std::filesystem::path{finalPath}.filename().string() + ".XXXXXX")).string();
+    // Appended rather than concatenated with "+": GCC 12 warns falsely
+    // (-Wrestrict) about "." + std::string at -O3.
+    std::string hiddenName{"."};
+    hiddenName += std::filesystem::path{finalPath}.filename().string();
+    hiddenName += ".XXXXXX";
+    std::string pattern = (folder / hiddenName).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
 
