@@ -55,12 +55,15 @@ class Player:
     """The player running on a module, its standard output collected unless
     given elsewhere."""
 
-    def __init__(self, args, env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, controlling_terminal=False):
+    def __init__(self, args, env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, controlling_terminal=False,
+                 ignored_signals=()):
         def take_terminal():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             # Signals that end a process with a core dump are among those sent.
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            for number in ignored_signals:
+                signal.signal(number, signal.SIG_IGN)
 
         self.stderr = tempfile.TemporaryFile()
         self.process = subprocess.Popen([QELMIN, *args], env=env, stdin=stdin, stdout=stdout,
@@ -341,6 +344,17 @@ class TerminalTest(PlayerTest):
                 player = self.start_on_terminal()
                 self.assertEqual(player.stop(number), status, player.errors())
                 self.assert_modes_restored()
+
+    def test_signals_ignored_by_the_starter_stay_ignored(self):
+        # As nohup starts it: a hangup does not end play.
+        player = self.start_on_terminal(ignored_signals=[signal.SIGHUP])
+        os.kill(player.process.pid, signal.SIGHUP)
+        os.write(self.master, b"z")  # taken after the hangup, so the hangup has been delivered
+        player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n")
+        self.assertIsNone(player.process.poll(), "the player ended")
+        os.write(self.master, b"q")
+        self.assertEqual(player.end(), 0, player.errors())
+        self.assert_modes_restored()
 
     def test_play_goes_on_when_the_console_has_gone(self):
         # Every console line then meets a broken pipe; the player's own
