@@ -66,10 +66,12 @@ windows:
 	@echo "$(WINDOWS_DIR)/src/qelmin.exe: $$(stat -c %s $(WINDOWS_DIR)/src/qelmin.exe) bytes"
 
 # The core's rendering (qelmin-render, from the native build) is what the
-# player's captured audio is compared with.
+# player's captured audio is compared with; the native build's module
+# builder writes the modules it plays.
 test-windows: windows build
 	scripts/install-deps test-windows
-	tests/windows/run-tests --player $(WINDOWS_DIR)/src/qelmin.exe --render $(BUILD_DIR)/tools/qelmin-render
+	tests/windows/run-tests --player $(WINDOWS_DIR)/src/qelmin.exe --render $(BUILD_DIR)/tools/qelmin-render \
+	    --write-test-modules $(BUILD_DIR)/testing/write-test-modules
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)

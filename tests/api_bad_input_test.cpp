@@ -4,7 +4,7 @@
 #include <random>
 
 #include "qelmin.h"
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
 
 namespace qelmin::testing {
 namespace {

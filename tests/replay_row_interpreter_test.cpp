@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "replay/replay.h"
-#include "support/replay_driver.h"
+#include "testing/replay_driver.h"
 
 namespace qelmin::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/replay_driver.h"
+#include "testing/replay_driver.h"
 
 namespace qelmin::testing {
 namespace {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "fuzz/checked_play.h"
+#include "testing/checked_play.h"
 #include "output/render_buffer.h"
 #include "replay/replay.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin::testing {
 namespace {
@@ -25,7 +25,7 @@ struct Outcome {
     bool channelSounded = false;       // some channel had a mix volume at a buffer's end
 };
 
-Outcome play(const std::vector<std::uint8_t>& file, unsigned buffers = fuzzing::PlayedBuffers)
+Outcome play(const std::vector<std::uint8_t>& file, unsigned buffers = testing::PlayedBuffers)
 {
     Outcome outcome;
     outcome.player = playerWithImage(file);
@@ -38,7 +38,7 @@ Outcome play(const std::vector<std::uint8_t>& file, unsigned buffers = fuzzing::
     std::array<std::uint8_t, BufferBytes> buffer;
     for (unsigned b = 0; b < buffers; ++b) {
         renderBuffer(*outcome.player, buffer);
-        EXPECT_EQ(fuzzing::checkInvariants(*outcome.player, b + 1), "");
+        EXPECT_EQ(testing::checkInvariants(*outcome.player, b + 1), "");
         for (std::size_t i = 0; i < BufferBytes; i += 2) {
             const auto sample = static_cast<std::int16_t>(buffer[i] | buffer[i + 1] << 8);
             outcome.samples.push_back(sample);
@@ -396,7 +396,7 @@ TEST(MalformedFiles, PositionCommandsPastTheSongGoToRowZero)
         for (int b = 0; b < 40; ++b) {
             renderBuffer(*player, buffer);
         }
-        EXPECT_EQ(fuzzing::checkInvariants(*player, 41), "");
+        EXPECT_EQ(testing::checkInvariants(*player, 41), "");
     }
 }
 
@@ -412,7 +412,7 @@ TEST(MalformedFiles, SongLength255ReadsOrdersPastTheTableAndWraps)
     for (unsigned skip = 1; skip <= 255; ++skip) {
         const std::string line = skipLine(*player);
         renderBuffer(*player, buffer);
-        ASSERT_EQ(fuzzing::checkInvariants(*player, skip), "");
+        ASSERT_EQ(testing::checkInvariants(*player, skip), "");
         if (skip == 128) {
             EXPECT_EQ(line, hexLine('M')); // the first tag byte
         }

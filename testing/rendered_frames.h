@@ -6,7 +6,7 @@
 
 #include "output/player.h"
 #include "output/render_buffer.h"
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
 
 namespace qelmin::testing {
 
