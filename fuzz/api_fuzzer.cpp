@@ -10,9 +10,9 @@
 #include "qelmin.h"
 
 #include "console_text/console_text.h"
-#include "testing/checked_play.h"
 #include "output/render_buffer.h"
 #include "replay/replay.h"
+#include "testing/checked_play.h"
 
 namespace {
 
@@ -99,9 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const SongPosition& position = core->replay.position;
         const SongHeader& song = core->module.song;
-        const std::uint32_t row = position.rowOffset % song.patternSize / (song.channelCount * CellSize);
+        // The row is the one the core reads next, to the byte.
         if (qelmin_order_index(player) != position.orderIndex ||
-            qelmin_pattern(player) != core->module.orderEntry(position.orderIndex) || qelmin_row(player) != row) {
+            qelmin_pattern(player) != core->module.orderEntry(position.orderIndex) ||
+            qelmin_row(player) * song.channelCount * CellSize != position.rowOffset % song.patternSize) {
             fail("song position");
         }
     }

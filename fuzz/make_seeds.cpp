@@ -1,8 +1,6 @@
 // make-fuzz-seeds DIR: writes the fuzzer's seed corpus into DIR, one small
 // module per effect, per extended effect and per format, all made by the
 // tests' module builder.
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,15 +99,7 @@ std::vector<NamedModule> seeds()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fprintf(argc == 2 ? stdout : stderr,
-                     "usage: make-fuzz-seeds DIR\n"
-                     "Writes the fuzzer's seed corpus (one small module per effect and format) into DIR.\n");
-        return argc == 2 ? 0 : 2;
-    }
-    if (const std::string error = qelmin::testing::writeModuleFiles(argv[1], seeds()); !error.empty()) {
-        std::fprintf(stderr, "make-fuzz-seeds: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return qelmin::testing::writeModulesMain(
+        argc, argv, "make-fuzz-seeds",
+        "Writes the fuzzer's seed corpus (one small module per effect and format) into DIR.", seeds);
 }

@@ -1,5 +1,7 @@
 #include "testing/module_files.h"
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -21,6 +23,20 @@ std::string writeModuleFiles(const std::filesystem::path& directory, const std::
         }
     }
     return {};
+}
+
+int writeModulesMain(int argc, char** argv, const char* program, const char* purpose,
+                     std::vector<NamedModule> (*make)())
+{
+    if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        std::fprintf(argc == 2 ? stdout : stderr, "usage: %s DIR\n%s\n", program, purpose);
+        return argc == 2 ? 0 : 2;
+    }
+    if (const std::string error = writeModuleFiles(argv[1], make()); !error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace qelmin::testing

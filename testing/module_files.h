@@ -17,4 +17,9 @@ struct NamedModule {
 [[nodiscard]] std::string writeModuleFiles(const std::filesystem::path& directory,
                                            const std::vector<NamedModule>& modules);
 
+// The whole of a program `program DIR` that writes the modules `make` makes
+// into DIR: --help, a usage error (status 2), a write error (status 1).
+int writeModulesMain(int argc, char** argv, const char* program, const char* purpose,
+                     std::vector<NamedModule> (*make)());
+
 } // namespace qelmin::testing

@@ -3,8 +3,6 @@
 // made by the module builder, into DIR.
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -158,24 +156,19 @@ std::vector<std::uint8_t> littleTune()
     return mod.build();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+std::vector<NamedModule> testModules()
 {
-    if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fprintf(argc == 2 ? stdout : stderr,
-                     "usage: write-test-modules DIR\n"
-                     "Writes the modules the end-to-end and browser suites play into DIR.\n");
-        return argc == 2 ? 0 : 2;
-    }
-    const std::vector<NamedModule> modules = {
+    return {
         {"repaired-tune", repairedTune()},   {"silent-until-skipped", silentUntilSkipped()},
         {"sliding-waves", slidingWaves()},   {"skip-to-sound", skipToSound()},
         {"empty-with-repairs", emptyWithRepairs()}, {"little-tune", littleTune()},
     };
-    if (const std::string error = writeModuleFiles(argv[1], modules); !error.empty()) {
-        std::fprintf(stderr, "write-test-modules: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return writeModulesMain(argc, argv, "write-test-modules",
+                            "Writes the modules the end-to-end and browser suites play into DIR.", testModules);
 }

@@ -47,6 +47,22 @@ def write_test_modules(directory):
     subprocess.run([os.environ["WRITE_TEST_MODULES"], str(directory)], check=True, timeout=WAIT)
 
 
+class CollectedBytes:
+    """Bytes that one thread appends to while others read what has come."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.lock = threading.Lock()
+
+    def add(self, chunk):
+        with self.lock:
+            self.data += chunk
+
+    def snapshot(self):
+        with self.lock:
+            return bytes(self.data)
+
+
 class RunningProgram:
     """A program started with its standard output read as it comes and its
     standard error kept in a file."""
@@ -56,20 +72,17 @@ class RunningProgram:
         self.error_text = ""
         self.process = subprocess.Popen(command, env=env, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
                                         stderr=self.errors_file, **options)
-        self.output = bytearray()
-        self.lock = threading.Lock()
+        self.output = CollectedBytes()
         self.reader = threading.Thread(target=self._collect, daemon=True)
         self.reader.start()
 
     def _collect(self):
         while chunk := self.process.stdout.read1(4096):
-            with self.lock:
-                self.output += chunk
+            self.output.add(chunk)
 
     def stdout(self):
         """Everything it has printed so far."""
-        with self.lock:
-            return bytes(self.output)
+        return self.output.snapshot()
 
     def errors(self):
         """What it has written to standard error so far."""

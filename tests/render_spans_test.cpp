@@ -3,10 +3,10 @@
 // module full of edge cases.
 #include <gtest/gtest.h>
 
-#include "testing/reference_render.h"
 #include "output/render_buffer.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
+#include "testing/reference_render.h"
 
 namespace qelmin::testing {
 namespace {

@@ -1,8 +1,8 @@
 // Play past 2^32 output bytes (about 6.8 hours): ticks keep their spacing.
 #include <gtest/gtest.h>
 
-#include "testing/checked_play.h"
 #include "output/render_buffer.h"
+#include "testing/checked_play.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
 

@@ -13,7 +13,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
-from end_to_end import RunningProgram, XServer, end_process, wait_for  # noqa: E402
+from end_to_end import CollectedBytes, RunningProgram, XServer, end_process, wait_for  # noqa: E402
 
 
 class AudioCapture(threading.Thread):
@@ -22,8 +22,7 @@ class AudioCapture(threading.Thread):
     def __init__(self, fifo):
         super().__init__(daemon=True)
         self.fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        self.data = bytearray()
-        self.lock = threading.Lock()
+        self.audio = CollectedBytes()
         self.stopping = threading.Event()
 
     def run(self):
@@ -34,12 +33,10 @@ class AudioCapture(threading.Thread):
                     chunk = os.read(self.fd, 65536)
                 except BlockingIOError:
                     continue
-                with self.lock:
-                    self.data += chunk
+                self.audio.add(chunk)
 
     def snapshot(self):
-        with self.lock:
-            return bytes(self.data)
+        return self.audio.snapshot()
 
     def stop(self):
         self.stopping.set()
