@@ -1,5 +1,6 @@
 #include "testing/reference_render.h"
 
+#include <cstddef>
 #include <limits>
 
 #include "replay/replay.h"
