@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "replay/audio_format.h"
 #include "replay/replay.h"
 
 namespace qelmin::testing {
@@ -52,7 +53,7 @@ std::string renderReference(ReferencePlay& reference, const Module& module,
     ReplayClock& clock = reference.replay.clock;
     std::string broken;
     for (std::size_t frame = 0; frame < FramesPerBuffer; ++frame) {
-        clock.outputClock += 4;
+        clock.outputClock += BytesPerFrame;
         if (clock.outputClock < clock.rampEnd) {
             ramp(reference.replay, module.song.channelCount);
         } else if (clock.outputClock >= clock.nextTickTime) {
