@@ -4,7 +4,6 @@
 #include <numeric>
 
 #include "qelmin.h"
-#include "replay/replay.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
 #include "testing/rendered_frames.h"

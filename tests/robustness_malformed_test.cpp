@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "output/render_buffer.h"
-#include "replay/replay.h"
 #include "testing/checked_play.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
