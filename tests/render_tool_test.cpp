@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,10 +22,10 @@
 #include <vector>
 
 #include "output/song_pass.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
-#include "support/rendered_frames.h"
-#include "support/run_process.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
+#include "testing/run_process.h"
 
 namespace qelmin::testing {
 namespace {

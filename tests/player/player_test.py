@@ -4,39 +4,35 @@
 Audio goes through SDL's disk driver into a file, or to a PulseAudio server
 of the test's own; keys come from an Xvfb server (through xdotool) or a
 pseudo-terminal. Every wait is for a condition,
-bounded in time. Run by ctest with QELMIN, QELMIN_RENDER and PLAYER_TEST_HELPER set.
+bounded in time. Run by ctest through unittest's discovery, with QELMIN,
+QELMIN_RENDER, PLAYER_TEST_HELPER and WRITE_TEST_MODULES set.
 """
 
+import fcntl
 import os
 import pty
 import resource
-import select
 import signal
 import subprocess
 import sys
 import tempfile
 import termios
-import threading
 import time
 import unittest
-import fcntl
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from end_to_end import WAIT, RunningProgram, XServer, wait_for, write_test_modules  # noqa: E402
 
 QELMIN = os.environ["QELMIN"]
 HELPER = os.environ["PLAYER_TEST_HELPER"]
 RENDER = os.environ["QELMIN_RENDER"]
-WAIT = 20.0  # seconds: far beyond what any condition here needs
 
 TUNE_DIAGNOSTICS = (b"channels: 00000004 \r\nsamples: 0000001F \r\n"
                     b"(why does my loop run beyond end of sample???) 00000003 \r\n")
 SKIP_DIAGNOSTICS = b"channels: 00000004 \r\nsamples: 0000001F \r\n"
-
-
-def wait_for(condition, what):
-    deadline = time.monotonic() + WAIT
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.01)
+TUNE = "repaired-tune.mod"         # four channels sounding, sample 3's loop repaired
+SKIP = "silent-until-skipped.mod"  # entry 0 silent and repeating, entry 1 sounding
 
 
 def file_size(name):
@@ -51,53 +47,20 @@ def has_sound(name):
         return any(f.read())
 
 
-class Player:
+def start_player(args, env, stdin=subprocess.DEVNULL, controlling_terminal=False, ignored_signals=(), **options):
     """The player running on a module, its standard output collected unless
-    given elsewhere."""
+    `options` send it elsewhere; on a terminal, with `ignored_signals`
+    ignored as whoever starts it may have them."""
+    def take_terminal():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        # Signals that end a process with a core dump are among those sent.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        for number in ignored_signals:
+            signal.signal(number, signal.SIG_IGN)
 
-    def __init__(self, args, env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, controlling_terminal=False,
-                 ignored_signals=()):
-        def take_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            # Signals that end a process with a core dump are among those sent.
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-            for number in ignored_signals:
-                signal.signal(number, signal.SIG_IGN)
-
-        self.stderr = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([QELMIN, *args], env=env, stdin=stdin, stdout=stdout,
-                                        stderr=self.stderr,
-                                        preexec_fn=take_terminal if controlling_terminal else None)
-        self.output = b""
-        self.reader = threading.Thread(target=self._collect, daemon=True)
-        self.reader.start()
-
-    def _collect(self):
-        while self.process.stdout is not None and (chunk := self.process.stdout.read1(4096)):
-            self.output += chunk
-
-    def wait_for_output(self, expected):
-        wait_for(lambda: self.output.startswith(expected), "console output %r, have %r" % (expected, self.output))
-
-    def end(self):
-        """Waits for the player to end; its exit status."""
-        try:
-            status = self.process.wait(timeout=WAIT)
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
-        self.reader.join(timeout=WAIT)
-        return status
-
-    def stop(self, signal_number=signal.SIGTERM):
-        self.process.send_signal(signal_number)
-        return self.end()
-
-    def errors(self):
-        self.stderr.seek(0)
-        return self.stderr.read().decode(errors="replace")
+    return RunningProgram([QELMIN, *args], env, stdin=stdin,
+                          preexec_fn=take_terminal if controlling_terminal else None, **options)
 
 
 class PlayerTest(unittest.TestCase):
@@ -105,7 +68,7 @@ class PlayerTest(unittest.TestCase):
         self.directory = tempfile.TemporaryDirectory()
         self.addCleanup(self.directory.cleanup)
         self.path = lambda name: os.path.join(self.directory.name, name)
-        subprocess.run([HELPER, "modules", self.directory.name], check=True)
+        write_test_modules(self.directory.name)
         self.env = {key: value for key, value in os.environ.items()
                     if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
@@ -121,8 +84,8 @@ class PlayerTest(unittest.TestCase):
         return dict(self.env, SDL_AUDIODRIVER="dummy")
 
     def start(self, module, env, **options):
-        player = Player([self.path(module)], env, **options)
-        self.addCleanup(lambda: player.process.poll() is None and player.process.kill())
+        player = start_player([self.path(module)], env, **options)
+        self.addCleanup(player.end)
         return player
 
 
@@ -134,12 +97,12 @@ class AudioTest(PlayerTest):
         # Four turns of the ring. The device is paced at less than half of
         # real time, so that a busy machine cannot make the player fall behind.
         length = 16 * 8192
-        player = self.start("tune.mod", self.audio_to("out.raw", delay_ms=50))
+        player = self.start(TUNE, self.audio_to("out.raw", delay_ms=50))
         wait_for(lambda: file_size(self.path("out.raw")) >= length, "the audio")
-        self.assertEqual(player.stop(), 0, player.errors())
-        self.assertEqual(player.output, TUNE_DIAGNOSTICS)
+        self.assertEqual(player.stop(signal.SIGTERM), 0, player.errors())
+        self.assertEqual(player.stdout(), TUNE_DIAGNOSTICS)
 
-        reference = subprocess.run([RENDER, self.path("tune.mod"), "--raw", "--quiet", "-o", "-",
+        reference = subprocess.run([RENDER, self.path(TUNE), "--raw", "--quiet", "-o", "-",
                                     "--frames", str(length // 4)], check=True, stdout=subprocess.PIPE).stdout
         with open(self.path("out.raw"), "rb") as f:
             played = f.read()
@@ -174,7 +137,7 @@ class FailureTest(PlayerTest):
         }
         for name, env in cases.items():
             with self.subTest(name):
-                self.assertEqual(self.run_player([self.path("tune.mod")], env),
+                self.assertEqual(self.run_player([self.path(TUNE)], env),
                                  (1, b"Couldn't open audio device"))
 
 
@@ -183,29 +146,7 @@ class WindowTest(PlayerTest):
 
     def setUp(self):
         super().setUp()
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                                        "-screen", "0", "640x480x24"],
-                                       pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        self.addCleanup(self.stop_server)
-        # The server writes the display's number, then a newline; until both
-        # are read it must not meet a closed pipe.
-        number = b""
-        deadline = time.monotonic() + WAIT
-        while not number.endswith(b"\n") and select.select([read_end], [], [], max(0, deadline - time.monotonic()))[0]:
-            chunk = os.read(read_end, 64)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        self.assertTrue(number.endswith(b"\n"), "Xvfb did not start")
-        number = number.decode().strip()
-        self.env["DISPLAY"] = ":" + number
-
-    def stop_server(self):
-        self.server.terminate()
-        self.server.wait(timeout=WAIT)
+        self.env["DISPLAY"] = self.enterContext(XServer())
 
     def window_of(self, player):
         search = subprocess.run(["xdotool", "search", "--sync", "--name", "^qelmin$"], env=self.env,
@@ -218,7 +159,7 @@ class WindowTest(PlayerTest):
 
     def test_skip_key_moves_play_to_the_next_entry_and_escape_ends_play(self):
         # Entry 0 is silent and repeats itself; sound comes only once play is at entry 1.
-        player = self.start("skip.mod", self.audio_to("out.raw"))
+        player = self.start(SKIP, self.audio_to("out.raw"))
         window = self.window_of(player)
         player.wait_for_output(SKIP_DIAGNOSTICS)
         wait_for(lambda: file_size(self.path("out.raw")) >= 16384, "the audio")
@@ -231,15 +172,15 @@ class WindowTest(PlayerTest):
         player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
 
         self.key(window, "Escape")
-        self.assertEqual(player.end(), 0, player.errors())
-        self.assertEqual(player.output, SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
+        self.assertEqual(player.wait(), 0, player.errors())
+        self.assertEqual(player.stdout(), SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
 
     def test_closing_the_window_ends_play(self):
-        player = self.start("tune.mod", self.silent_audio())
+        player = self.start(TUNE, self.silent_audio())
         window = self.window_of(player)
         player.wait_for_output(TUNE_DIAGNOSTICS)
-        subprocess.run([HELPER, "close", window], env=self.env, timeout=WAIT, check=True)
-        self.assertEqual(player.end(), 0, player.errors())
+        subprocess.run([HELPER, window], env=self.env, timeout=WAIT, check=True)
+        self.assertEqual(player.wait(), 0, player.errors())
 
 
 class PulseServer:
@@ -299,7 +240,7 @@ class TerminalTest(PlayerTest):
     def start_on_terminal(self, env=None, **options):
         # Cooked to begin with, whatever a failed case before left.
         termios.tcsetattr(self.slave, termios.TCSANOW, self.cooked)
-        player = self.start("skip.mod", env or self.silent_audio(), stdin=self.slave, controlling_terminal=True,
+        player = self.start(SKIP, env or self.silent_audio(), stdin=self.slave, controlling_terminal=True,
                             **options)
         wait_for(lambda: not termios.tcgetattr(self.slave)[3] & termios.ICANON, "raw mode")
         if player.process.stdout is not None:
@@ -318,8 +259,8 @@ class TerminalTest(PlayerTest):
         os.write(self.master, b"Z")
         player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
         os.write(self.master, b"q")
-        self.assertEqual(player.end(), 0, player.errors())
-        self.assertEqual(player.output, SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
+        self.assertEqual(player.wait(), 0, player.errors())
+        self.assertEqual(player.stdout(), SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
         self.assert_modes_restored()
 
     def test_quit_keys_end_play_and_restore_the_modes(self):
@@ -327,8 +268,8 @@ class TerminalTest(PlayerTest):
             with self.subTest(name):
                 player = self.start_on_terminal()
                 os.write(self.master, key)
-                self.assertEqual(player.end(), 0, player.errors())
-                self.assertEqual(player.output, SKIP_DIAGNOSTICS)
+                self.assertEqual(player.wait(), 0, player.errors())
+                self.assertEqual(player.stdout(), SKIP_DIAGNOSTICS)
                 self.assert_modes_restored()
 
     def test_signals_restore_the_modes_and_end_play_as_they_would(self):
@@ -353,7 +294,7 @@ class TerminalTest(PlayerTest):
         player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n")
         self.assertIsNone(player.process.poll(), "the player ended")
         os.write(self.master, b"q")
-        self.assertEqual(player.end(), 0, player.errors())
+        self.assertEqual(player.wait(), 0, player.errors())
         self.assert_modes_restored()
 
     def test_play_goes_on_when_the_console_has_gone(self):
@@ -367,7 +308,7 @@ class TerminalTest(PlayerTest):
         wait_for(lambda: has_sound(self.path("out.raw")), "the sound of entry 1")
         self.assertIsNone(player.process.poll(), "the player ended")
         os.write(self.master, b"q")
-        self.assertEqual(player.end(), 0, player.errors())
+        self.assertEqual(player.wait(), 0, player.errors())
         self.assert_modes_restored()
 
     def test_play_goes_on_when_the_audio_server_comes_back(self):
@@ -376,7 +317,7 @@ class TerminalTest(PlayerTest):
         self.addCleanup(server.stop)
         server.start()
         env = dict(self.env, SDL_AUDIODRIVER="pulseaudio", **server.env)
-        player = self.start("tune.mod", env, stdin=self.slave, controlling_terminal=True)
+        player = self.start(TUNE, env, stdin=self.slave, controlling_terminal=True)
         wait_for(lambda: server.has_stream_of("qelmin"), "the player's stream")
 
         server.kill()
@@ -392,10 +333,9 @@ class TerminalTest(PlayerTest):
         self.assertEqual((player.errors().count(LOST_DEVICE), player.errors().count(DEVICE_BACK)), (1, 1))
 
         os.write(self.master, b"\x1b")
-        self.assertEqual(player.end(), 0, player.errors())
-        self.assertEqual(player.output, TUNE_DIAGNOSTICS)
+        self.assertEqual(player.wait(), 0, player.errors())
+        self.assertEqual(player.stdout(), TUNE_DIAGNOSTICS)
         self.assert_modes_restored()
-
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], *sys.argv[1:]], verbosity=2)
