@@ -19,8 +19,7 @@ void renderBusyModule(benchmark::State& state, const char* tag)
 {
     const std::vector<std::uint8_t> file = busyModule(tag);
     const auto player = testing::playerWithImage(file);
-    SilentConsole console;
-    if (!loadSong(*player, console)) {
+    if (!loadSong(*player).playable) {
         state.SkipWithError("the busy module has no song");
         return;
     }
@@ -50,8 +49,7 @@ void seekTenMinutes(benchmark::State& state, const char* tag)
 {
     constexpr std::uint64_t TenMinutes = 600ull * FramesPerSecond;
     const auto player = testing::playerWithImage(busyModule(tag));
-    SilentConsole console;
-    if (!loadSong(*player, console)) {
+    if (!loadSong(*player).playable) {
         state.SkipWithError("the busy module has no song");
         return;
     }

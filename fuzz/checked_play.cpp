@@ -110,7 +110,9 @@ public:
         const ReplayClock& clock = player.replay.clock;
         if (clock.speed == 0 || clock.tickCounter >= clock.speed) fail("tick counter not below speed", 0, clock.tickCounter);
         if (clock.nextTickTime <= clock.outputClock) fail("a due tick did not run", 0, clock.nextTickTime);
-        if (clock.tickLength < 441000 / 255 || clock.tickLength > 441000 / 33) fail("tick length", 0, clock.tickLength);
+        if (clock.tickLength < tickLengthFor(255) || clock.tickLength > tickLengthFor(33)) {
+            fail("tick length not a tempo's", 0, clock.tickLength);
+        }
     }
 
     std::string result() const { return report.str(); }
@@ -214,8 +216,7 @@ std::string playChecked(std::span<const std::uint8_t> input)
     auto player = std::make_unique<Player>();
     std::copy_n(input.begin(), std::min(input.size(), player->module.image.bytes.size()),
                 player->module.image.bytes.begin());
-    SilentConsole console;
-    if (!loadSong(*player, console)) {
+    if (!loadSong(*player).playable) {
         return {}; // an empty song: nothing is played
     }
     const ReplayState loaded = player->replay;
@@ -225,8 +226,8 @@ std::string playChecked(std::span<const std::uint8_t> input)
     std::array<std::uint8_t, BufferBytes> expected;
     for (unsigned b = 0; b < PlayedBuffers; ++b) {
         if ((skips >> b & 1) != 0) {
-            skipToNextOrder(player->replay, player->module, console);
-            skipToNextOrder(reference->replay, player->module, console);
+            (void)skipToNextOrder(player->replay, player->module);
+            (void)skipToNextOrder(reference->replay, player->module);
         }
         renderBuffer(*player, fast);
         std::string broken = renderReference(*reference, player->module, expected);

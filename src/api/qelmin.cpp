@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "api/text_console.h"
+#include "console_text/console_text.h"
 #include "module/song_info.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
@@ -22,7 +22,7 @@
 
 struct qelmin_player {
     qelmin::Player player;
-    qelmin::api::TextConsole console;
+    qelmin::ConsoleText text; // of the last load or skip
     // renderBuffer makes 2048 frames at a time; callers ask for any count, so
     // the rest of the last block waits here for the next call.
     std::array<std::uint8_t, qelmin::BufferBytes> block;
@@ -100,7 +100,9 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
     if (size != 0) {
         std::memcpy(image.bytes.data(), bytes, size < image.bytes.size() ? size : image.bytes.size());
     }
-    player->playable = qelmin::loadSong(player->player, player->console);
+    const qelmin::ParseReport report = qelmin::loadSong(player->player);
+    player->text = qelmin::diagnosticsText(report);
+    player->playable = report.playable;
     player->loadedReplay = player->player.replay;
     player->separation = qelmin::FullSeparation;
     player->info = qelmin::readSongInfo(player->player.module);
@@ -140,10 +142,9 @@ const char* qelmin_skip(qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return "";
     }
-    player->console.clear();
-    qelmin::skipToNextOrder(player->player.replay, player->player.module, player->console);
+    player->text = qelmin::skipText(qelmin::skipToNextOrder(player->player.replay, player->player.module));
     player->skipped = true;
-    return player->console.c_str();
+    return player->text.c_str();
 }
 
 void qelmin_seek(qelmin_player* player, uint64_t frame)
@@ -185,7 +186,7 @@ int qelmin_set_separation(qelmin_player* player, uint32_t percent)
 
 const char* qelmin_text(const qelmin_player* player)
 {
-    return player != nullptr ? player->console.c_str() : "";
+    return player != nullptr ? player->text.c_str() : "";
 }
 
 uint32_t qelmin_order_index(const qelmin_player* player)
