@@ -1,8 +1,7 @@
 #include "output/song_pass.h"
 
-#include <algorithm>
-
 #include "output/render_buffer.h"
+#include "output/tick_schedule.h"
 #include "replay/replay.h"
 
 namespace qelmin {
@@ -26,18 +25,6 @@ bool rowCanMoveOrder(const Module& module, const SongPosition& position)
         }
     }
     return false;
-}
-
-// The frame (counted from 0 at `startClock`) on which renderBuffer runs the
-// next tick: the first whose advanced clock has reached the tick time and is
-// no longer inside a ramp.
-std::uint64_t nextTickFrame(const ReplayClock& clock, std::uint64_t startClock)
-{
-    const std::uint64_t due = std::max(clock.nextTickTime, clock.rampEnd);
-    if (due <= startClock + BytesPerFrame) {
-        return 0;
-    }
-    return (due - startClock + BytesPerFrame - 1) / BytesPerFrame - 1;
 }
 
 // Steps the ticks of one pass on `replay` from `startClock`, leaving it as
