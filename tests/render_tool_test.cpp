@@ -426,6 +426,9 @@ TEST_F(RenderTool, InfoTellsWhatTheModulesHoldAsATableAndAsJson)
     EXPECT_NE(json.err.find("cannot read 'missing.mod'"), std::string::npos) << json.err;
     EXPECT_EQ(filesBesides({oddName, "old.mod"}), std::vector<std::string>{});
     writeFile(dir / "info.json", json.out);
+    if (std::string{PYTHON3}.empty()) {
+        GTEST_SKIP() << "no python3 to read the JSON back with";
+    }
     const Outcome parsed = run(PYTHON3, "-c " + quoted(R"(
 import json, sys
 for line in open("info.json", encoding="utf-8"):

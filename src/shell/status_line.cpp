@@ -17,16 +17,18 @@ constexpr std::uint64_t RedrawFrames = FramesPerSecond / 4;
 // The device plays the oldest of the ring's buffers, the rest wait rendered.
 constexpr std::uint64_t FramesQueuedAhead = std::uint64_t{RingBufferCount} * FramesPerBuffer;
 
+// M:SS.s, or H:MM:SS.s from an hour on; tenths cut, not rounded, so the
+// time shown has always been reached.
 std::string clockText(std::uint64_t frames)
 {
-    const std::uint64_t seconds = frames / FramesPerSecond;
-    char text[32];
+    const auto tenths = static_cast<unsigned long long>(frames * 10 / FramesPerSecond);
+    const unsigned long long seconds = tenths / 10;
+    char text[40];
     if (seconds >= 3600) {
-        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(seconds / 3600),
-                      static_cast<unsigned long long>(seconds / 60 % 60), static_cast<unsigned long long>(seconds % 60));
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu.%llu", seconds / 3600, seconds / 60 % 60, seconds % 60,
+                      tenths % 10);
     } else {
-        std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
-                      static_cast<unsigned long long>(seconds % 60));
+        std::snprintf(text, sizeof text, "%llu:%02llu.%llu", seconds / 60, seconds % 60, tenths % 10);
     }
     return text;
 }

@@ -19,8 +19,8 @@ struct StatusFacts {
     std::uint32_t row;
 };
 
-// "1:02 / 2:15  entry 3 of 12  pattern 7  row 42"; a pass measured no
-// further than its limit shows as "> 1:00:00".
+// "1:02.4 / 2:15.0  entry 3 of 12  pattern 7  row 42"; a pass measured no
+// further than its limit shows as "> 1:00:00.0".
 [[nodiscard]] std::string statusText(const StatusFacts& facts);
 
 // The title line written once above the status line.
