@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "output/song_pass.h"
-#include "support/api_block.h"
-#include "support/eventful_module.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/api_block.h"
+#include "testing/eventful_module.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin::testing {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "output/seek_ahead.h"
 #include "output/song_pass.h"
-#include "support/eventful_module.h"
-#include "support/player_fixture.h"
-#include "support/rendered_frames.h"
+#include "testing/eventful_module.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {

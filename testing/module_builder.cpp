@@ -1,6 +1,7 @@
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 #include <utility>
 
@@ -89,7 +90,7 @@ unsigned ModuleBuilder::storedPatterns() const
     for (const auto& [where, described] : cells) {
         highest = std::max(highest, std::get<0>(where));
     }
-    return std::max(highest + 1, minimumPatterns);
+    return highest + 1;
 }
 
 std::uint32_t ModuleBuilder::sampleDataOffset(unsigned slot) const

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qelmin.h"
-#include "support/rendered_frames.h"
+#include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 
