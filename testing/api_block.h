@@ -29,16 +29,4 @@ inline std::vector<std::int16_t> apiStream(qelmin_player* player, const std::vec
     return samples;
 }
 
-// The core's own stream: loaded as the player loads, rendered a buffer at a
-// time, its frames interleaved as the API hands them out.
-inline std::vector<std::int16_t> coreStream(Player& player, std::size_t buffers)
-{
-    std::vector<std::int16_t> samples;
-    for (const StereoFrame& frame : renderFrames(player, buffers)) {
-        samples.push_back(frame.left);
-        samples.push_back(frame.right);
-    }
-    return samples;
-}
-
 } // namespace qelmin::testing

@@ -70,12 +70,6 @@ ModuleBuilder& ModuleBuilder::title(std::string bytes)
     return *this;
 }
 
-ModuleBuilder& ModuleBuilder::patternCount(unsigned count)
-{
-    minimumPatterns = count;
-    return *this;
-}
-
 std::uint32_t ModuleBuilder::patternBase() const
 {
     return tag.empty() ? 600 : 1084;

@@ -31,7 +31,7 @@ TEST(ApiSong, SeekGivesTheFullRendersFramesForwardBackwardAndAfterASkip)
     const std::vector<std::uint8_t> file = eventfulModule("10CH");
     auto core = loadedPlayer(file);
     const std::uint64_t pass = framesInOnePass(*core, NoLimit);
-    const std::vector<std::int16_t> expected = coreStream(*core, pass / FramesPerBuffer + 8);
+    const std::vector<std::int16_t> expected = interleavedSamples(*core, pass / FramesPerBuffer + 8);
 
     struct Step {
         const char* what;
