@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "output/render_buffer.h"
 #include "song_time.h"
 
 namespace qelmin::render {

@@ -90,6 +90,7 @@ describe('browser player', () => {
     const tunePath = testModule('little-tune.mod');
 
     before(async () => {
+        mkdirSync(artifacts, { recursive: true });
         server = await serve(webDir);
         browser = await launch();
         page = browser.pages()[0] ?? await browser.newPage();
@@ -124,7 +125,6 @@ describe('browser player', () => {
         assert.ok(peak > 1000, `the worklet's loudest sample is ${peak}`);
         assert.equal(await page.isDisabled('#play'), true);
         await waitForFrames(page, 44100);
-        mkdirSync(artifacts, { recursive: true });
         await page.screenshot({ path: join(artifacts, 'player.png') });
     });
 
