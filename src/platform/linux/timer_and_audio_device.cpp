@@ -21,9 +21,6 @@
 #include <cstddef>
 #include <cstring>
 #include <semaphore>
-#include <string_view>
-
-#include <unistd.h>
 
 #include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
@@ -93,9 +90,11 @@ Uint32 SDLCALL onRefillTick(Uint32 interval, void*)
 }
 
 // The default device, playing the queue; false when none opens.
+// SDL's reason is kept for the failure line.
 bool openDefaultDevice()
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sdl::setFailureReason(SDL_GetError());
         return false;
     }
     SDL_AudioSpec format{};
@@ -108,6 +107,7 @@ bool openDefaultDevice()
     // No obtained format: SDL converts to whatever the hardware plays.
     const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     if (opened == 0) {
+        sdl::setFailureReason(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -116,21 +116,20 @@ bool openDefaultDevice()
     return true;
 }
 
-void sayOnStandardError(std::string_view line)
-{
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
 } // namespace
 
 bool startRefillTimer()
 {
-    return SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && SDL_AddTimer(RefillPeriodMs, onRefillTick, nullptr) != 0;
+    const bool started =
+        SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && SDL_AddTimer(RefillPeriodMs, onRefillTick, nullptr) != 0;
+    sdl::setFailureReason(started ? "" : SDL_GetError());
+    return started;
 }
 
 bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
 {
     if (buffers.size() > MaxBuffers) {
+        sdl::setFailureReason("");
         return false;
     }
     std::copy(buffers.begin(), buffers.end(), queue.buffers.begin());
@@ -171,7 +170,7 @@ void sdl::onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed)
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     deviceLost = true;
     lastReopenTry = SDL_GetTicks();
-    sayOnStandardError("qelmin: lost the audio device; trying to open one again every second\n");
+    writeNoticeLine("qelmin: lost the audio device; trying to open one again every second");
 }
 
 void sdl::reopenLostAudioDevice()
@@ -182,7 +181,7 @@ void sdl::reopenLostAudioDevice()
     lastReopenTry = SDL_GetTicks();
     if (openDefaultDevice()) {
         deviceLost = false;
-        sayOnStandardError("qelmin: audio device back; playing on\n");
+        writeNoticeLine("qelmin: audio device back; playing on");
     }
 }
 
