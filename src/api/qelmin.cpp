@@ -1,5 +1,5 @@
-// The C API: one caller-provided block holds a Player, the console text and
-// the block of frames being handed out.
+// The C API: loading, rendering and moving through the song in the
+// caller-provided block.
 
 #include "qelmin.h"
 
@@ -8,20 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "api/text_console.h"
-#include "output/player.h"
-#include "output/render_buffer.h"
+#include "api/player_block.h"
 #include "replay/replay.h"
-
-struct qelmin_player {
-    qelmin::Player player;
-    qelmin::api::TextConsole console;
-    // renderBuffer makes 2048 frames at a time; callers ask for any count, so
-    // the rest of the last block waits here for the next call.
-    std::array<std::uint8_t, qelmin::BufferBytes> block;
-    std::size_t unreadBytes; // at the end of `block`
-    bool playable;
-};
 
 namespace {
 
@@ -65,6 +53,7 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
         std::memcpy(image.bytes.data(), bytes, size < image.bytes.size() ? size : image.bytes.size());
     }
     player->playable = qelmin::loadSong(player->player, player->console);
+    qelmin::startHeardReplay(player->heard, player->player.replay, 0);
     return player->playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG;
 }
 
@@ -92,6 +81,8 @@ void qelmin_render(qelmin_player* player, int16_t* frames, size_t frame_count)
         player->unreadBytes -= 2 * count;
         samplesLeft -= count;
     }
+    player->framesHandedOut += frame_count;
+    qelmin::followToFrame(player->heard, player->player.module, player->framesHandedOut);
 }
 
 const char* qelmin_skip(qelmin_player* player)
@@ -101,6 +92,8 @@ const char* qelmin_skip(qelmin_player* player)
     }
     player->console.clear();
     qelmin::skipToNextOrder(player->player.replay, player->player.module, player->console);
+    qelmin::skipAtFrame(player->heard, player->player.module,
+                        player->framesHandedOut + player->unreadBytes / qelmin::BytesPerFrame);
     return player->console.c_str();
 }
 

@@ -1,13 +1,10 @@
 #include "output/song_pass.h"
 
-#include <algorithm>
-
+#include "output/tick_schedule.h"
 #include "replay/replay.h"
 
 namespace qelmin {
 namespace {
-
-constexpr std::uint64_t ClockPerFrame = 4;
 
 // Whether the row the next row tick reads can move play to an order entry:
 // the last row of a pattern, or a row holding a position jump or pattern
@@ -27,18 +24,6 @@ bool rowCanMoveOrder(const Module& module, const SongPosition& position)
         }
     }
     return false;
-}
-
-// The frame (counted from 0 at `startClock`) on which renderBuffer runs the
-// next tick: the first whose advanced clock has reached the tick time and is
-// no longer inside a ramp.
-std::uint64_t nextTickFrame(const ReplayClock& clock, std::uint64_t startClock)
-{
-    const std::uint64_t due = std::max(clock.nextTickTime, clock.rampEnd);
-    if (due <= startClock + ClockPerFrame) {
-        return 0;
-    }
-    return (due - startClock + ClockPerFrame - 1) / ClockPerFrame - 1;
 }
 
 } // namespace
