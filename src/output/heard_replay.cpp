@@ -22,7 +22,7 @@ void startHeardReplay(HeardReplay& heard, const ReplayState& replay, std::uint64
 {
     heard = HeardReplay{};
     heard.replay = replay;
-    heard.startClock = replay.clock.outputClock - ClockPerFrame * frame;
+    heard.startClock = replay.clock.outputClock - BytesPerFrame * frame;
     heard.frames = frame;
     heard.orderIndex = replay.position.orderIndex;
     heard.rowOffset = replay.position.rowOffset;
@@ -44,12 +44,12 @@ void followToFrame(HeardReplay& heard, const Module& module, std::uint64_t frame
             heard.orderIndex = replay.position.orderIndex;
             heard.rowOffset = replay.position.rowOffset;
         }
-        replay.clock.outputClock = heard.startClock + ClockPerFrame * (tick + 1);
+        replay.clock.outputClock = heard.startClock + BytesPerFrame * (tick + 1);
         processTick(replay, module);
         heard.frames = tick + 1;
     }
     heard.frames = std::max(heard.frames, frames);
-    replay.clock.outputClock = heard.startClock + ClockPerFrame * heard.frames;
+    replay.clock.outputClock = heard.startClock + BytesPerFrame * heard.frames;
 }
 
 void skipAtFrame(HeardReplay& heard, const Module& module, std::uint64_t frame)

@@ -1,5 +1,6 @@
 #include "output/song_pass.h"
 
+#include "output/render_buffer.h"
 #include "output/tick_schedule.h"
 #include "replay/replay.h"
 
@@ -26,34 +27,50 @@ bool rowCanMoveOrder(const Module& module, const SongPosition& position)
     return false;
 }
 
-} // namespace
-
-std::uint64_t framesInOnePass(const Player& player, std::uint64_t frameLimit)
+// Steps the ticks of one pass on `replay` from `startClock`, leaving it as
+// the render leaves it after the pass (the next pass's first tick not yet run).
+SongPasses stepOnePass(ReplayState& replay, const Module& module, std::uint64_t startClock, std::uint64_t frameLimit)
 {
-    // The song position moves only at row ticks, and no tick depends on the
-    // mixing, so stepping the ticks alone follows the render exactly.
-    ReplayState replay = player.replay;
-    const Module& module = player.module;
-    const std::uint64_t startClock = replay.clock.outputClock;
     bool movedBack = false;
     for (;;) {
         const std::uint64_t frame = nextTickFrame(replay.clock, startClock);
         if (frame >= frameLimit) {
-            return frameLimit;
+            return {frameLimit, false, replay.position.orderIndex};
         }
         const bool rowTick = replay.clock.tickCounter == 0;
         if (rowTick && movedBack) {
-            return frame;
+            replay.clock.outputClock = startClock + BytesPerFrame * frame;
+            return {frame, true, replay.position.orderIndex};
         }
         const std::uint32_t playedOrder = replay.position.orderIndex;
         const bool canMove = rowTick && rowCanMoveOrder(module, replay.position);
-        replay.clock.outputClock = startClock + ClockPerFrame * (frame + 1);
+        replay.clock.outputClock = startClock + BytesPerFrame * (frame + 1);
         processTick(replay, module);
         if (rowTick) {
             const std::uint32_t nextOrder = replay.position.orderIndex;
             movedBack = nextOrder < playedOrder || (canMove && nextOrder == playedOrder);
         }
     }
+}
+
+} // namespace
+
+std::uint64_t framesInOnePass(const Player& player, std::uint64_t frameLimit)
+{
+    return measurePasses(player, 1, frameLimit).frames;
+}
+
+SongPasses measurePasses(const Player& player, unsigned passes, std::uint64_t frameLimit)
+{
+    // The song position moves only at row ticks, and no tick depends on the
+    // mixing, so stepping the ticks alone follows the render exactly.
+    ReplayState replay = player.replay;
+    SongPasses total{0, true, replay.position.orderIndex};
+    for (unsigned pass = 0; pass < passes && total.complete; ++pass) {
+        const SongPasses one = stepOnePass(replay, player.module, replay.clock.outputClock, frameLimit - total.frames);
+        total = {total.frames + one.frames, one.complete, one.restartOrder};
+    }
+    return total;
 }
 
 } // namespace qelmin
