@@ -16,6 +16,14 @@
  * second, in the machine's byte order. Rendering is exact: the same module and
  * the same number of frames give the same samples, however the frames are
  * split into calls, and the same stream the qelmin player plays.
+ *
+ * Seeking is exact too: after qelmin_seek(player, n) the frames rendered are
+ * the very ones that would have followed the first n frames after load.
+ *
+ * Frame counts and positions are uint64_t. Built to WebAssembly, they are
+ * i64 values, which JavaScript passes and receives as BigInt: call
+ * qelmin_seek(player, BigInt(frame)) and convert a result with Number(),
+ * exact up to 2^53 frames (6,000 years of audio).
  */
 #ifndef QELMIN_H
 #define QELMIN_H
@@ -26,6 +34,12 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The version of this header; qelmin_version() gives that of the library
+ * linked, as "MAJOR.MINOR.PATCH". A minor version only adds. */
+#define QELMIN_VERSION_MAJOR 0
+#define QELMIN_VERSION_MINOR 2
+#define QELMIN_VERSION_PATCH 0
 
 #define QELMIN_FRAMES_PER_SECOND 44100
 #define QELMIN_CHANNELS 2
@@ -38,6 +52,8 @@ extern "C" {
 #define QELMIN_BAD_ARGUMENT (-1)
 
 typedef struct qelmin_player qelmin_player;
+
+const char *qelmin_version(void);
 
 /* Size and alignment of the block a player lives in. */
 size_t qelmin_player_size(void);
@@ -75,8 +91,79 @@ uint32_t qelmin_order_index(const qelmin_player *player);
 uint32_t qelmin_pattern(const qelmin_player *player);
 uint32_t qelmin_row(const qelmin_player *player);
 
-/* What is being heard, and what the pattern view of a player shows. All of
- * it only reads: nothing here changes what is played. */
+/* Exact seeking, since 0.2. */
+
+/* Moves play to frame `frame` of the song, counted from load: the frames
+ * rendered next are exactly those that rendering `frame` frames after
+ * qelmin_load would have been followed by, across loops, jumps, breaks,
+ * pattern delays and tempo changes, and the song position is where that
+ * render would have left it. Going forward continues from the current
+ * position; going back, or any seek after a qelmin_skip, starts from load
+ * again. The cost is far below that of rendering (about a millisecond a
+ * minute of song). Does nothing for an empty song or a null player. */
+void qelmin_seek(qelmin_player *player, uint64_t frame);
+
+/* The number of the next frame qelmin_render hands out: frames handed out
+ * since load, counting from the frame of the last qelmin_seek. */
+uint64_t qelmin_position(const qelmin_player *player);
+
+/* Stereo separation, since 0.2: `percent` of the full width of the stereo
+ * image, 0 (both sides the same) ... 100 (as mixed; the default after load).
+ * Each side becomes its own sample weighted (100 + percent) / 200 plus the
+ * other side's weighted (100 - percent) / 200, rounded to the nearest
+ * integer, halves upwards; 100 leaves every sample as it is. Takes effect
+ * from the next frame handed out. Returns 0, or QELMIN_BAD_ARGUMENT (null
+ * player or percent above 100; nothing changes then). */
+int qelmin_set_separation(qelmin_player *player, uint32_t percent);
+
+/* Song information, since 0.2, as read from the loaded module. Texts are
+ * zero-terminated UTF-8: the file's bytes read as Latin-1, control bytes as
+ * spaces, trailing spaces trimmed. They stay valid until the next load.
+ * With a null player, numbers are 0 and texts "". */
+
+/* The song's title: the file's first 20 bytes. */
+const char *qelmin_title(const qelmin_player *player);
+/* 4, 6, 8, 10 or 12. */
+uint32_t qelmin_channel_count(const qelmin_player *player);
+/* The samples are numbered 1 ... qelmin_sample_count(): 31 in a tagged
+ * module, 15 in an untagged one. */
+uint32_t qelmin_sample_count(const qelmin_player *player);
+/* The name of sample `sample` (22 bytes in the file); "" outside 1 ... count. */
+const char *qelmin_sample_name(const qelmin_player *player, uint32_t sample);
+/* Length, loop start and loop length of sample `sample` in bytes, after the
+ * repairs of loops that do not fit (a sample that does not loop has a loop
+ * length of 0), its volume (0 ... 64) and finetune (-8 ... 7). All 0 outside
+ * 1 ... count. */
+uint32_t qelmin_sample_length(const qelmin_player *player, uint32_t sample);
+uint32_t qelmin_sample_loop_start(const qelmin_player *player, uint32_t sample);
+uint32_t qelmin_sample_loop_length(const qelmin_player *player, uint32_t sample);
+uint32_t qelmin_sample_volume(const qelmin_player *player, uint32_t sample);
+int32_t qelmin_sample_finetune(const qelmin_player *player, uint32_t sample);
+/* The number of order entries the song plays, 0 ... 255. */
+uint32_t qelmin_song_length(const qelmin_player *player);
+/* The pattern that order entry `index` (0 ... song length - 1) plays;
+ * 0 outside. */
+uint32_t qelmin_order_entry(const qelmin_player *player, uint32_t index);
+/* Patterns stored in the file: 1 + the highest entry of the order table. */
+uint32_t qelmin_pattern_count(const qelmin_player *player);
+
+/* One pass of the song from load: the frames until play first moves back
+ * to an order entry at or before the one being played (the wrap at the
+ * song's end, or a jump back), and the entry it then moves to, where every
+ * later pass starts: 0, or another entry for a song that jumps back. A song
+ * still going after 24 hours counts as 24 hours (QELMIN_PASS_LIMIT frames)
+ * with the entry it stands at. Measured on the first call after a load (a
+ * few milliseconds for a long song), then kept; 0 for an empty song. */
+#define QELMIN_PASS_LIMIT (24ull * 3600 * QELMIN_FRAMES_PER_SECOND)
+uint64_t qelmin_pass_frames(qelmin_player *player);
+uint32_t qelmin_restart_order(qelmin_player *player);
+/* What a player's view shows, since 0.2: the format, what is being heard,
+ * and the patterns. All of it only reads: nothing here changes what is
+ * played. */
+
+/* The format tag the module was read by ("M.K.", "6CHN", "8CHN", "10CH" or
+ * "12CH"), or "" for a module without one, read as 15 samples and 4 channels. */
+const char *qelmin_format_tag(const qelmin_player *player);
 
 /* The order entry, pattern and row (0 ... 63) whose row the last frame
  * qelmin_render handed out plays: the row last read, exact to the frame

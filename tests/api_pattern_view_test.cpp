@@ -131,27 +131,39 @@ Heard apiHeard(const qelmin_player* player, unsigned channels)
 TEST(ApiPatternView, HeardRowAndChannelsAreThoseOfTheLastFrameHandedOutInAnyChunks)
 {
     const std::vector<std::uint8_t> file = busySong();
+    struct Case {
+        bool skipping, seeking;
+    };
     std::mt19937 random{16};
-    for (const bool skipping : {false, true}) {
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
         Block block;
         ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
-        TickByTick reference{file};
+        auto reference = std::make_unique<TickByTick>(file);
         std::vector<std::uint64_t> referenceSkips;
         std::vector<std::int16_t> frames(2 * 5000);
         std::uint64_t handedOut = 0;
         std::set<std::uint32_t> rowsSeen;
-        while (handedOut < 90 * 44100) {
+        for (int step = 0; step < 1500; ++step) {
             const std::size_t count = std::uniform_int_distribution<std::size_t>{0, 5000}(random);
             qelmin_render(block.get(), frames.data(), count);
             handedOut += count;
-            // The replay renders whole blocks of 2048 frames.
-            const std::uint64_t rendered = (handedOut + 2047) / 2048 * 2048;
-            ASSERT_EQ(qelmin_frames_ahead(block.get()), rendered - handedOut);
-            if (skipping && random() % 16 == 0) {
-                (void)qelmin_skip(block.get());
-                referenceSkips.push_back(rendered);
+            if (!c.seeking) {
+                // The replay renders whole blocks of 2048 frames.
+                const std::uint64_t rendered = (handedOut + 2047) / 2048 * 2048;
+                ASSERT_EQ(qelmin_frames_ahead(block.get()), rendered - handedOut);
             }
-            const Heard expected = reference.upTo(handedOut, referenceSkips);
+            if (c.skipping && random() % 16 == 0) {
+                (void)qelmin_skip(block.get());
+                referenceSkips.push_back(handedOut + qelmin_frames_ahead(block.get()));
+            }
+            if (c.seeking && random() % 16 == 0) {
+                // Either way, and after skips too: as if rendered from load.
+                handedOut = std::uniform_int_distribution<std::uint64_t>{0, 60 * 44100}(random);
+                qelmin_seek(block.get(), handedOut);
+                reference = std::make_unique<TickByTick>(file);
+                referenceSkips.clear();
+            }
+            const Heard expected = reference->upTo(handedOut, referenceSkips);
             ASSERT_EQ(apiHeard(block.get(), 6), expected) << "after " << handedOut << " frames, row " << expected.row
                                                           << " of pattern " << expected.pattern;
             rowsSeen.insert(expected.order << 16 | expected.pattern << 8 | expected.row);
@@ -160,7 +172,7 @@ TEST(ApiPatternView, HeardRowAndChannelsAreThoseOfTheLastFrameHandedOutInAnyChun
     }
 }
 
-TEST(ApiPatternView, CellsReadAsTheFileHoldsThemInEveryLayout)
+TEST(ApiPatternView, FormatTagAndCellsReadAsTheFileHoldsThemInEveryLayout)
 {
     struct Case {
         std::string tag;
@@ -183,6 +195,7 @@ TEST(ApiPatternView, CellsReadAsTheFileHoldsThemInEveryLayout)
         ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
         qelmin_player* player = block.get();
         const std::string where = "'" + c.tag + "' pattern " + std::to_string(c.pattern);
+        EXPECT_EQ(qelmin_format_tag(player), c.tag);
         EXPECT_EQ(qelmin_cell_period(player, c.pattern, c.row, c.channel), c.cell.period) << where;
         EXPECT_EQ(qelmin_cell_sample(player, c.pattern, c.row, c.channel), c.cell.sample) << where;
         EXPECT_EQ(qelmin_cell_effect(player, c.pattern, c.row, c.channel), c.cell.effect) << where;

@@ -53,8 +53,9 @@ std::set<std::uint64_t> eventFrames(const std::vector<std::uint8_t>& file, std::
 
 void expectSeeksMatchTheRender(const char* what, const std::vector<std::uint8_t>& file)
 {
-    const SongPasses passes = measurePasses(*loadedPlayer(file), 2, NoLimit);
-    const std::uint64_t firstPass = framesInOnePass(*loadedPlayer(file), NoLimit);
+    const auto loaded = loadedPlayer(file);
+    const SongPasses passes = measurePasses(loaded->module, loaded->replay, 2, NoLimit);
+    const std::uint64_t firstPass = framesInOnePass(*loaded, NoLimit);
     ASSERT_TRUE(passes.complete) << what;
 
     std::set<std::uint64_t> seeks = eventFrames(file, passes.frames);

@@ -57,17 +57,17 @@ SongPasses stepOnePass(ReplayState& replay, const Module& module, std::uint64_t 
 
 std::uint64_t framesInOnePass(const Player& player, std::uint64_t frameLimit)
 {
-    return measurePasses(player, 1, frameLimit).frames;
+    return measurePasses(player.module, player.replay, 1, frameLimit).frames;
 }
 
-SongPasses measurePasses(const Player& player, unsigned passes, std::uint64_t frameLimit)
+SongPasses measurePasses(const Module& module, const ReplayState& from, unsigned passes, std::uint64_t frameLimit)
 {
     // The song position moves only at row ticks, and no tick depends on the
     // mixing, so stepping the ticks alone follows the render exactly.
-    ReplayState replay = player.replay;
+    ReplayState replay = from;
     SongPasses total{0, true, replay.position.orderIndex};
     for (unsigned pass = 0; pass < passes && total.complete; ++pass) {
-        const SongPasses one = stepOnePass(replay, player.module, replay.clock.outputClock, frameLimit - total.frames);
+        const SongPasses one = stepOnePass(replay, module, replay.clock.outputClock, frameLimit - total.frames);
         total = {total.frames + one.frames, one.complete, one.restartOrder};
     }
     return total;

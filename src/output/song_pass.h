@@ -21,9 +21,10 @@ struct SongPasses {
     std::uint32_t restartOrder; // the order entry the last pass moves back to
 };
 
-// `passes` passes one after the other, each as framesInOnePass counts it from
-// where the one before ended. The song need not start again at entry 0, so
-// later passes can be shorter than the first.
-[[nodiscard]] SongPasses measurePasses(const Player& player, unsigned passes, std::uint64_t frameLimit);
+// `passes` passes one after the other from the replay state `from`, each as
+// framesInOnePass counts it from where the one before ended. The song need
+// not start again at entry 0, so later passes can be shorter than the first.
+[[nodiscard]] SongPasses measurePasses(const Module& module, const ReplayState& from, unsigned passes,
+                                       std::uint64_t frameLimit);
 
 } // namespace qelmin

@@ -46,4 +46,15 @@ std::vector<std::uint8_t> eventfulModule(const std::string& tag)
     return mod.build();
 }
 
+std::vector<std::uint8_t> steadySidesModule()
+{
+    ModuleBuilder mod;
+    mod.sample(1, {.length = 4000, .repeatStart = 0, .repeatLength = 4000, .data = std::vector<std::int8_t>(4000, 100)});
+    mod.sample(2, {.length = 4000, .repeatStart = 0, .repeatLength = 4000, .data = std::vector<std::int8_t>(4000, -50)});
+    mod.order({0});
+    mod.cell(0, 0, 0, {.sample = 1, .period = 428});
+    mod.cell(0, 0, 1, {.sample = 2, .period = 428});
+    return mod.build();
+}
+
 } // namespace qelmin::testing

@@ -14,4 +14,9 @@ namespace qelmin::testing {
 // end, so later passes skip entry 0.
 [[nodiscard]] std::vector<std::uint8_t> eventfulModule(const std::string& tag);
 
+// Channel 0 (left) plays a constant 100 and channel 1 (right) a constant −50,
+// looping at full volume: once the first ramp is done, from frame 945 on,
+// every frame is left 6400, right −3200.
+[[nodiscard]] std::vector<std::uint8_t> steadySidesModule();
+
 } // namespace qelmin::testing

@@ -1,5 +1,5 @@
-// The C API's read-only facts for a pattern view: what is being heard, each
-// channel's state and the patterns' cells.
+// The C API's read-only facts for a player's view: the format tag, what is
+// being heard, each channel's state and the patterns' cells.
 
 #include "qelmin.h"
 
@@ -33,6 +33,11 @@ uint32_t rowBytes(const qelmin_player* player)
 } // namespace
 
 extern "C" {
+
+const char* qelmin_format_tag(const qelmin_player* player)
+{
+    return player != nullptr && player->info.tagged ? player->info.tag.c_str() : "";
+}
 
 uint32_t qelmin_heard_order_index(const qelmin_player* player)
 {
