@@ -46,6 +46,7 @@ let song = null; // what the worklet reported of the module loaded, null if none
 let states = []; // the worklet's state reports not yet heard, oldest first
 let heard = null; // the report being heard
 let dragging = false;
+let seeking = null; // the frame of a seek not yet heard
 
 async function startAudio() {
     await context.audioWorklet.addModule(workletUrl);
@@ -86,6 +87,7 @@ function onWorkletMessage(message) {
         song = message.playable ? message.song : null;
         states = [];
         heard = null;
+        seeking = null;
         ui.console.textContent = '';
         appendConsole(message.text);
         showMessage(loadVerdict(message));
@@ -151,6 +153,7 @@ function catchUp() {
     const now = heardContextFrame();
     while (states.length > 0 && states[0].at <= now) {
         heard = states.shift();
+        if (heard.seek === seeking) seeking = null;
     }
     if (!heard) return null;
     const running = heard.playing && states.length === 0 && context.state === 'running';
@@ -166,7 +169,7 @@ function showHeard() {
     ui.row.textContent = two(heard.row);
     const inPass = song.passFrames > 0 ? Math.min(frame, song.passFrames) : frame;
     ui.clock.textContent = formatTime(inPass);
-    if (!dragging) {
+    if (!dragging && seeking === null) {
         ui.seek.value = inPass / FRAMES_PER_SECOND;
     }
     ui.seek.setAttribute('aria-valuetext', `${formatTime(inPass)} of ${formatTime(song.passFrames)}`);
@@ -214,6 +217,8 @@ function send(type) {
 function seekTo(seconds) {
     if (!song) return;
     const frame = Math.round(Math.min(Math.max(seconds, 0), ui.seek.max) * FRAMES_PER_SECOND);
+    seeking = frame;
+    ui.seek.value = frame / FRAMES_PER_SECOND; // the bar stands there until the seek is heard
     post({ type: 'seek', frame });
 }
 

@@ -5,7 +5,7 @@
 // the module already loaded), and talks to it through the port:
 //   in:  load {bytes}, play, pause, stop, skip, seek {frame}, separation {percent}
 //   out: loaded {playable, text, size, song}, line {text}, cells {pattern, cells},
-//        state {frame, at, playing, order, pattern, row, channels, peak}
+//        state {frame, at, playing, order, pattern, row, channels, peak, seek}
 // A state message tells what the song's frame `frame` (frames played since
 // load) plays; `at` is the context frame after which that frame has left the
 // worklet, so the page can show it when it is heard.
@@ -60,7 +60,7 @@ class QelminProcessor extends AudioWorkletProcessor {
             this.load(message.bytes);
             this.port.postMessage({ type: 'loaded', playable: this.loaded, text: this.text(),
                 size: message.bytes.byteLength, song: this.loaded ? this.song() : null });
-            this.report();
+            if (this.loaded) this.report();
             return;
         }
         if (!this.loaded) return;
@@ -164,8 +164,9 @@ class QelminProcessor extends AudioWorkletProcessor {
     }
 
     // Tells the page what the frames rendered so far play, and the context
-    // frame `at` after which they have left the worklet.
-    report(at = currentFrame) {
+    // frame `at` after which they have left the worklet; `seek` is the frame
+    // of a seek just made.
+    report(at = currentFrame, seek = null) {
         const { core } = this;
         const player = this.at.player;
         const pattern = core.qelmin_heard_pattern(player);
@@ -182,7 +183,7 @@ class QelminProcessor extends AudioWorkletProcessor {
         this.port.postMessage({
             type: 'state', frame: Number(core.qelmin_position(player)), at, playing: this.playing,
             order: core.qelmin_heard_order_index(player), pattern, row: core.qelmin_heard_row(player),
-            channels, peak: this.peak,
+            channels, peak: this.peak, seek,
         });
         this.peak = 0;
     }
@@ -190,9 +191,10 @@ class QelminProcessor extends AudioWorkletProcessor {
     process(inputs, outputs) {
         if (!this.loaded) return true;
         if (this.pendingSeek !== null) {
-            this.seek(this.pendingSeek);
+            const frame = this.pendingSeek;
+            this.seek(frame);
             this.pendingSeek = null;
-            this.report();
+            this.report(currentFrame, frame);
         }
         if (!this.playing) {
             return true; // outputs are silence already
