@@ -1,6 +1,7 @@
 // Frames per second of the renderer on busy modules, and the same as a
 // multiple of real time (counter "realtime"); "sounding" is the average
-// number of channels heard at the end of a buffer.
+// number of channels heard at the end of a buffer. And the time an exact seek
+// takes to land ten minutes into a busy module, from load.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include "busy_module.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
+#include "output/seek_ahead.h"
 #include "support/player_fixture.h"
 
 namespace qelmin::bench {
@@ -17,8 +19,7 @@ void renderBusyModule(benchmark::State& state, const char* tag)
 {
     const std::vector<std::uint8_t> file = busyModule(tag);
     const auto player = testing::playerWithImage(file);
-    SilentConsole console;
-    if (!loadSong(*player, console)) {
+    if (!loadSong(*player).playable) {
         state.SkipWithError("the busy module has no song");
         return;
     }
@@ -43,6 +44,27 @@ void renderBusyModule(benchmark::State& state, const char* tag)
 BENCHMARK_CAPTURE(renderBusyModule, 4_channels, "M.K.");
 BENCHMARK_CAPTURE(renderBusyModule, 8_channels, "8CHN");
 BENCHMARK_CAPTURE(renderBusyModule, 12_channels, "12CH");
+
+void seekTenMinutes(benchmark::State& state, const char* tag)
+{
+    constexpr std::uint64_t TenMinutes = 600ull * FramesPerSecond;
+    const auto player = testing::playerWithImage(busyModule(tag));
+    if (!loadSong(*player).playable) {
+        state.SkipWithError("the busy module has no song");
+        return;
+    }
+    const ReplayState loaded = player->replay;
+    for (auto _ : state) {
+        player->replay = loaded;
+        player->render = {};
+        seekAhead(*player, TenMinutes);
+        benchmark::DoNotOptimize(player->render);
+    }
+    state.counters["realtime"] = benchmark::Counter(600.0 * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(seekTenMinutes, 12_channels, "12CH")->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qelmin::bench

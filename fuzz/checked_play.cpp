@@ -5,11 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "fuzz/reference_render.h"
 
 #include "output/player.h"
 #include "output/render_buffer.h"
+#include "output/seek_ahead.h"
 #include "replay/replay.h"
 
 namespace qelmin::fuzzing {
@@ -108,7 +110,9 @@ public:
         const ReplayClock& clock = player.replay.clock;
         if (clock.speed == 0 || clock.tickCounter >= clock.speed) fail("tick counter not below speed", 0, clock.tickCounter);
         if (clock.nextTickTime <= clock.outputClock) fail("a due tick did not run", 0, clock.nextTickTime);
-        if (clock.tickLength < 441000 / 255 || clock.tickLength > 441000 / 33) fail("tick length", 0, clock.tickLength);
+        if (clock.tickLength < tickLengthFor(255) || clock.tickLength > tickLengthFor(33)) {
+            fail("tick length not a tempo's", 0, clock.tickLength);
+        }
     }
 
     std::string result() const { return report.str(); }
@@ -119,15 +123,9 @@ private:
     std::ostringstream report;
 };
 
-// Where the fast renderer and the reference part, if they do.
-std::string compareWithReference(const Player& player, const ReferencePlay& reference,
-                                 const std::array<std::uint8_t, BufferBytes>& fast,
-                                 const std::array<std::uint8_t, BufferBytes>& expected)
+// Where the player's state and the reference's part, if they do.
+std::string compareState(const Player& player, const ReferencePlay& reference)
 {
-    if (std::memcmp(fast.data(), expected.data(), BufferBytes) != 0) {
-        const auto [fastEnd, expectedEnd] = std::mismatch(fast.begin(), fast.end(), expected.begin());
-        return "frame " + std::to_string((fastEnd - fast.begin()) / BytesPerFrame) + " differs from the reference";
-    }
     // The channel records have no padding, so their bytes are their fields.
     static_assert(sizeof(ChannelState) == 32);
     const ReplayState& a = player.replay;
@@ -147,6 +145,49 @@ std::string compareWithReference(const Player& player, const ReferencePlay& refe
     }
     if (player.render.prevLeft != reference.render.prevLeft || player.render.prevRight != reference.render.prevRight) {
         return "the previous side sums differ from the reference";
+    }
+    return {};
+}
+
+// Where the fast renderer and the reference part, if they do.
+std::string compareWithReference(const Player& player, const ReferencePlay& reference,
+                                 const std::array<std::uint8_t, BufferBytes>& fast,
+                                 const std::array<std::uint8_t, BufferBytes>& expected)
+{
+    if (std::memcmp(fast.data(), expected.data(), BufferBytes) != 0) {
+        const auto [fastEnd, expectedEnd] = std::mismatch(fast.begin(), fast.end(), expected.begin());
+        return "frame " + std::to_string((fastEnd - fast.begin()) / BytesPerFrame) + " differs from the reference";
+    }
+    return compareState(player, reference);
+}
+
+// Seeking to frame `frame` from load must give the render's frames from
+// there on, and, moved on to the next buffer boundary but one, the very
+// state the render reached there.
+std::string checkSeek(Player& player, const ReplayState& loaded, std::uint64_t frame)
+{
+    const std::size_t buffers = static_cast<std::size_t>(frame / FramesPerBuffer) + 2;
+    std::vector<std::uint8_t> rendered(buffers * BufferBytes);
+    player.replay = loaded;
+    player.render = {};
+    for (std::size_t b = 0; b < buffers; ++b) {
+        renderBuffer(player, std::span<std::uint8_t, BufferBytes>{rendered.data() + b * BufferBytes, BufferBytes});
+    }
+    const ReferencePlay renderedState{player.replay, player.render};
+
+    player.replay = loaded;
+    player.render = {};
+    seekAhead(player, frame);
+    std::array<std::uint8_t, BufferBytes> afterSeek;
+    std::array<std::uint8_t, BufferBytes> expected;
+    renderBuffer(player, afterSeek);
+    std::copy_n(rendered.begin() + static_cast<std::ptrdiff_t>(frame * BytesPerFrame), BufferBytes, expected.begin());
+    if (afterSeek != expected) {
+        return "the frames after a seek to frame " + std::to_string(frame) + " differ from the render's";
+    }
+    seekAhead(player, buffers * FramesPerBuffer - frame - FramesPerBuffer);
+    if (std::string broken = compareState(player, renderedState); !broken.empty()) {
+        return "after a seek to frame " + std::to_string(frame) + " and on, " + broken;
     }
     return {};
 }
@@ -175,18 +216,18 @@ std::string playChecked(std::span<const std::uint8_t> input)
     auto player = std::make_unique<Player>();
     std::copy_n(input.begin(), std::min(input.size(), player->module.image.bytes.size()),
                 player->module.image.bytes.begin());
-    SilentConsole console;
-    if (!loadSong(*player, console)) {
+    if (!loadSong(*player).playable) {
         return {}; // an empty song: nothing is played
     }
+    const ReplayState loaded = player->replay;
     auto reference = std::make_unique<ReferencePlay>(ReferencePlay{player->replay, player->render});
     const std::uint64_t skips = skipMask(input);
     std::array<std::uint8_t, BufferBytes> fast;
     std::array<std::uint8_t, BufferBytes> expected;
     for (unsigned b = 0; b < PlayedBuffers; ++b) {
         if ((skips >> b & 1) != 0) {
-            skipToNextOrder(player->replay, player->module, console);
-            skipToNextOrder(reference->replay, player->module, console);
+            (void)skipToNextOrder(player->replay, player->module);
+            (void)skipToNextOrder(reference->replay, player->module);
         }
         renderBuffer(*player, fast);
         std::string broken = renderReference(*reference, player->module, expected);
@@ -201,7 +242,9 @@ std::string playChecked(std::span<const std::uint8_t> input)
             return broken;
         }
     }
-    return {};
+    // The seek's frame comes from the same last bytes as the skips.
+    const std::uint64_t seekFrame = (skips * 0x9E3779B97F4A7C15u >> 16) % (PlayedBuffers * FramesPerBuffer);
+    return checkSeek(*player, loaded, seekFrame);
 }
 
 } // namespace qelmin::fuzzing

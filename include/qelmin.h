@@ -99,8 +99,9 @@ uint32_t qelmin_row(const qelmin_player *player);
  * pattern delays and tempo changes, and the song position is where that
  * render would have left it. Going forward continues from the current
  * position; going back, or any seek after a qelmin_skip, starts from load
- * again. The cost is far below that of rendering (about a millisecond a
- * minute of song). Does nothing for an empty song or a null player. */
+ * again. It costs far less than rendering: under a millisecond for each
+ * minute of a busy 12-channel song. Does nothing for an empty song or a null
+ * player. */
 void qelmin_seek(qelmin_player *player, uint64_t frame);
 
 /* The number of the next frame qelmin_render hands out: frames handed out

@@ -68,8 +68,7 @@ public:
         for (;;) {
             const std::uint64_t tickFrame = nextTickFrame();
             if (!skips.empty() && skips.front() <= tickFrame) {
-                SilentConsole console;
-                skipToNextOrder(player->replay, player->module, console);
+                (void)skipToNextOrder(player->replay, player->module);
                 skips.erase(skips.begin());
                 continue;
             }

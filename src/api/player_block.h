@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/text_console.h"
+#include "console_text/console_text.h"
 #include "module/song_info.h"
 #include "output/heard_replay.h"
 #include "output/player.h"
@@ -15,7 +15,7 @@
 // handed out, the song information, and the replay as those frames are heard.
 struct qelmin_player {
     qelmin::Player player;
-    qelmin::api::TextConsole console;
+    qelmin::ConsoleText text; // of the last load or skip
     // renderBuffer makes 2048 frames at a time; callers ask for any count, so
     // the rest of the last block waits here for the next call.
     std::array<std::uint8_t, qelmin::BufferBytes> block;

@@ -81,7 +81,9 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
     if (size != 0) {
         std::memcpy(image.bytes.data(), bytes, size < image.bytes.size() ? size : image.bytes.size());
     }
-    player->playable = qelmin::loadSong(player->player, player->console);
+    const qelmin::ParseReport report = qelmin::loadSong(player->player);
+    player->text = qelmin::diagnosticsText(report);
+    player->playable = report.playable;
     player->loadedReplay = player->player.replay;
     player->separation = qelmin::FullSeparation;
     player->info = qelmin::readSongInfo(player->player.module);
@@ -123,11 +125,10 @@ const char* qelmin_skip(qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return "";
     }
-    player->console.clear();
-    qelmin::skipToNextOrder(player->player.replay, player->player.module, player->console);
+    player->text = qelmin::skipText(qelmin::skipToNextOrder(player->player.replay, player->player.module));
     player->skipped = true;
     qelmin::skipAtFrame(player->heard, player->player.module, replayFrame(*player));
-    return player->console.c_str();
+    return player->text.c_str();
 }
 
 void qelmin_seek(qelmin_player* player, uint64_t frame)
@@ -174,7 +175,7 @@ int qelmin_set_separation(qelmin_player* player, uint32_t percent)
 
 const char* qelmin_text(const qelmin_player* player)
 {
-    return player != nullptr ? player->console.c_str() : "";
+    return player != nullptr ? player->text.c_str() : "";
 }
 
 uint32_t qelmin_order_index(const qelmin_player* player)

@@ -10,8 +10,7 @@ namespace {
 
 void skipNow(HeardReplay& heard, const Module& module)
 {
-    SilentConsole console; // the rendering replay's skip has printed its line
-    skipToNextOrder(heard.replay, module, console);
+    (void)skipToNextOrder(heard.replay, module); // the rendering replay's skip has reported it
     std::copy(heard.skipFrames.begin() + 1, heard.skipFrames.begin() + heard.skipCount, heard.skipFrames.begin());
     --heard.skipCount;
 }

@@ -49,11 +49,11 @@ void rampMixVolumes(ReplayState& replay, unsigned channelCount)
 // them in one go.
 std::size_t quietFrames(const ReplayClock& clock, std::size_t limit)
 {
-    const std::uint64_t next = clock.outputClock + 4;
+    const std::uint64_t next = clock.outputClock + BytesPerFrame;
     if (next < clock.rampEnd || next >= clock.nextTickTime) {
         return 0;
     }
-    return static_cast<std::size_t>(std::min<std::uint64_t>(limit, (clock.nextTickTime - clock.outputClock - 1) / 4));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(limit, (clock.nextTickTime - clock.outputClock - 1) / BytesPerFrame));
 }
 
 // Frames that read and advance before the one that reaches `endLimit`.
@@ -181,11 +181,11 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
             for (unsigned c = 0; c < channelCount; ++c) {
                 mixSpan(replay.channels[c], module, sideOf(sums, c) + frame, quiet);
             }
-            clock.outputClock += 4 * quiet;
+            clock.outputClock += BytesPerFrame * quiet;
             frame += quiet;
             continue;
         }
-        clock.outputClock += 4;
+        clock.outputClock += BytesPerFrame;
         if (clock.outputClock >= clock.rampEnd) { // not quiet, not ramping: a tick is due
             processTick(replay, module);
         }

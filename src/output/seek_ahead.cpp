@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "output/render_buffer.h"
 #include "replay/replay.h"
@@ -9,28 +10,33 @@
 namespace qelmin {
 namespace {
 
-// A stretch of frames in which no tick runs: all of them ramp the mix
-// volumes, or none does.
-struct Span {
-    std::uint64_t frames;
-    bool ramping;
+// The frames from here up to the next tick, at most `limit`: first those
+// that ramp the mix volumes, then those that do not.
+struct Stretch {
+    std::uint64_t ramping;
+    std::uint64_t quiet;
 };
 
-// The next span, at most `limit` frames. A tick due on its first frame runs
-// here, with the clock at that frame, as renderBuffer runs it; the span is
-// then that frame's ramp.
-Span nextSpan(ReplayState& replay, const Module& module, std::uint64_t limit)
+// Frames from `clock` on whose advanced clock stays below `until`.
+std::uint64_t framesBelow(std::uint64_t until, std::uint64_t clock)
+{
+    return until > clock ? (until - clock - 1) / BytesPerFrame : 0;
+}
+
+// The next stretch. A tick due on its first frame runs here, with the clock
+// at that frame, as renderBuffer runs it; that frame then starts the ramp.
+Stretch nextStretch(ReplayState& replay, const Module& module, std::uint64_t limit)
 {
     ReplayClock& clock = replay.clock;
     const std::uint64_t next = clock.outputClock + BytesPerFrame;
     if (next >= clock.rampEnd && next >= clock.nextTickTime) {
         clock.outputClock = next;
         processTick(replay, module);
-        clock.outputClock -= BytesPerFrame; // the span starts with the tick's frame
+        clock.outputClock -= BytesPerFrame;
     }
-    const bool ramping = next < clock.rampEnd;
-    const std::uint64_t until = ramping ? clock.rampEnd : clock.nextTickTime;
-    return {std::min(limit, (until - clock.outputClock - 1) / BytesPerFrame), ramping};
+    const std::uint64_t ramping = std::min(limit, framesBelow(clock.rampEnd, clock.outputClock));
+    const std::uint64_t rampClock = clock.outputClock + BytesPerFrame * ramping;
+    return {ramping, std::min(limit - ramping, framesBelow(clock.nextTickTime, rampClock))};
 }
 
 // Moves a sounding channel on by `frames` steps with its wraps and its end.
@@ -45,7 +51,10 @@ bool advanceChannel(ChannelState& channel, const Module& module, std::uint64_t f
             // Inside the loop every step wraps by one loop length, so any
             // number of steps is one remainder.
             const std::uint64_t travelled = channel.position - loopStart + frames * channel.step;
-            channel.position = loopStart + static_cast<std::uint32_t>(travelled % loopLength);
+            const std::uint64_t inLoop = travelled <= UINT32_MAX // a 32-bit division is much the quicker
+                                             ? static_cast<std::uint32_t>(travelled) % loopLength
+                                             : travelled % loopLength;
+            channel.position = loopStart + static_cast<std::uint32_t>(inLoop);
             return true;
         }
         std::uint64_t clear = frames; // steps that stay below the end limit
@@ -75,9 +84,9 @@ std::uint8_t rampedVolume(std::uint8_t current, std::uint8_t target, std::uint64
     return static_cast<std::uint8_t>(current - std::min<std::uint64_t>(current - target, frames));
 }
 
-// Frames of a ramp span in which the channel sounds: every one while the
-// ramp heads for a mix volume above 0; when it heads for 0, those before
-// the volume gets there.
+// Frames of `frames` ramp frames in which the channel sounds: every one
+// while the ramp heads for a mix volume above 0; when it heads for 0, those
+// before the volume gets there.
 std::uint64_t soundingRampFrames(const ChannelState& channel, std::uint64_t frames)
 {
     if (channel.mixTarget != 0) {
@@ -86,17 +95,14 @@ std::uint64_t soundingRampFrames(const ChannelState& channel, std::uint64_t fram
     return channel.mixCurrent == 0 ? 0 : std::min<std::uint64_t>(frames, channel.mixCurrent - 1u);
 }
 
-// Moves a channel through `frames` frames of a span without mixing them.
-void passUnheard(ChannelState& channel, const Module& module, const Span& span, std::uint64_t frames)
+// Moves a channel through ramping and then quiet frames without mixing
+// them, its position in one go over all the frames in which it sounds.
+void passUnheard(ChannelState& channel, const Module& module, std::uint64_t ramping, std::uint64_t quiet)
 {
-    if (!span.ramping) {
-        if (channel.mixCurrent != 0) {
-            (void)advanceChannel(channel, module, frames);
-        }
-        return;
-    }
-    if (advanceChannel(channel, module, soundingRampFrames(channel, frames))) {
-        channel.mixCurrent = rampedVolume(channel.mixCurrent, channel.mixTarget, frames);
+    const std::uint8_t afterRamp = rampedVolume(channel.mixCurrent, channel.mixTarget, ramping);
+    const std::uint64_t sounding = soundingRampFrames(channel, ramping) + (afterRamp != 0 ? quiet : 0);
+    if (sounding == 0 || advanceChannel(channel, module, sounding)) {
+        channel.mixCurrent = afterRamp;
     }
 }
 
@@ -108,28 +114,29 @@ void seekAhead(Player& player, std::uint64_t frames)
     const Module& module = player.module;
     const unsigned channelCount = module.song.channelCount;
     while (frames != 0) {
-        const Span span = nextSpan(replay, module, frames);
-        replay.clock.outputClock += BytesPerFrame * span.frames;
-        frames -= span.frames;
-        const bool lastSpan = frames == 0;
-        std::array<std::int32_t, 2> sums{}; // left, right of the span's last frame
+        const Stretch stretch = nextStretch(replay, module, frames);
+        const std::uint64_t length = stretch.ramping + stretch.quiet;
+        replay.clock.outputClock += BytesPerFrame * length;
+        frames -= length;
+        if (frames != 0) {
+            for (unsigned c = 0; c < channelCount; ++c) {
+                passUnheard(replay.channels[c], module, stretch.ramping, stretch.quiet);
+            }
+            continue;
+        }
+        // The frame after the seek averages with the last one's sums.
+        const bool lastRamps = stretch.quiet == 0;
+        std::array<std::int32_t, 2> sums{}; // left, right
         for (unsigned c = 0; c < channelCount; ++c) {
             ChannelState& channel = replay.channels[c];
-            if (!lastSpan) {
-                passUnheard(channel, module, span, span.frames);
-                continue;
-            }
-            // The frame after the seek averages with this one's sums.
-            passUnheard(channel, module, span, span.frames - 1);
-            if (span.ramping) {
+            passUnheard(channel, module, stretch.ramping - (lastRamps ? 1 : 0), stretch.quiet - (lastRamps ? 0 : 1));
+            if (lastRamps) {
                 channel.mixCurrent = rampedVolume(channel.mixCurrent, channel.mixTarget, 1);
             }
             mixChannel(channel, module, sums[playsOnLeft(c) ? 0 : 1]);
         }
-        if (lastSpan) {
-            player.render.prevLeft = static_cast<std::int16_t>(sums[0]);
-            player.render.prevRight = static_cast<std::int16_t>(sums[1]);
-        }
+        player.render.prevLeft = static_cast<std::int16_t>(sums[0]);
+        player.render.prevRight = static_cast<std::int16_t>(sums[1]);
     }
 }
 
