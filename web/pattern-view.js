@@ -1,5 +1,6 @@
 // The pattern being heard: one line a row, one column a channel, the row
-// heard centred and highlighted, and a level meter over each channel.
+// heard centred and highlighted, and a level meter over each channel. Its
+// columns follow the --channels property the page sets for the whole card.
 
 import { cellText } from './cells.js';
 
@@ -30,7 +31,6 @@ export class PatternView {
         }));
         this.meters = [...this.heads.querySelectorAll('.meter')];
         this.levels = new Float32Array(channels);
-        this.heads.parentElement.style.setProperty('--channels', channels);
     }
 
     addCells(pattern, cells) {

@@ -18,7 +18,7 @@ const ui = {
     volume: $('volume'), volumeValue: $('volume-value'),
     separation: $('separation'), separationValue: $('separation-value'),
     title: $('title'), format: $('format'), duration: $('duration'), samples: $('samples'),
-    order: $('order'), pattern: $('pattern'), row: $('row'), wave: $('wave'),
+    order: $('order'), pattern: $('pattern'), row: $('row'), wave: $('wave'), card: $('player'),
 };
 const patternView = new PatternView($('patterns'));
 
@@ -47,6 +47,8 @@ let states = []; // the worklet's state reports not yet heard, oldest first
 let heard = null; // the report being heard
 let dragging = false;
 let seeking = null; // the frame of a seek not yet heard
+let shownFrame = null; // the song frame the page shows as heard
+let loads = 0; // modules the worklet has loaded, playable or not
 
 async function startAudio() {
     await context.audioWorklet.addModule(workletUrl);
@@ -84,15 +86,18 @@ function appendConsole(text) {
 function onWorkletMessage(message) {
     switch (message.type) {
     case 'loaded':
+        loads++;
         song = message.playable ? message.song : null;
         states = [];
         heard = null;
         seeking = null;
+        shownFrame = null;
         ui.console.textContent = '';
         appendConsole(message.text);
         showMessage(loadVerdict(message));
         showSong(ui, message.song);
         patternView.reset(song ? song.channels : 0);
+        ui.card.style.setProperty('--channels', song ? song.channels : ''); // '' leaves the CSS default
         ui.seek.max = song ? song.passFrames / FRAMES_PER_SECOND : 0;
         ui.pass.textContent = formatTime(song ? song.passFrames : 0);
         break;
@@ -163,16 +168,18 @@ function catchUp() {
 function showHeard() {
     const frame = catchUp();
     if (frame === null || !song) return;
+    shownFrame = frame;
     const two = (n) => String(n).padStart(2, '0');
     ui.order.textContent = two(heard.order);
     ui.pattern.textContent = two(heard.pattern);
     ui.row.textContent = two(heard.row);
-    const inPass = song.passFrames > 0 ? Math.min(frame, song.passFrames) : frame;
-    ui.clock.textContent = formatTime(inPass);
+    // Play goes on past the end of a pass, as in the player: the clock counts
+    // on, the bar stands at its end.
+    ui.clock.textContent = formatTime(frame);
     if (!dragging && seeking === null) {
-        ui.seek.value = inPass / FRAMES_PER_SECOND;
+        ui.seek.value = Math.min(frame, song.passFrames) / FRAMES_PER_SECOND;
     }
-    ui.seek.setAttribute('aria-valuetext', `${formatTime(inPass)} of ${formatTime(song.passFrames)}`);
+    ui.seek.setAttribute('aria-valuetext', `${formatTime(frame)} of ${formatTime(song.passFrames)}`);
     patternView.show(heard);
 }
 
@@ -369,7 +376,7 @@ fetch(new URL('demo.mod', import.meta.url))
 window.qelminPage = {
     renderOffline, outputPeak,
     stats: () => ({
-        frames: latest()?.frame ?? 0, heardFrame: catchUp(), playing: isPlaying(), loaded: Boolean(song),
+        frames: latest()?.frame ?? 0, heardFrame: shownFrame, playing: isPlaying(), loaded: Boolean(song), loads,
         time: context.currentTime, state: context.state,
     }),
 };

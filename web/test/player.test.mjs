@@ -90,7 +90,7 @@ const position = (page) => page.evaluate(() => ['order', 'pattern', 'row']
     .map((id) => Number(document.getElementById(id).textContent)));
 const waitForFrames = (page, frames) => page.waitForFunction(
     (least) => window.qelminPage.stats().frames >= least, frames);
-// Paused, once every frame rendered has been heard.
+// Paused, once every frame rendered has been heard and the page shows it.
 const waitUntilHeard = (page) => page.waitForFunction(() => {
     const s = window.qelminPage.stats();
     return !s.playing && s.heardFrame === s.frames;
@@ -101,9 +101,9 @@ const renderOffline = (page, path, frames, options) => page.evaluate(
     [[...readFileSync(path)], frames, options]).then((samples) => new Int16Array(samples));
 
 async function loadModule(page, path) {
+    const { loads } = await stats(page);
     await page.setInputFiles('#file', path);
-    await page.waitForFunction((name) => document.getElementById('song').textContent === name
-        && window.qelminPage.stats().loaded, path.split('/').at(-1));
+    await page.waitForFunction((before) => window.qelminPage.stats().loads > before, loads);
 }
 
 // The texts the song panel shows, as the page has them.
@@ -262,6 +262,30 @@ describe('browser player', () => {
         await page.keyboard.press('Escape');
     });
 
+    it('reaches every control by Tab, with a name and a visible focus ring', async () => {
+        const controls = [['play', 'button', 'Play'], ['stop', 'button', 'Stop'], ['next', 'button', 'Next order'],
+            ['seek', 'slider', 'Position in the song'], ['volume', 'slider', /^Volume/],
+            ['separation', 'slider', /^Stereo separation/]];
+        for (const [id, role, name] of controls) {
+            assert.equal(await page.getByRole(role, { name }).getAttribute('id'), id, `${role} ${name}`);
+        }
+        await page.focus('#file');
+        const reached = [];
+        for (let tab = 0; tab < 12 && reached.length < controls.length; tab++) {
+            await page.keyboard.press('Tab');
+            const focused = await page.evaluate(() => {
+                const element = document.activeElement;
+                const style = getComputedStyle(element);
+                return { id: element.id, ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0 };
+            });
+            if (controls.some(([id]) => id === focused.id)) {
+                assert.ok(focused.ring, `#${focused.id} shows no focus ring`);
+                reached.push(focused.id);
+            }
+        }
+        assert.deepEqual(reached, controls.map(([id]) => id));
+    });
+
     it('seeking to 30.000 s gives the frames of qelmin-render --start 30', async () => {
         const expected = referenceSamples(demoPath, RATE, ['--start', '30']);
         assertSameSamples(await renderOffline(page, demoPath, RATE, { start: 30 * RATE }), expected, 'from 30 s');
@@ -346,6 +370,25 @@ describe('browser player', () => {
                 assert.ok(centred <= 12, `the row heard is ${centred} px from the middle`);
             }
         }
+    });
+
+    it('seeks where the bar is clicked, and the clock counts on past the end of a pass', async () => {
+        await loadModule(page, tunePath);
+        await page.click('#stop'); // a chosen module plays at once; the seek is checked standing
+        const box = await page.locator('#seek').boundingBox();
+        await page.mouse.click(box.x + box.width * 0.99, box.y + box.height / 2);
+        const [at, end] = await page.$eval('#seek', (bar) => [Number(bar.value), Number(bar.max)]);
+        assert.ok(at > 0.95 * end && at < end, `the bar was clicked at ${at} s of ${end} s`);
+        await page.waitForFunction((frame) => window.qelminPage.stats().frames === frame, Math.round(at * RATE));
+        await page.click('#play');
+        await waitForFrames(page, (end + 0.5) * RATE);
+        await page.keyboard.press(' ');
+        await waitUntilHeard(page);
+        const { frames } = await stats(page);
+        const played = `${Math.floor(frames / RATE / 60)}:${String(Math.floor(frames / RATE) % 60).padStart(2, '0')}`;
+        assert.ok((await page.textContent('#clock')).startsWith(played), `${frames} frames played`);
+        assert.ok(Number(await page.inputValue('#seek')) > end - 0.001, 'the bar stands at its end');
+        await page.click('#stop');
     });
 
     it('fits a 390 × 844 phone screen without scrolling sideways, while playing', async () => {
