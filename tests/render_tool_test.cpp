@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "output/song_pass.h"
+#include "output/stereo_separation.h"
 #include "support/module_builder.h"
 #include "support/player_fixture.h"
 #include "support/rendered_frames.h"
@@ -246,7 +247,16 @@ TEST_F(RenderTool, BadRequestsFailWithAMessageAndWriteNothing)
         {"demo.mod --seconds 1.2.3", 2, "needs a number of seconds, not '1.2.3'"},
         {"demo.mod --frames 10 --seconds 1", 2, "give the length once"},
         {"demo.mod -o", 2, "option '-o' needs a value"},
-        {"demo.mod other.mod", 2, "one INPUT only"},
+        {"demo.mod demo.mod -o x.wav", 2, "-o takes one INPUT only"},
+        {"demo.mod --loops 0", 2, "needs a number of passes from 1 up, not '0'"},
+        {"demo.mod --loops 2 --frames 3", 2, "give the length once"},
+        {"demo.mod --separation 101", 2, "needs a percentage from 0 to 100, not '101'"},
+        {"demo.mod --start 1:60", 2, "needs a time in seconds or as M:SS.sss, not '1:60'"},
+        {"demo.mod --start :30", 2, "needs a time in seconds or as M:SS.sss, not ':30'"},
+        {"demo.mod --start 1:2:3", 2, "needs a time in seconds or as M:SS.sss, not '1:2:3'"},
+        {"demo.mod --json", 2, "--json goes with --info"},
+        {"--info demo.mod -o x.txt", 2, "--info renders nothing"},
+        {"demo.mod --start 5:00", 1, "before the --start of 5:00.000"},
         {"missing.mod", 1, "cannot read 'missing.mod': No such file or directory"},
         {"folder", 1, "cannot read 'folder': Is a directory"},
         {"empty.mod", 1, "'empty.mod' holds an empty song (song length 0): nothing to render"},
@@ -266,7 +276,7 @@ TEST_F(RenderTool, BadRequestsFailWithAMessageAndWriteNothing)
 
     const Outcome help = render("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(std::string(help.out.begin(), help.out.end()).find("Usage: qelmin-render INPUT"), std::string::npos);
+    EXPECT_NE(std::string(help.out.begin(), help.out.end()).find("Usage: qelmin-render [OPTION]... INPUT..."), std::string::npos);
 }
 
 TEST_F(RenderTool, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
@@ -310,6 +320,142 @@ TEST_F(RenderTool, InterruptedRenderRemovesItsTemporary)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
         EXPECT_EQ(filesBesides({"demo.mod"}), std::vector<std::string>{}) << "signal " << signal;
     }
+}
+
+Bytes tail(const Bytes& bytes, std::uint64_t fromFrame)
+{
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(fromFrame * BytesPerFrame), bytes.end());
+}
+
+// --start, --loops and --separation against the core's own render of the
+// same frames: the start is exact to the frame, passes end where the core
+// says they do.
+TEST_F(RenderTool, StartLoopsAndSeparationGiveTheCoresFrames)
+{
+    writeFile(dir / "demo.mod", demo);
+    const auto loaded = loadedPlayer(demo);
+    const std::uint64_t twoPasses = measurePasses(loaded->module, loaded->replay, 2, ~std::uint64_t{0}).frames;
+    const Bytes full = renderedFrames(demo, twoPasses);
+    Bytes narrowed = Bytes(full.begin(), full.begin() + 3000 * BytesPerFrame);
+    applySeparation(narrowed, 50);
+
+    struct Case {
+        std::string arguments;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"--start 1.5 --frames 5000", Bytes(full.begin() + 66150 * 4, full.begin() + 71150 * 4)},
+        {"--start 0:01.50001 --frames 5000", Bytes(full.begin() + 66150 * 4, full.begin() + 71150 * 4)},
+        {"--start 0:01.5000114 --frames 3", Bytes(full.begin() + 66151 * 4, full.begin() + 66154 * 4)},
+        {"--loops 2", full},
+        {"--loops 2 --start 1:00", tail(full, 60 * 44100)},
+        {"--start 40", Bytes(full.begin() + 40 * 44100 * 4, full.begin() + static_cast<std::ptrdiff_t>(
+                                                                   framesInOnePass(*loaded, ~std::uint64_t{0}) * 4))},
+        {"--separation 100 --frames 3000", Bytes(full.begin(), full.begin() + 3000 * 4)},
+        {"--separation 50 --frames 3000", narrowed},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = render("demo.mod --raw --quiet -o out.raw " + c.arguments);
+        ASSERT_EQ(result.status, 0) << c.arguments << ": " << result.err;
+        const Bytes out = readFile(dir / "out.raw");
+        EXPECT_EQ(out.size(), c.expected.size()) << c.arguments;
+        EXPECT_TRUE(out == c.expected) << c.arguments;
+    }
+
+    ASSERT_EQ(render("demo.mod --raw --quiet -o out.raw --separation 0 --frames 3000").status, 0);
+    const Bytes mono = readFile(dir / "out.raw");
+    bool sounds = false;
+    for (std::size_t at = 0; at < mono.size(); at += BytesPerFrame) {
+        ASSERT_EQ(mono[at], mono[at + 2]) << "frame " << at / BytesPerFrame;
+        ASSERT_EQ(mono[at + 1], mono[at + 3]) << "frame " << at / BytesPerFrame;
+        sounds = sounds || mono[at] != 0;
+    }
+    EXPECT_TRUE(sounds);
+}
+
+// Each input goes to its own file; one that fails is reported and the rest
+// are still rendered.
+TEST_F(RenderTool, SeveralInputsEachToTheirOwnFileAndAFailureStopsNoOther)
+{
+    writeFile(dir / "a.mod", demo);
+    writeFile(dir / "b.mod", demo);
+    const Outcome result = render("a.mod missing.mod b.mod --frames 3000");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("cannot read 'missing.mod'"), std::string::npos) << result.err;
+    EXPECT_LT(result.err.find("wrote 'a.wav'"), result.err.find("missing.mod")) << result.err;
+    EXPECT_LT(result.err.find("missing.mod"), result.err.find("wrote 'b.wav'")) << result.err;
+    const Bytes a = readFile(dir / "a.wav");
+    EXPECT_EQ(a.size(), 44 + 3000u * 4);
+    EXPECT_TRUE(readFile(dir / "b.wav") == a);
+    EXPECT_EQ(filesBesides({"a.mod", "b.mod", "a.wav", "b.wav"}), std::vector<std::string>{});
+
+    EXPECT_EQ(render("a.mod b.mod --raw --frames 10 --quiet").status, 0);
+    EXPECT_EQ(readFile(dir / "b.raw").size(), 40u);
+}
+
+// The info table and its JSON, the JSON read back by Python's parser: names
+// with quotes, backslashes, control and high bytes, a file name that is not
+// UTF-8, and the untagged layout.
+TEST_F(RenderTool, InfoTellsWhatTheModulesHoldAsATableAndAsJson)
+{
+    ModuleBuilder tagged{"6CHN"};
+    tagged.title("Caf\xe9 \"q\" \\\x01");
+    tagged.sample(1, {.length = 1000, .finetune = 0x0F, .volume = 30, .repeatStart = 100, .repeatLength = 500,
+                      .name = "lead\tline\xbb"});
+    tagged.order({2, 0, 2});
+    ModuleBuilder untagged{""};
+    untagged.title("old");
+    untagged.sample(15, {.length = 64, .name = "last"});
+    untagged.order({0});
+    const std::string oddName = "we\"ird\\\n\xff.mod";
+    writeFile(dir / oddName, tagged.build());
+    writeFile(dir / "old.mod", untagged.build());
+    const std::uint64_t pass = framesInOnePass(*loadedPlayer(tagged.build()), ~std::uint64_t{0});
+
+    const Outcome table = render("--info old.mod");
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::string shown(table.out.begin(), table.out.end());
+    for (const char* expected : {"title:       old\n", "format:      no tag: 15 samples, 4 channels\n",
+                                 "order list:  0\n", "  15  last  ", "then again from entry 0\n"}) {
+        EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in\n" << shown;
+    }
+    EXPECT_EQ(shown.find("  16  "), std::string::npos) << shown;
+
+    const Outcome json = render("--info --json " + quoted(oddName) + " old.mod missing.mod");
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.err.find("cannot read 'missing.mod'"), std::string::npos) << json.err;
+    EXPECT_EQ(filesBesides({oddName, "old.mod"}), std::vector<std::string>{});
+    writeFile(dir / "info.json", json.out);
+    if (std::string{PYTHON3}.empty()) {
+        GTEST_SKIP() << "no python3 to read the JSON back with";
+    }
+    const Outcome parsed = run(PYTHON3, "-c " + quoted(R"(
+import json, sys
+for line in open("info.json", encoding="utf-8"):
+    d = json.loads(line)
+    s = d["samples"]
+    print(ascii(d["file"]), ascii(d["title"]), d["format_tag"], d["channels"], d["sample_count"], len(s),
+          d["song_length"], d["orders"], d["patterns"], d["pass_frames"], d["pass_complete"], d["restart_order"])
+    print(s[0]["number"], ascii(s[0]["name"]), s[0]["length"], s[0]["loop_start"], s[0]["loop_length"],
+          s[0]["volume"], s[0]["finetune"], ascii(s[-1]["name"]), s[-1]["length"])
+)"));
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    const std::string expected =
+        "'we\"ird\\\\\\n\\ufffd.mod' 'Caf\\xe9 \"q\" \\\\' 6CHN 6 31 31 3 [2, 0, 2] 3 " + std::to_string(pass) +
+        " True 0\n"
+        "1 'lead line\\xbb' 1000 100 500 30 -1 '' 0\n"
+        "'old.mod' 'old' None 4 15 15 1 [0] 1 " +
+        std::to_string(framesInOnePass(*loadedPlayer(untagged.build()), ~std::uint64_t{0})) +
+        " True 0\n"
+        "1 '' 0 0 0 0 0 'last' 64\n";
+    EXPECT_EQ(std::string(parsed.out.begin(), parsed.out.end()), expected);
+}
+
+TEST_F(RenderTool, VersionIsTheProjects)
+{
+    const Outcome version = render("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(std::string(version.out.begin(), version.out.end()), "qelmin-render " QELMIN_VERSION_TEXT "\n");
 }
 
 } // namespace

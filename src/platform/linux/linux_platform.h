@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL_events.h>
 
+#include <cstddef>
+
 // What the parts of the Linux platform layer share among themselves.
 namespace qelmin::platform::sdl {
 
@@ -31,7 +33,20 @@ void installExitSignals();
 // from it as keys.
 void startTerminalKeys();
 
-// Puts the terminal back as it was; safe in a signal handler.
+// Puts the terminal back as it was, the status line cleared; safe in a
+// signal handler.
 void restoreTerminal();
+
+// Erases the status line if one is shown; safe in a signal handler.
+void clearStatusLine();
+
+// What failureReason() says from now on.
+void setFailureReason(const char* text);
+
+// Writes all `count` bytes to `descriptor`, as far as it takes them.
+void writeAll(int descriptor, const char* bytes, std::size_t count);
+
+// Ends the console's last line on a terminal, where it was left open.
+void endOpenConsoleLine();
 
 } // namespace qelmin::platform::sdl

@@ -116,6 +116,7 @@ void exitProcess(int status)
 {
     sdl::closeAudioDevice();
     sdl::restoreTerminal();
+    sdl::endOpenConsoleLine();
     std::exit(status);
 }
 

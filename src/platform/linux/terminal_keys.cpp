@@ -120,6 +120,7 @@ void startTerminalKeys()
 
 void restoreTerminal()
 {
+    clearStatusLine();
     if (modesChanged.exchange(false)) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     }

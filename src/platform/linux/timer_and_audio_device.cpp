@@ -77,12 +77,16 @@ Uint32 SDLCALL onRefillTick(Uint32 interval, void*)
 
 bool startRefillTimer()
 {
-    return SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && SDL_AddTimer(RefillPeriodMs, onRefillTick, nullptr) != 0;
+    const bool started =
+        SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && SDL_AddTimer(RefillPeriodMs, onRefillTick, nullptr) != 0;
+    sdl::setFailureReason(started ? "" : SDL_GetError());
+    return started;
 }
 
 bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
 {
     if (buffers.size() > MaxBuffers || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sdl::setFailureReason(SDL_GetError());
         return false;
     }
     std::copy(buffers.begin(), buffers.end(), queue.buffers.begin());
@@ -98,6 +102,7 @@ bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferB
     // No obtained format: SDL converts to whatever the hardware plays.
     device = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     if (device == 0) {
+        sdl::setFailureReason(SDL_GetError());
         return false;
     }
     SDL_PauseAudioDevice(device, 0);
