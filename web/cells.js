@@ -1,6 +1,8 @@
 // How a pattern cell reads in the view, as trackers write it:
 // note and octave, sample number, effect and parameter: "C-3 01 A0F".
 
+export const ROWS_PER_PATTERN = 64;
+
 const NOTE_NAMES = ['C-', 'C#', 'D-', 'D#', 'E-', 'F-', 'F#', 'G-', 'G#', 'A-', 'A#', 'B-'];
 const C1_PERIOD = 856; // octaves are numbered from the one this C starts
 const hex = (value, digits) => value.toString(16).toUpperCase().padStart(digits, '0');

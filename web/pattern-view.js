@@ -2,9 +2,8 @@
 // heard centred and highlighted, and a level meter over each channel. Its
 // columns follow the --channels property the page sets for the whole card.
 
-import { cellText } from './cells.js';
+import { ROWS_PER_PATTERN, cellText } from './cells.js';
 
-const ROWS = 64;
 const FULL_MIX_VOLUME = 64;
 
 export class PatternView {
@@ -57,7 +56,7 @@ export class PatternView {
     drawPattern(pattern) {
         const cells = this.cells.get(pattern);
         let html = '';
-        for (let row = 0; row < ROWS; row++) {
+        for (let row = 0; row < ROWS_PER_PATTERN; row++) {
             html += `<div class="pattern-row"><span class="row-number">${String(row).padStart(2, '0')}</span>`;
             for (let c = 0; c < this.channels; c++) {
                 const at = (row * this.channels + c) * 4;

@@ -4,7 +4,6 @@
 import { PatternView } from './pattern-view.js';
 import { FRAMES_PER_SECOND, formatTime, showSong } from './song-panel.js';
 
-const IMAGE_CAPACITY = 1572864;
 const CONSOLE_LINES = 200;
 const SEEK_STEP_SECONDS = 5;
 const SEPARATION_KEY = 'qelmin.separation';
@@ -115,7 +114,7 @@ function onWorkletMessage(message) {
 }
 
 // What the user should know about a load beyond the console lines.
-function loadVerdict({ playable, text, size }) {
+function loadVerdict({ playable, text, size, used }) {
     const name = ui.song.textContent;
     if (!playable) {
         return `“${name}” is not a module qelmin can play: its song is empty. Is it a MOD file?`;
@@ -124,8 +123,8 @@ function loadVerdict({ playable, text, size }) {
     if (text.includes('samples: 0000000F')) {
         notes.push('It has no MOD format tag, so it is read as an old 15-sample, 4-channel module.');
     }
-    if (size >= IMAGE_CAPACITY) {
-        notes.push('Only its first 1,572,864 bytes are used.');
+    if (used < size) {
+        notes.push(`Only its first ${used.toLocaleString('en-US')} bytes are used.`);
     }
     return notes.join(' ');
 }

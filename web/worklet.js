@@ -4,16 +4,17 @@
 // start: frame, separation: percent}, so that an offline render starts with
 // the module already loaded), and talks to it through the port:
 //   in:  load {bytes}, play, pause, stop, skip, seek {frame}, separation {percent}
-//   out: loaded {playable, text, size, song}, line {text}, cells {pattern, cells},
+//   out: loaded {playable, text, size, used, song}, line {text}, cells {pattern, cells},
 //        state {frame, at, playing, order, pattern, row, channels, peak, seek}
 // A state message tells what the song's frame `frame` (frames played since
 // load) plays; `at` is the context frame after which that frame has left the
 // worklet, so the page can show it when it is heard.
 
+import { ROWS_PER_PATTERN } from './cells.js';
+
 const IMAGE_CAPACITY = 1572864; // module bytes past this are ignored
 const MAX_BLOCK_FRAMES = 4096; // render quanta are 128 frames; room to spare
 const REPORT_EVERY_FRAMES = 1024; // state reports, about 43 a second
-const ROWS = 64;
 const WASM_PAGE = 65536;
 
 // The core's memory, laid out above everything the module itself uses:
@@ -59,7 +60,7 @@ class QelminProcessor extends AudioWorkletProcessor {
         if (message.type === 'load') {
             this.load(message.bytes);
             this.port.postMessage({ type: 'loaded', playable: this.loaded, text: this.text(),
-                size: message.bytes.byteLength, song: this.loaded ? this.song() : null });
+                size: message.bytes.byteLength, used: this.fileSize, song: this.loaded ? this.song() : null });
             if (this.loaded) this.report();
             return;
         }
@@ -150,9 +151,9 @@ class QelminProcessor extends AudioWorkletProcessor {
         const { core } = this;
         const player = this.at.player;
         const channels = core.qelmin_channel_count(player);
-        const cells = new Uint16Array(ROWS * channels * 4);
+        const cells = new Uint16Array(ROWS_PER_PATTERN * channels * 4);
         let i = 0;
-        for (let row = 0; row < ROWS; row++) {
+        for (let row = 0; row < ROWS_PER_PATTERN; row++) {
             for (let channel = 0; channel < channels; channel++) {
                 cells[i++] = core.qelmin_cell_period(player, pattern, row, channel);
                 cells[i++] = core.qelmin_cell_sample(player, pattern, row, channel);

@@ -418,13 +418,21 @@ describe('browser player', () => {
         await waitForFrames(page, frames + 4096);
     });
 
-    it('says clearly when a file is not a module', async () => {
-        await page.setInputFiles('#file', writeModule('notes.txt', 'Shopping: milk, eggs, bread.\n'));
-        await page.waitForFunction(() => !document.getElementById('message').hidden);
-        assert.equal(await page.textContent('#message'),
-            '“notes.txt” is not a module qelmin can play: its song is empty. Is it a MOD file?');
-        assert.equal(await page.isDisabled('#play'), true);
-        assert.equal((await stats(page)).loaded, false);
+    it('says what it makes of a file that is too long or not a module', async () => {
+        const padded = (size) => { const bytes = new Uint8Array(size); bytes.set(tune()); return bytes; };
+        const cases = [ // name, bytes, playable, the message
+            ['full.mod', padded(1572864), true, ''],
+            ['long.mod', padded(1572865), true, 'Only its first 1,572,864 bytes are used.'],
+            ['notes.txt', 'Shopping: milk, eggs, bread.\n', false,
+                '“notes.txt” is not a module qelmin can play: its song is empty. Is it a MOD file?'],
+        ];
+        for (const [name, bytes, playable, message] of cases) {
+            await loadModule(page, writeModule(name, bytes));
+            assert.equal(await page.isHidden('#message'), message === '', name);
+            assert.equal(await page.textContent('#message'), message, name);
+            assert.equal(await page.isDisabled('#play'), !playable, name);
+            assert.equal((await stats(page)).loaded, playable, name);
+        }
         await page.screenshot({ path: join(artifacts, 'not-a-module.png') });
     });
 });
