@@ -2,7 +2,7 @@
 // audio worklet (which runs the qelmin core), and shows what is being heard.
 
 import { PatternView } from './pattern-view.js';
-import { FRAMES_PER_SECOND, formatTime, showSong } from './song-panel.js';
+import { FRAMES_PER_SECOND, formatTime, showSong, spokenTime } from './song-panel.js';
 
 const CONSOLE_LINES = 200;
 const SEEK_STEP_SECONDS = 5;
@@ -178,7 +178,9 @@ function showHeard() {
     if (!dragging && seeking === null) {
         ui.seek.value = Math.min(frame, song.passFrames) / FRAMES_PER_SECOND;
     }
-    ui.seek.setAttribute('aria-valuetext', `${formatTime(frame)} of ${formatTime(song.passFrames)}`);
+    // Whole seconds, so that a screen reader on the bar is not told ten times a second.
+    const spoken = `${spokenTime(frame)} of ${spokenTime(song.passFrames)}`;
+    if (ui.seek.getAttribute('aria-valuetext') !== spoken) ui.seek.setAttribute('aria-valuetext', spoken);
     patternView.show(heard);
 }
 

@@ -7,11 +7,16 @@ const utf8 = new TextDecoder();
 export const decodeText = (bytes) => utf8.decode(bytes);
 
 // 83.25 s reads 1:23.2; tenths are cut, never rounded up past the frame heard.
+const tenthsOf = (frames) => Math.floor((frames / FRAMES_PER_SECOND) * 10);
+const minutesAndSeconds = (seconds) => `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+
 export function formatTime(frames) {
-    const tenths = Math.floor((frames / FRAMES_PER_SECOND) * 10);
-    const seconds = Math.floor(tenths / 10) % 60;
-    return `${Math.floor(tenths / 600)}:${String(seconds).padStart(2, '0')}.${tenths % 10}`;
+    const tenths = tenthsOf(frames);
+    return `${minutesAndSeconds(Math.floor(tenths / 10))}.${tenths % 10}`;
 }
+
+// The same in whole seconds, 1:23, for screen readers.
+export const spokenTime = (frames) => minutesAndSeconds(Math.floor(tenthsOf(frames) / 10));
 
 export function showSong(ui, song) {
     const title = song ? decodeText(song.title) : '';

@@ -258,7 +258,8 @@ describe('browser player', () => {
         await page.waitForFunction(() => window.qelminPage.stats().frames === 5 * 44100);
         await waitUntilHeard(page);
         assert.equal(await page.textContent('#clock'), '0:05.0');
-        assert.equal(await page.getAttribute('#seek', 'aria-valuetext'), `0:05.0 of ${await page.textContent('#pass')}`);
+        const pass = (await page.textContent('#pass')).slice(0, -2); // read out in whole seconds
+        assert.equal(await page.getAttribute('#seek', 'aria-valuetext'), `0:05 of ${pass}`);
         await page.keyboard.press('Escape');
     });
 
