@@ -10,7 +10,7 @@
 #include "output/player.h"
 #include "output/render_buffer.h"
 #include "output/seek_ahead.h"
-#include "support/player_fixture.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin::bench {
 namespace {

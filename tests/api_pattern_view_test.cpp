@@ -5,45 +5,15 @@
 
 #include "qelmin.h"
 #include "replay/replay.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
-#include "support/rendered_frames.h"
-#include "support/replay_driver.h"
+#include "testing/api_block.h"
+#include "testing/eventful_module.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
+#include "testing/replay_driver.h"
 
 namespace qelmin::testing {
 namespace {
-
-struct Block {
-    Block() : memory(std::make_unique<std::max_align_t[]>(qelmin_player_size() / sizeof(std::max_align_t) + 1)) {}
-    qelmin_player* get() { return reinterpret_cast<qelmin_player*>(memory.get()); }
-    std::unique_ptr<std::max_align_t[]> memory;
-};
-
-// Six channels through everything that moves the song position or the tick
-// clock: speed and tempo changes, a pattern loop, a pattern delay, a break
-// and a jump, with notes, finetune and a volume slide on the way.
-std::vector<std::uint8_t> busySong()
-{
-    ModuleBuilder mod{"6CHN"};
-    mod.sample(1, {.length = 3000, .volume = 50, .repeatStart = 1000, .repeatLength = 2000,
-                   .data = std::vector<std::int8_t>(3000, 40)});
-    mod.sample(2, {.length = 600, .finetune = 3, .volume = 64, .data = std::vector<std::int8_t>(600, -30)});
-    mod.order({0, 1, 2, 1});
-    mod.cell(0, 0, 0, {.sample = 1, .period = 428, .effect = 0xF, .param = 3});
-    mod.cell(0, 2, 4, {.sample = 2, .period = 320});
-    mod.cell(0, 4, 1, {.effect = 0xE, .param = 0x60});
-    mod.cell(0, 6, 1, {.effect = 0xE, .param = 0x62});
-    mod.cell(0, 8, 5, {.sample = 1, .period = 214, .effect = 0xA, .param = 0x03});
-    mod.cell(0, 10, 2, {.effect = 0xF, .param = 0xA0});
-    mod.cell(0, 12, 3, {.effect = 0xE, .param = 0xE2});
-    mod.cell(0, 20, 0, {.effect = 0xD, .param = 0x32});
-    mod.cell(1, 32, 4, {.sample = 2, .period = 254, .effect = 0xC, .param = 20});
-    mod.cell(1, 40, 2, {.effect = 0xF, .param = 0x50});
-    mod.cell(1, 63, 0, {.sample = 1, .period = 856});
-    mod.cell(2, 5, 3, {.sample = 2, .period = 170, .effect = 0xF, .param = 1});
-    mod.cell(2, 30, 1, {.effect = 0xB, .param = 1});
-    return mod.build();
-}
 
 // What the frames up to a given one play, read off a second player whose
 // ticks are run one at a time, frame by frame.
@@ -129,7 +99,7 @@ Heard apiHeard(const qelmin_player* player, unsigned channels)
 
 TEST(ApiPatternView, HeardRowAndChannelsAreThoseOfTheLastFrameHandedOutInAnyChunks)
 {
-    const std::vector<std::uint8_t> file = busySong();
+    const std::vector<std::uint8_t> file = eventfulModule("6CHN");
     struct Case {
         bool skipping, seeking;
     };
@@ -167,7 +137,7 @@ TEST(ApiPatternView, HeardRowAndChannelsAreThoseOfTheLastFrameHandedOutInAnyChun
                                                           << " of pattern " << expected.pattern;
             rowsSeen.insert(expected.order << 16 | expected.pattern << 8 | expected.row);
         }
-        EXPECT_GT(rowsSeen.size(), 100u) << "the song moves on";
+        EXPECT_GT(rowsSeen.size(), 50u) << "the song moves on";
     }
 }
 

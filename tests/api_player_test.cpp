@@ -4,10 +4,10 @@
 
 #include "qelmin.h"
 #include "replay/replay.h"
-#include "support/api_block.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
-#include "support/rendered_frames.h"
+#include "testing/api_block.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {
@@ -37,7 +37,7 @@ TEST(ApiPlayer, LoadGivesTheDiagnosticsAndRendersTheCoreStreamInAnyChunks)
     const std::vector<std::uint8_t> file = songFile();
     std::string diagnostics;
     auto core = loadedPlayer(file, &diagnostics);
-    const std::vector<std::int16_t> expected = coreStream(*core, 12);
+    const std::vector<std::int16_t> expected = interleavedSamples(*core, 12);
     ASSERT_NE(std::count(expected.begin(), expected.end(), 0), static_cast<long>(expected.size()));
 
     const std::vector<std::vector<std::size_t>> chunkings = {
@@ -76,9 +76,9 @@ TEST(ApiPlayer, SkipPrintsItsLineAndMovesPlayLikeTheSkipKey)
 {
     const std::vector<std::uint8_t> file = songFile();
     auto core = loadedPlayer(file);
-    std::vector<std::int16_t> expected = coreStream(*core, 2);
+    std::vector<std::int16_t> expected = interleavedSamples(*core, 2);
     const std::string coreLine = skipLine(*core);
-    const std::vector<std::int16_t> afterSkip = coreStream(*core, 4);
+    const std::vector<std::int16_t> afterSkip = interleavedSamples(*core, 4);
     expected.insert(expected.end(), afterSkip.begin(), afterSkip.end());
 
     // The API skips with part of its second block still unread: the replay

@@ -2,13 +2,17 @@
 // core they come from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "output/song_pass.h"
-#include "support/api_block.h"
-#include "support/eventful_module.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/api_block.h"
+#include "testing/eventful_module.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
+#include "testing/seek_cases.h"
 
 namespace qelmin::testing {
 namespace {
@@ -31,7 +35,7 @@ TEST(ApiSong, SeekGivesTheFullRendersFramesForwardBackwardAndAfterASkip)
     const std::vector<std::uint8_t> file = eventfulModule("10CH");
     auto core = loadedPlayer(file);
     const std::uint64_t pass = framesInOnePass(*core, NoLimit);
-    const std::vector<std::int16_t> expected = coreStream(*core, pass / FramesPerBuffer + 8);
+    const std::vector<std::int16_t> expected = interleavedSamples(*core, pass / FramesPerBuffer + 8);
 
     struct Step {
         const char* what;
@@ -64,6 +68,30 @@ TEST(ApiSong, SeekGivesTheFullRendersFramesForwardBackwardAndAfterASkip)
         const auto from = expected.begin() + static_cast<std::ptrdiff_t>(2 * step.seekTo);
         EXPECT_TRUE(std::equal(stream.begin(), stream.end(), from)) << step.what;
         EXPECT_EQ(qelmin_position(block.get()), step.seekTo + after) << step.what;
+    }
+}
+
+// The seek table of every layout and the demo, through the C API: the seeks
+// taken in a shuffled order, so that they go forward from where play stands
+// as often as back from load.
+TEST(ApiSong, SeekLandsOnTheFullRendersFramesInEveryModule)
+{
+    constexpr std::size_t Window = 2500;
+    for (const SeekModule& module : seekModules(DEMO_MODULE)) {
+        const std::set<std::uint64_t> frames = seekFrames(module.file);
+        auto core = loadedPlayer(module.file);
+        const std::vector<std::int16_t> expected =
+            interleavedSamples(*core, (*frames.rbegin() + Window) / FramesPerBuffer + 1);
+        std::vector<std::uint64_t> seeks(frames.begin(), frames.end());
+        std::shuffle(seeks.begin(), seeks.end(), std::mt19937_64{seeks.size()});
+        Block block;
+        ASSERT_EQ(qelmin_load(block.get(), module.file.data(), module.file.size()), QELMIN_PLAYABLE);
+        for (const std::uint64_t frame : seeks) {
+            qelmin_seek(block.get(), frame);
+            const std::vector<std::int16_t> stream = apiStream(block.get(), {700, Window - 700});
+            const auto from = expected.begin() + static_cast<std::ptrdiff_t>(2 * frame);
+            ASSERT_TRUE(std::equal(stream.begin(), stream.end(), from)) << module.what << ": seek to frame " << frame;
+        }
     }
 }
 

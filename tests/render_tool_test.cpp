@@ -19,9 +19,9 @@
 
 #include "output/song_pass.h"
 #include "output/stereo_separation.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
-#include "support/rendered_frames.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {
@@ -391,6 +391,13 @@ TEST_F(RenderTool, SeveralInputsEachToTheirOwnFileAndAFailureStopsNoOther)
 
     EXPECT_EQ(render("a.mod b.mod --raw --frames 10 --quiet").status, 0);
     EXPECT_EQ(readFile(dir / "b.raw").size(), 40u);
+
+    // Two inputs of one default output: the second does not replace the first's.
+    writeFile(dir / "a.xm", demo);
+    const Outcome clash = render("a.mod ./a.xm --raw --frames 10 --quiet");
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_NE(clash.err.find("'./a.xm' would go to './a.raw', written already for another input"), std::string::npos)
+        << clash.err;
 }
 
 // The info table and its JSON, the JSON read back by Python's parser: names

@@ -3,86 +3,34 @@
 // byte, whatever N is.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 
 #include "output/seek_ahead.h"
-#include "output/song_pass.h"
-#include "support/eventful_module.h"
-#include "support/player_fixture.h"
-#include "support/rendered_frames.h"
+#include "testing/eventful_module.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
+#include "testing/seek_cases.h"
 
 namespace qelmin::testing {
 namespace {
 
-constexpr std::uint64_t NoLimit = ~std::uint64_t{0};
 constexpr std::size_t Window = 3000; // frames compared after each seek
-
-std::vector<std::uint8_t> demoModule()
-{
-    std::ifstream file{DEMO_MODULE, std::ios::binary};
-    return {std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{}};
-}
-
-// Frames at which something happens, found by stepping a probe one frame at
-// a time: a tick's frame and the ones around it, frames inside the ramp
-// after it, and the frames on which channel 0 enters its loop or wraps.
-std::set<std::uint64_t> eventFrames(const std::vector<std::uint8_t>& file, std::uint64_t until)
-{
-    std::set<std::uint64_t> frames;
-    auto probe = loadedPlayer(file);
-    unsigned ticks = 0;
-    unsigned wraps = 0;
-    for (std::uint64_t frame = 0; frame < until && (ticks < 4 || wraps < 4); ++frame) {
-        const ChannelState before = probe->replay.channels[0];
-        const std::uint64_t tickTime = probe->replay.clock.nextTickTime;
-        seekAhead(*probe, 1);
-        const ChannelState& after = probe->replay.channels[0];
-        if (probe->replay.clock.nextTickTime != tickTime && ticks++ < 4) {
-            frames.insert({frame, frame + 1, frame + 2, frame + 33, frame + 63, frame + 64, frame + 65});
-        }
-        const bool wrapped = after.playState == Looping && after.position < before.position;
-        if ((wrapped || after.playState != before.playState) && wraps++ < 4) {
-            frames.insert({frame, frame + 1});
-        }
-    }
-    return frames;
-}
-
-void expectSeeksMatchTheRender(const char* what, const std::vector<std::uint8_t>& file)
-{
-    const auto loaded = loadedPlayer(file);
-    const SongPasses passes = measurePasses(loaded->module, loaded->replay, 2, NoLimit);
-    const std::uint64_t firstPass = framesInOnePass(*loaded, NoLimit);
-    ASSERT_TRUE(passes.complete) << what;
-
-    std::set<std::uint64_t> seeks = eventFrames(file, passes.frames);
-    seeks.insert({0, 1, 2, 2047, 2048, 2049, firstPass - 1, firstPass, firstPass + 1, passes.frames - 1});
-    std::mt19937_64 random{firstPass};
-    for (int i = 0; i < 12; ++i) {
-        seeks.insert(random() % passes.frames);
-    }
-    const std::uint64_t lastSeek = *seeks.rbegin();
-    auto full = loadedPlayer(file);
-    const std::vector<std::uint8_t> expected = renderBytes(*full, lastSeek + Window);
-
-    for (const std::uint64_t frame : seeks) {
-        auto seeking = loadedPlayer(file);
-        seekAhead(*seeking, frame);
-        const std::vector<std::uint8_t> after = renderBytes(*seeking, Window);
-        const auto from = expected.begin() + static_cast<std::ptrdiff_t>(frame * BytesPerFrame);
-        ASSERT_TRUE(std::equal(after.begin(), after.end(), from)) << what << ": seek to frame " << frame;
-    }
-}
 
 TEST(SeekAhead, GivesTheFullRendersFramesFromAnyFrame)
 {
-    for (const char* tag : {"M.K.", "6CHN", "8CHN", "10CH", "12CH", ""}) {
-        expectSeeksMatchTheRender(*tag ? tag : "untagged", eventfulModule(tag));
+    for (const SeekModule& module : seekModules(DEMO_MODULE)) {
+        const std::set<std::uint64_t> seeks = seekFrames(module.file);
+        auto full = loadedPlayer(module.file);
+        const std::vector<std::uint8_t> expected = renderBytes(*full, *seeks.rbegin() + Window);
+        for (const std::uint64_t frame : seeks) {
+            auto seeking = loadedPlayer(module.file);
+            seekAhead(*seeking, frame);
+            const std::vector<std::uint8_t> after = renderBytes(*seeking, Window);
+            const auto from = expected.begin() + static_cast<std::ptrdiff_t>(frame * BytesPerFrame);
+            ASSERT_TRUE(std::equal(after.begin(), after.end(), from)) << module.what << ": seek to frame " << frame;
+        }
     }
-    expectSeeksMatchTheRender("demo", demoModule());
 }
 
 // Seeking in steps, whatever their sizes, lands where one seek does.

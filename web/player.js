@@ -227,6 +227,7 @@ function seekTo(seconds) {
     const frame = Math.round(Math.min(Math.max(seconds, 0), ui.seek.max) * FRAMES_PER_SECOND);
     seeking = frame;
     ui.seek.value = frame / FRAMES_PER_SECOND; // the bar stands there until the seek is heard
+    context.resume(); // the worklet makes the seek, and the clock moves, before play too
     post({ type: 'seek', frame });
 }
 
@@ -377,7 +378,7 @@ fetch(new URL('demo.mod', import.meta.url))
 window.qelminPage = {
     renderOffline, outputPeak,
     stats: () => ({
-        frames: latest()?.frame ?? 0, heardFrame: shownFrame, playing: isPlaying(), loaded: Boolean(song), loads,
-        time: context.currentTime, state: context.state,
+        frames: latest()?.frame ?? 0, heardFrame: shownFrame, unheard: states.length,
+        playing: isPlaying(), loaded: Boolean(song), loads, time: context.currentTime, state: context.state,
     }),
 };

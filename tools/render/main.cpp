@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -136,9 +137,16 @@ std::string renderInto(OutputFile& output, Player& player, std::uint64_t frames,
     return output.commit();
 }
 
-// Renders one INPUT to its output; the error, or empty.
-std::string renderModule(Player& player, const std::string& input, const Options& options, Progress& progress)
+// Renders one INPUT to its output; the error, or empty. `written` holds the
+// outputs of the inputs before it, none of which it may replace.
+std::string renderModule(Player& player, const std::string& input, const Options& options, Progress& progress,
+                         std::set<std::string>& written)
 {
+    const std::string outputName = outputFor(options, input);
+    const std::string outputPath = std::filesystem::path{outputName}.lexically_normal().string();
+    if (written.count(outputPath) != 0) {
+        return "'" + input + "' would go to '" + outputName + "', written already for another input";
+    }
     const Prepared prepared = prepare(player, input, options);
     if (prepared.loaded && !options.quiet) {
         // The player's console lines, on standard error.
@@ -149,7 +157,6 @@ std::string renderModule(Player& player, const std::string& input, const Options
     if (!prepared.error.empty()) {
         return prepared.error;
     }
-    const std::string outputName = outputFor(options, input);
     if (outputName != "-" && sameFile(input, outputName)) {
         return "the output '" + outputName + "' is the input module; name another with -o";
     }
@@ -161,6 +168,7 @@ std::string renderModule(Player& player, const std::string& input, const Options
     if (std::string error = renderInto(output, player, prepared.frames, options, progress); !error.empty()) {
         return error;
     }
+    written.insert(outputPath);
     if (!options.quiet && outputName != "-") {
         progress.clear();
         std::fprintf(stderr, "wrote '%s': %.2f s, %llu frames\n", outputName.c_str(),
@@ -189,8 +197,10 @@ int renderAll(const Options& options)
     Progress progress{showProgress, total};
     int status = 0;
     std::uint64_t plannedDone = 0;
+    std::set<std::string> written;
     for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-        if (std::string error = renderModule(*player, options.inputs[i], options, progress); !error.empty()) {
+        if (std::string error = renderModule(*player, options.inputs[i], options, progress, written);
+            !error.empty()) {
             progress.clear();
             printMessage(error);
             status = 1;

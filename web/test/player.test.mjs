@@ -4,9 +4,10 @@
 //
 // QELMIN_WEB_DIR: the built page (make web).
 // QELMIN_RENDER: qelmin-render, the reference for the page's samples and texts.
+// WRITE_TEST_MODULES: write-test-modules, which writes the modules played.
 // QELMIN_ARTIFACTS: where the screenshots go.
 
-import { after, before, describe, it } from 'node:test';
+import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -15,10 +16,9 @@ import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
-import { buildModule, tune } from './modules.mjs';
-
 const webDir = resolve(process.env.QELMIN_WEB_DIR ?? '../../build-web');
 const render = resolve(process.env.QELMIN_RENDER ?? '../../build/tools/qelmin-render');
+const writeTestModules = resolve(process.env.WRITE_TEST_MODULES ?? '../../build/testing/write-test-modules');
 const demoPath = resolve('../../examples/demo.mod');
 const artifacts = resolve(process.env.QELMIN_ARTIFACTS ?? join(webDir, 'test-artifacts'));
 const scratch = mkdtempSync(join(tmpdir(), 'qelmin-web-'));
@@ -63,7 +63,12 @@ function launch() {
     });
 }
 
-function writeModule(name, bytes) {
+// The modules made by the native build's module builder (write-test-modules).
+const modules = join(scratch, 'modules');
+execFileSync(writeTestModules, [modules]);
+const testModule = (name) => join(modules, name);
+
+function writeFile(name, bytes) {
     const path = join(scratch, name);
     writeFileSync(path, bytes);
     return path;
@@ -93,7 +98,7 @@ const waitForFrames = (page, frames) => page.waitForFunction(
 // Paused, once every frame rendered has been heard and the page shows it.
 const waitUntilHeard = (page) => page.waitForFunction(() => {
     const s = window.qelminPage.stats();
-    return !s.playing && s.heardFrame === s.frames;
+    return !s.playing && s.unheard === 0 && s.heardFrame === s.frames;
 });
 const renderOffline = (page, path, frames, options) => page.evaluate(
     async ([bytes, count, settings]) => Array.from(
@@ -138,6 +143,9 @@ function rowText(bytes, channels, pattern, row) {
     });
 }
 
+// The line the console shows for a pattern number: eight hex digits.
+const hexLine = (value) => `${value.toString(16).toUpperCase().padStart(8, '0')} \n`;
+
 // The tunes play at speed 6 and tempo 125: the row tick k runs on frame
 // 881 + 5292 k (from 0), and lasts until the next.
 function rowHeard(frames, orders) {
@@ -150,25 +158,33 @@ describe('browser player', () => {
     let server;
     let browser;
     let page;
-    const tunePath = writeModule('tune.mod', tune());
-    const widePath = writeModule('wide.mod', tune('12CH'));
-    // Names with control bytes, Latin-1 letters, trailing spaces and NULs.
-    const oddPath = writeModule('odd.mod', buildModule({
-        title: [0x48, 0x69, 0x09, 0xe9, 0x74, 0xe9, 0x01, 0x21, 0x20, 0x20],
-        names: { 1: [0x67, 0x72, 0x65, 0x65, 0x74, 0x73, 0x0a, 0xff, 0x20, 0, 0x20], 3: [0x7f, 0x80, 0x41, 0xa0, 0xbf] },
-        samples: [{ slot: 1, length: 64, data: Array(64).fill(20) }],
-        orders: [0],
-        cells: [{ pattern: 0, row: 0, channel: 0, sample: 1, period: 214 }],
-    }));
+    const tunePath = testModule('little-tune.mod');
+    const widePath = testModule('wide-tune.mod'); // 12 channels
+    const oddPath = testModule('odd-names.mod');
 
     before(async () => {
         server = await serve(webDir, served);
         browser = await launch();
         page = browser.pages()[0] ?? await browser.newPage();
         page.on('pageerror', (error) => console.error('page error:', error.message));
-        await page.goto(`http://127.0.0.1:${server.address().port}/`);
         mkdirSync(artifacts, { recursive: true });
     });
+
+    // Every test starts from a freshly loaded page, whatever the one before left.
+    beforeEach(async () => {
+        await page.setViewportSize(DESKTOP);
+        await page.goto(`http://127.0.0.1:${server.address().port}/`);
+        await page.waitForFunction(() => window.qelminPage.stats().loaded); // the demo
+    });
+
+    // The demo chosen with the file input plays at once; wait until it is heard.
+    const playDemo = async () => {
+        await page.setInputFiles('#file', demoPath);
+        await page.waitForFunction(() => {
+            const s = window.qelminPage.stats();
+            return s.playing && s.heardFrame > 0;
+        });
+    };
 
     after(async () => {
         await browser?.close();
@@ -177,7 +193,6 @@ describe('browser player', () => {
     });
 
     it('opens with the demo, shows what qelmin-render --info tells of it, and plays from one click', async () => {
-        await page.waitForFunction(() => window.qelminPage.stats().loaded);
         assertPanelMatches(await songPanel(page), songInfo(demoPath), 'demo');
         assert.equal(await page.textContent('#console'), 'channels: 00000008 \nsamples: 0000001F \n');
         // No sound before the user asks for it, then one click is enough.
@@ -204,6 +219,8 @@ describe('browser player', () => {
     });
 
     it('pauses and plays on with Space, keeping the position', async () => {
+        await playDemo();
+        await waitForFrames(page, RATE / 4);
         await page.keyboard.press(' ');
         await waitUntilHeard(page);
         const paused = await stats(page);
@@ -217,19 +234,22 @@ describe('browser player', () => {
     });
 
     it('moves to the next order entry with the button and the Z key', async () => {
+        await playDemo();
         const demo = readFileSync(demoPath);
         const patternOf = (order) => demo[952 + order];
         const [order] = await position(page);
         await page.click('#next');
         await page.waitForFunction((from) => Number(document.getElementById('order').textContent) === from + 1, order);
         assert.deepEqual((await position(page)).slice(0, 2), [order + 1, patternOf(order + 1)]);
-        assert.match(await page.textContent('#console'), new RegExp(`0000000${patternOf(order + 1)} \\n$`));
+        const line = hexLine(patternOf(order + 1));
+        assert.equal((await page.textContent('#console')).slice(-line.length), line);
 
         await page.keyboard.press('z');
         await page.waitForFunction((from) => Number(document.getElementById('order').textContent) === from + 2, order);
     });
 
     it('halts on Stop and on Escape, back at the start of the song and the clock at 0:00', async () => {
+        await playDemo();
         for (const stop of [() => page.click('#stop'), () => page.keyboard.press('Escape')]) {
             if (!(await stats(page)).playing) {
                 await page.click('#play');
@@ -260,7 +280,6 @@ describe('browser player', () => {
         assert.equal(await page.textContent('#clock'), '0:05.0');
         const pass = (await page.textContent('#pass')).slice(0, -2); // read out in whole seconds
         assert.equal(await page.getAttribute('#seek', 'aria-valuetext'), `0:05 of ${pass}`);
-        await page.keyboard.press('Escape');
     });
 
     it('reaches every control by Tab, with a name and a visible focus ring', async () => {
@@ -328,15 +347,14 @@ describe('browser player', () => {
         await page.fill('#volume', '60');
         await page.reload();
         await page.waitForFunction(() => window.qelminPage.stats().loaded);
-        assert.equal(await page.inputValue('#separation'), '35');
-        assert.equal(await page.textContent('#separation-value'), '35 %');
-        assert.equal(await page.inputValue('#volume'), '60');
-        await page.fill('#separation', '100');
+        const remembered = [await page.inputValue('#separation'), await page.textContent('#separation-value'),
+            await page.inputValue('#volume')];
+        await page.fill('#separation', '100'); // as the other tests expect
         await page.fill('#volume', '100');
+        assert.deepEqual(remembered, ['35', '35 %', '60']);
     });
 
     it('shows the title and sample names as qelmin-render --info does, odd bytes and all', async () => {
-        await page.click('body'); // the reload took the page's user activation
         await loadModule(page, oddPath);
         const info = songInfo(oddPath);
         assertPanelMatches(await songPanel(page), info, 'odd names');
@@ -402,11 +420,10 @@ describe('browser player', () => {
         await page.setViewportSize({ width: 360, height: 740 });
         const narrow = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
         assert.ok(narrow[0] <= narrow[1], `the page is ${narrow[0]} px wide on a ${narrow[1]} px screen`);
-        await page.setViewportSize(DESKTOP);
     });
 
     it('plays a module dropped on the page', async () => {
-        const bytes = [...tune()];
+        const bytes = [...readFileSync(tunePath)];
         const drop = await page.evaluateHandle((content) => {
             const transfer = new DataTransfer();
             transfer.items.add(new File([new Uint8Array(content)], 'dropped.mod'));
@@ -420,7 +437,7 @@ describe('browser player', () => {
     });
 
     it('says what it makes of a file that is too long or not a module', async () => {
-        const padded = (size) => { const bytes = new Uint8Array(size); bytes.set(tune()); return bytes; };
+        const padded = (size) => { const bytes = new Uint8Array(size); bytes.set(readFileSync(tunePath)); return bytes; };
         const cases = [ // name, bytes, playable, the message
             ['full.mod', padded(1572864), true, ''],
             ['long.mod', padded(1572865), true, 'Only its first 1,572,864 bytes are used.'],
@@ -428,7 +445,7 @@ describe('browser player', () => {
                 '“notes.txt” is not a module qelmin can play: its song is empty. Is it a MOD file?'],
         ];
         for (const [name, bytes, playable, message] of cases) {
-            await loadModule(page, writeModule(name, bytes));
+            await loadModule(page, writeFile(name, bytes));
             assert.equal(await page.isHidden('#message'), message === '', name);
             assert.equal(await page.textContent('#message'), message, name);
             assert.equal(await page.isDisabled('#play'), !playable, name);

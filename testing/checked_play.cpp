@@ -1,4 +1,4 @@
-#include "fuzz/checked_play.h"
+#include "testing/checked_play.h"
 
 #include <algorithm>
 #include <array>
@@ -7,14 +7,14 @@
 #include <sstream>
 #include <vector>
 
-#include "fuzz/reference_render.h"
+#include "testing/reference_render.h"
 
 #include "output/player.h"
 #include "output/render_buffer.h"
 #include "output/seek_ahead.h"
 #include "replay/replay.h"
 
-namespace qelmin::fuzzing {
+namespace qelmin::testing {
 namespace {
 
 std::uint64_t skipMask(std::span<const std::uint8_t> input)
@@ -247,4 +247,4 @@ std::string playChecked(std::span<const std::uint8_t> input)
     return checkSeek(*player, loaded, seekFrame);
 }
 
-} // namespace qelmin::fuzzing
+} // namespace qelmin::testing

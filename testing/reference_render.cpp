@@ -1,10 +1,10 @@
-#include "fuzz/reference_render.h"
+#include "testing/reference_render.h"
 
 #include <limits>
 
 #include "replay/replay.h"
 
-namespace qelmin::fuzzing {
+namespace qelmin::testing {
 namespace {
 
 void ramp(ReplayState& replay, unsigned channelCount)
@@ -70,4 +70,4 @@ std::string renderReference(ReferencePlay& reference, const Module& module,
     return broken;
 }
 
-} // namespace qelmin::fuzzing
+} // namespace qelmin::testing

@@ -1,6 +1,7 @@
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 #include <utility>
 
@@ -69,12 +70,6 @@ ModuleBuilder& ModuleBuilder::title(std::string bytes)
     return *this;
 }
 
-ModuleBuilder& ModuleBuilder::patternCount(unsigned count)
-{
-    minimumPatterns = count;
-    return *this;
-}
-
 std::uint32_t ModuleBuilder::patternBase() const
 {
     return tag.empty() ? 600 : 1084;
@@ -89,7 +84,7 @@ unsigned ModuleBuilder::storedPatterns() const
     for (const auto& [where, described] : cells) {
         highest = std::max(highest, std::get<0>(where));
     }
-    return std::max(highest + 1, minimumPatterns);
+    return highest + 1;
 }
 
 std::uint32_t ModuleBuilder::sampleDataOffset(unsigned slot) const

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qelmin.h"
-#include "support/rendered_frames.h"
+#include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 
@@ -25,18 +25,6 @@ inline std::vector<std::int16_t> apiStream(qelmin_player* player, const std::vec
         std::vector<std::int16_t> chunk(frames * 2, 0x5555);
         qelmin_render(player, chunk.data(), frames);
         samples.insert(samples.end(), chunk.begin(), chunk.end());
-    }
-    return samples;
-}
-
-// The core's own stream: loaded as the player loads, rendered a buffer at a
-// time, its frames interleaved as the API hands them out.
-inline std::vector<std::int16_t> coreStream(Player& player, std::size_t buffers)
-{
-    std::vector<std::int16_t> samples;
-    for (const StereoFrame& frame : renderFrames(player, buffers)) {
-        samples.push_back(frame.left);
-        samples.push_back(frame.right);
     }
     return samples;
 }

@@ -8,8 +8,8 @@
 
 #include "output/player.h"
 #include "replay/replay.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin::testing {
 

@@ -1,6 +1,6 @@
-#include "support/eventful_module.h"
+#include "testing/eventful_module.h"
 
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
 
 namespace qelmin::testing {
 
