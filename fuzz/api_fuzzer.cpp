@@ -2,6 +2,7 @@
 // qelmin_load and played through qelmin_render in chunks of any size, with
 // skips at the block boundaries; the frames, the console text and the song
 // position must be the core's own, played the same way.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

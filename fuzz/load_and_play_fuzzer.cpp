@@ -1,5 +1,6 @@
 // libFuzzer entry: any bytes are a module file; play them and stop at the
 // first broken invariant (the sanitizers stop at any fault).
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 

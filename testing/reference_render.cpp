@@ -1,7 +1,9 @@
 #include "testing/reference_render.h"
 
+#include <cstddef>
 #include <limits>
 
+#include "replay/audio_format.h"
 #include "replay/replay.h"
 
 namespace qelmin::testing {
@@ -51,7 +53,7 @@ std::string renderReference(ReferencePlay& reference, const Module& module,
     ReplayClock& clock = reference.replay.clock;
     std::string broken;
     for (std::size_t frame = 0; frame < FramesPerBuffer; ++frame) {
-        clock.outputClock += 4;
+        clock.outputClock += BytesPerFrame;
         if (clock.outputClock < clock.rampEnd) {
             ramp(reference.replay, module.song.channelCount);
         } else if (clock.outputClock >= clock.nextTickTime) {

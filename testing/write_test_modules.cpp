@@ -3,8 +3,8 @@
 // made by the module builder, into DIR.
 
 #include <cmath>
+#include <cstddef>
 #include <numbers>
-#include <string>
 #include <vector>
 
 #include "testing/module_builder.h"

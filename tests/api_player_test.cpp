@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <numeric>
 
 #include "qelmin.h"
-#include "replay/replay.h"
 #include "testing/api_block.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"

@@ -1,6 +1,8 @@
 // Whole buffers rendered from small modules, checked frame by frame.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
 #include "testing/rendered_frames.h"

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
 #include "testing/rendered_frames.h"
+#include "testing/run_process.h"
 
 namespace qelmin::testing {
 namespace {
@@ -398,6 +400,30 @@ TEST_F(RenderTool, SeveralInputsEachToTheirOwnFileAndAFailureStopsNoOther)
     EXPECT_EQ(clash.status, 1);
     EXPECT_NE(clash.err.find("'./a.xm' would go to './a.raw', written already for another input"), std::string::npos)
         << clash.err;
+}
+
+// On a terminal: one bar over all the inputs, erased for each message and
+// drawn again after it, ending full on a line of its own.
+TEST_F(RenderTool, OneProgressBarOverSeveralInputs)
+{
+    writeFile(dir / "a.mod", demo);
+    writeFile(dir / "b.mod", demo);
+    const ProcessResult result = runProcess(
+        QELMIN_RENDER, {(dir / "a.mod").string(), (dir / "missing.mod").string(), (dir / "b.mod").string(),
+                        "--seconds", "3"}, {}, true);
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string& shown = result.terminal;
+    const std::string full = "] " + std::string("    6.0 s of 6.0 s 100%");
+    EXPECT_EQ(shown.find(full), shown.rfind(full)) << "drawn full more than once:\n" << shown;
+    EXPECT_TRUE(shown.ends_with(full + "\r\n")) << shown;
+    for (std::size_t at = shown.find("\r["); at != std::string::npos; at = shown.find("\r[", at + 1)) {
+        EXPECT_EQ(shown.substr(shown.find(" s of ", at), 12), " s of 6.0 s ") << "a bar of its own for one input";
+    }
+    for (const char* message : {"wrote '", "qelmin-render: cannot read"}) {
+        const std::size_t at = shown.find(message);
+        ASSERT_NE(at, std::string::npos) << message;
+        EXPECT_EQ(shown.rfind("\r\x1b[K", at), at - 4) << "the bar was not erased before " << message;
+    }
 }
 
 // The info table and its JSON, the JSON read back by Python's parser: names

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 
 #include "output/render_buffer.h"
-#include "replay/replay.h"
 #include "testing/checked_play.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"

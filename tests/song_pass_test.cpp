@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "output/render_buffer.h"
 #include "output/song_pass.h"
+#include "replay/audio_format.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
 #include "testing/rendered_frames.h"

@@ -31,10 +31,10 @@ void print(std::string_view text)
 
 // The console's own message, and the same failure told for people, with
 // the system's reason where it gave one.
-[[noreturn]] void fail(const char* message, const std::string& told, bool withReason)
+[[noreturn]] void fail(const char* message, const std::string& told)
 {
     print(message);
-    const std::string reason = withReason ? platform::failureReason() : "";
+    const std::string reason = platform::failureReason();
     platform::writeNoticeLine("qelmin: " + told + (reason.empty() ? "" : ": " + reason));
     platform::exitProcess(1);
 }
@@ -90,16 +90,16 @@ int main(int argc, char** argv)
 
     const char* fileName = platform::moduleFileName(argc, argv);
     if (fileName == nullptr) {
-        fail("Couldn't open file", "no module file named; usage: qelmin FILE (see qelmin --help)", false);
+        fail("Couldn't open file", "no module file named; usage: qelmin FILE (see qelmin --help)");
     }
     if (!platform::readModuleFile(fileName, player.module.image.bytes)) {
-        fail("Couldn't open file", "cannot open '" + std::string{fileName} + "'", true);
+        fail("Couldn't open file", "cannot open '" + std::string{fileName} + "'");
     }
     if (!platform::startRefillTimer()) {
-        fail("timer fail", "cannot start the refill timer", true);
+        fail("timer fail", "cannot start the refill timer");
     }
     if (!openAudio()) {
-        fail("Couldn't open audio device", "cannot open the audio device", true);
+        fail("Couldn't open audio device", "cannot open the audio device");
     }
     startOutput(ring);
 

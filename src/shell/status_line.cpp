@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "module/song_info.h"
-#include "output/render_buffer.h"
+#include "replay/audio_format.h"
 #include "output/song_pass.h"
 #include "platform/platform.h"
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "output/render_buffer.h"
 #include "song_time.h"
 
 namespace qelmin::render {
@@ -45,8 +44,12 @@ std::string passText(const SongPasses& pass)
     return length + ", then again from entry " + std::to_string(pass.restartOrder);
 }
 
+// "label:       value", or the label alone for an empty value.
 std::string line(const char* label, const std::string& value)
 {
+    if (value.empty()) {
+        return std::string{label} + "\n";
+    }
     char start[24];
     std::snprintf(start, sizeof start, "%-13s", label);
     return start + value + "\n";

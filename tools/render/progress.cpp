@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "output/render_buffer.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::render {
 
@@ -35,8 +35,10 @@ void Progress::clear()
 void Progress::finish()
 {
     if (enabled) {
-        done = totalFrames;
-        draw();
+        if (!shown || drawnDone != totalFrames) {
+            done = totalFrames;
+            draw();
+        }
         std::fputc('\n', stderr);
     }
 }
@@ -54,6 +56,7 @@ void Progress::draw()
                  static_cast<double>(totalFrames) / FramesPerSecond, percent);
     std::fflush(stderr);
     shown = true;
+    drawnDone = done;
 }
 
 } // namespace qelmin::render

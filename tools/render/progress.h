@@ -24,6 +24,7 @@ private:
     std::uint64_t totalFrames;
     std::uint64_t done = 0;
     bool shown = false;
+    std::uint64_t drawnDone = 0; // as last drawn
     std::chrono::steady_clock::time_point lastDrawn{};
 };
 

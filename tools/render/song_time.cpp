@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "output/render_buffer.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::render {
 namespace {

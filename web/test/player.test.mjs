@@ -163,11 +163,11 @@ describe('browser player', () => {
     const oddPath = testModule('odd-names.mod');
 
     before(async () => {
+        mkdirSync(artifacts, { recursive: true });
         server = await serve(webDir, served);
         browser = await launch();
         page = browser.pages()[0] ?? await browser.newPage();
         page.on('pageerror', (error) => console.error('page error:', error.message));
-        mkdirSync(artifacts, { recursive: true });
     });
 
     // Every test starts from a freshly loaded page, whatever the one before left.
