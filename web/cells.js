@@ -16,8 +16,16 @@ export function noteName(period) {
     return `${NOTE_NAMES[((semitones % 12) + 12) % 12]}${octave}`;
 }
 
+const sampleText = (sample) => (sample === 0 ? '..' : hex(sample, 2));
+
 export function cellText(period, sample, effect, parameter) {
-    const sampleText = sample === 0 ? '..' : hex(sample, 2);
     const effectText = effect === 0 && parameter === 0 ? '...' : `${hex(effect, 1)}${hex(parameter, 2)}`;
-    return `${noteName(period)} ${sampleText} ${effectText}`;
+    return `${noteName(period)} ${sampleText(sample)} ${effectText}`;
+}
+
+// What a channel plays now: its note (from the period in sixteenths, slides
+// and vibrato included), sample and volume in hex, "C-3 01 40"; nothing
+// before its first sample.
+export function channelText(sample, period16, volume) {
+    return sample === 0 ? '' : `${noteName(period16 / 16)} ${sampleText(sample)} ${hex(volume, 2)}`;
 }

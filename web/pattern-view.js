@@ -1,8 +1,9 @@
 // The pattern being heard: one line a row, one column a channel, the row
-// heard centred and highlighted, and a level meter over each channel. Its
+// heard centred and highlighted, and over each channel a level meter and what
+// it plays now. Its
 // columns follow the --channels property the page sets for the whole card.
 
-import { ROWS_PER_PATTERN, cellText } from './cells.js';
+import { ROWS_PER_PATTERN, cellText, channelText } from './cells.js';
 
 const FULL_MIX_VOLUME = 64;
 
@@ -25,10 +26,12 @@ export class PatternView {
             const head = document.createElement('div');
             head.className = 'pattern-head';
             head.innerHTML = `<span>${c + 1}</span><span class="meter" role="meter" aria-valuemin="0" `
-                + `aria-valuemax="${FULL_MIX_VOLUME}" aria-label="Channel ${c + 1} level"><span></span></span>`;
+                + `aria-valuemax="${FULL_MIX_VOLUME}" aria-label="Channel ${c + 1} level"><span></span></span>`
+                + '<span class="playing-now"></span>';
             return head;
         }));
         this.meters = [...this.heads.querySelectorAll('.meter')];
+        this.nows = [...this.heads.querySelectorAll('.playing-now')];
         this.levels = new Float32Array(channels);
     }
 
@@ -50,7 +53,11 @@ export class PatternView {
             this.shown.row = row;
             this.centre(row);
         }
-        channels.forEach(([, , , mixVolume], c) => this.meter(c, mixVolume));
+        channels.forEach(([sample, period16, volume, mixVolume], c) => {
+            this.meter(c, mixVolume);
+            const now = channelText(sample, period16, volume);
+            if (this.nows[c].textContent !== now) this.nows[c].textContent = now;
+        });
     }
 
     drawPattern(pattern) {

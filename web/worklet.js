@@ -5,7 +5,7 @@
 // the module already loaded), and talks to it through the port:
 //   in:  load {bytes}, play, pause, stop, skip, seek {frame}, separation {percent}
 //   out: loaded {playable, text, size, used, song}, line {text}, cells {pattern, cells},
-//        state {frame, at, playing, order, pattern, row, channels, peak, seek}
+//        state {frame, at, playing, order, pattern, row, channels, seek}
 // A state message tells what the song's frame `frame` (frames played since
 // load) plays; `at` is the context frame after which that frame has left the
 // worklet, so the page can show it when it is heard.
@@ -45,7 +45,6 @@ class QelminProcessor extends AudioWorkletProcessor {
         this.loaded = false;
         this.playing = false;
         this.pendingSeek = null;
-        this.peak = 0;
         this.unreported = 0;
         this.lastRow = -1;
         this.port.onmessage = (event) => this.onMessage(event.data);
@@ -139,7 +138,6 @@ class QelminProcessor extends AudioWorkletProcessor {
             title: this.bytesAt(core.qelmin_title(player)),
             tag: this.bytesAt(core.qelmin_format_tag(player)),
             channels: core.qelmin_channel_count(player),
-            songLength: core.qelmin_song_length(player),
             passFrames: Number(core.qelmin_pass_frames(player)),
             slots,
         };
@@ -184,9 +182,8 @@ class QelminProcessor extends AudioWorkletProcessor {
         this.port.postMessage({
             type: 'state', frame: Number(core.qelmin_position(player)), at, playing: this.playing,
             order: core.qelmin_heard_order_index(player), pattern, row: core.qelmin_heard_row(player),
-            channels, peak: this.peak, seek,
+            channels, seek,
         });
-        this.peak = 0;
     }
 
     process(inputs, outputs) {
@@ -206,11 +203,8 @@ class QelminProcessor extends AudioWorkletProcessor {
             this.core.qelmin_render(this.at.player, this.at.frames, count);
             const samples = new Int16Array(this.memory, this.at.frames, count * 2);
             for (let i = 0; i < count; i++) {
-                const l = samples[2 * i];
-                const r = samples[2 * i + 1];
-                left[done + i] = l / 32768;
-                right[done + i] = r / 32768;
-                this.peak = Math.max(this.peak, Math.abs(l), Math.abs(r));
+                left[done + i] = samples[2 * i] / 32768;
+                right[done + i] = samples[2 * i + 1] / 32768;
             }
         }
         // Every new row is reported, so the view moves with the row heard.

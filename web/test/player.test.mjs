@@ -128,19 +128,42 @@ const NOTES = {
     428: 'C-2', 381: 'D-2', 339: 'E-2', 320: 'F-2', 285: 'G-2', 254: 'A-2', 214: 'C-3', 170: 'E-3', 143: 'G-3',
 };
 
-// Row `row` of pattern `pattern` of a tagged module, written as the view
-// writes it: note, sample, effect with parameter.
+const hex = (n, digits) => n.toString(16).toUpperCase().padStart(digits, '0');
+
+// A cell of a tagged module, from its four bytes.
+function cellOf(bytes, channels, pattern, row, channel) {
+    const at = 1084 + (pattern * 64 + row) * channels * 4 + channel * 4;
+    const [b0, b1, b2, b3] = bytes.subarray(at, at + 4);
+    return { period: ((b0 & 0x0f) << 8) | b1, sample: (b0 & 0xf0) | (b2 >> 4), effect: b2 & 0x0f, param: b3 };
+}
+
+// Row `row` of pattern `pattern`, written as the view writes it: note,
+// sample, effect with parameter.
 function rowText(bytes, channels, pattern, row) {
-    const hex = (n, digits) => n.toString(16).toUpperCase().padStart(digits, '0');
     return Array.from({ length: channels }, (_, channel) => {
-        const at = 1084 + (pattern * 64 + row) * channels * 4 + channel * 4;
-        const [b0, b1, b2, b3] = bytes.subarray(at, at + 4);
-        const period = ((b0 & 0x0f) << 8) | b1;
-        const sample = (b0 & 0xf0) | (b2 >> 4);
-        const effect = b2 & 0x0f;
+        const { period, sample, effect, param } = cellOf(bytes, channels, pattern, row, channel);
         return `${period ? NOTES[period] : '---'} ${sample ? hex(sample, 2) : '..'} `
-            + `${effect || b3 ? hex(effect, 1) + hex(b3, 2) : '...'}`;
+            + `${effect || param ? hex(effect, 1) + hex(param, 2) : '...'}`;
     });
+}
+
+// What each channel plays after the rows up to row tick `tick` of a tune
+// (notes with a sample each, set-volume effects, no slides): note, sample
+// and volume in hex, or nothing before its first note.
+function playingNow(bytes, channels, orders, tick) {
+    const volumeOf = (sample) => bytes[20 + 30 * (sample - 1) + 25];
+    const now = Array(channels).fill('');
+    for (let k = 0; k <= tick; k++) {
+        const pattern = orders[Math.floor(k / 64) % orders.length];
+        for (let channel = 0; channel < channels; channel++) {
+            const { period, sample, effect, param } = cellOf(bytes, channels, pattern, k % 64, channel);
+            if (sample) {
+                const volume = effect === 0xC ? Math.min(param, 64) : volumeOf(sample); // 64 at the most
+                now[channel] = `${NOTES[period]} ${hex(sample, 2)} ${hex(volume, 2)}`;
+            }
+        }
+    }
+    return now;
 }
 
 // The line the console shows for a pattern number: eight hex digits.
@@ -150,7 +173,8 @@ const hexLine = (value) => `${value.toString(16).toUpperCase().padStart(8, '0')}
 // 881 + 5292 k (from 0), and lasts until the next.
 function rowHeard(frames, orders) {
     const tick = Math.max(0, Math.floor((frames - 1 - 881) / 5292));
-    return { order: Math.floor(tick / 64) % orders.length, row: tick % 64, pattern: orders[Math.floor(tick / 64) % orders.length] };
+    const order = Math.floor(tick / 64) % orders.length;
+    return { tick, order, row: tick % 64, pattern: orders[order] };
 }
 
 describe('browser player', () => {
@@ -380,6 +404,8 @@ describe('browser player', () => {
                 const cells = await page.$$eval('.pattern-row.heard .cell', (spans) => spans.map((s) => s.textContent));
                 assert.deepEqual(cells, rowText(bytes, channels, heard.pattern, heard.row), what);
                 assert.equal(await page.$$eval('.pattern-head .meter', (meters) => meters.length), channels);
+                const now = await page.$$eval('.playing-now', (spans) => spans.map((s) => s.textContent));
+                assert.deepEqual(now, playingNow(bytes, channels, orders, heard.tick), `${what}: playing now`);
                 // The row heard stands in the middle of the view.
                 const centred = await page.evaluate(() => {
                     const row = document.querySelector('.pattern-row.heard').getBoundingClientRect();
