@@ -169,7 +169,9 @@ const char *qelmin_format_tag(const qelmin_player *player);
 /* The order entry, pattern and row (0 ... 63) whose row the last frame
  * qelmin_render handed out plays: the row last read, exact to the frame
  * (unlike the replay's own position above, which stands up to a block
- * ahead). Before the first row, the row that comes first. */
+ * ahead). Before the first row, the row that comes first. The pattern is the
+ * one the row was read from: a pattern loop after a position jump can go
+ * back into a pattern other than the one the order entry names. */
 uint32_t qelmin_heard_order_index(const qelmin_player *player);
 uint32_t qelmin_heard_pattern(const qelmin_player *player);
 uint32_t qelmin_heard_row(const qelmin_player *player);
