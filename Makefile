@@ -87,10 +87,12 @@ windows:
 	@echo "$(WINDOWS_DIR)/src/qelmin.exe: $$(stat -c %s $(WINDOWS_DIR)/src/qelmin.exe) bytes"
 
 # The core's rendering (qelmin-render, from the native build) is what the
-# player's captured audio is compared with.
+# player's captured audio is compared with; the native build's module
+# builder writes the modules it plays.
 test-windows: windows build
 	scripts/install-deps test-windows
-	tests/windows/run-tests --player $(WINDOWS_DIR)/src/qelmin.exe --render $(BUILD_DIR)/tools/qelmin-render
+	tests/windows/run-tests --player $(WINDOWS_DIR)/src/qelmin.exe --render $(BUILD_DIR)/tools/qelmin-render \
+	    --write-test-modules $(BUILD_DIR)/testing/write-test-modules
 
 clean:
 	rm -rf $(BUILD_DIR) $(PLAY_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)
@@ -100,11 +102,13 @@ clean:
 web: deps-web
 	QELMIN_WERROR=$(WERROR) web/build.sh $(WEB_DIR)
 
-# qelmin-render from the normal build renders what the page must match.
+# qelmin-render from the normal build renders what the page must match; its
+# module builder writes the modules the page plays.
 test-web: deps-test build web
 	cd web/test && npm ci --no-audit --no-fund
 	cd web/test && QELMIN_WEB_DIR=$(abspath $(WEB_DIR)) QELMIN_ARTIFACTS=$(abspath $(WEB_DIR))/test-artifacts \
-	    QELMIN_RENDER=$(abspath $(BUILD_DIR))/tools/qelmin-render npm test
+	    QELMIN_RENDER=$(abspath $(BUILD_DIR))/tools/qelmin-render \
+	    WRITE_TEST_MODULES=$(abspath $(BUILD_DIR))/testing/write-test-modules npm test
 
 # A Node.js from outside Debian may bring its own npm, which Debian's npm
 # package would conflict with.

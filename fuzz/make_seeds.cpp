@@ -1,19 +1,17 @@
 // make-fuzz-seeds DIR: writes the fuzzer's seed corpus into DIR, one small
 // module per effect, per extended effect and per format, all made by the
 // tests' module builder.
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
+#include "testing/module_files.h"
 
 namespace {
 
 using qelmin::testing::CellDescription;
 using qelmin::testing::ModuleBuilder;
+using qelmin::testing::NamedModule;
 
 // A sample with some shape, so that mixing it gives non-zero sums.
 std::vector<std::int8_t> wave(std::uint32_t length)
@@ -46,14 +44,9 @@ ModuleBuilder baseModule(const std::string& tag)
 constexpr std::uint8_t EffectParams[16] = {0x47, 0x08, 0x08, 0x10, 0x48, 0x04, 0x02, 0x48,
                                            0x00, 0x01, 0x0F, 0x01, 0x20, 0x12, 0x00, 0x03};
 
-struct Seed {
-    std::string name;
-    std::vector<std::uint8_t> bytes;
-};
-
 // Appends the eight bytes that choose the skip-key presses (bit b: before
 // buffer b); they lie past the module's data, so they do not change it.
-Seed withSkips(std::string name, const ModuleBuilder& mod, std::uint64_t skips)
+NamedModule withSkips(std::string name, const ModuleBuilder& mod, std::uint64_t skips)
 {
     std::vector<std::uint8_t> bytes = mod.build();
     for (int i = 0; i < 8; ++i) {
@@ -62,9 +55,9 @@ Seed withSkips(std::string name, const ModuleBuilder& mod, std::uint64_t skips)
     return {std::move(name), std::move(bytes)};
 }
 
-std::vector<Seed> seeds()
+std::vector<NamedModule> seeds()
 {
-    std::vector<Seed> all;
+    std::vector<NamedModule> all;
     for (std::uint8_t effect = 0; effect < 16; ++effect) {
         if (effect == 0xE) {
             continue; // its sub-effects get seeds of their own below
@@ -106,27 +99,7 @@ std::vector<Seed> seeds()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fprintf(argc == 2 ? stdout : stderr,
-                     "usage: make-fuzz-seeds DIR\n"
-                     "Writes the fuzzer's seed corpus (one small module per effect and format) into DIR.\n");
-        return argc == 2 ? 0 : 2;
-    }
-    const std::filesystem::path directory = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) {
-        std::fprintf(stderr, "make-fuzz-seeds: cannot create %s: %s\n", argv[1], error.message().c_str());
-        return 1;
-    }
-    for (const Seed& seed : seeds()) {
-        const std::filesystem::path file = directory / (seed.name + ".mod");
-        std::ofstream out{file, std::ios::binary};
-        out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
-        if (!out.flush()) {
-            std::fprintf(stderr, "make-fuzz-seeds: cannot write %s\n", file.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return qelmin::testing::writeModulesMain(
+        argc, argv, "make-fuzz-seeds",
+        "Writes the fuzzer's seed corpus (one small module per effect and format) into DIR.", seeds);
 }

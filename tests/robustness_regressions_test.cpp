@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "fuzz/checked_play.h"
+#include "testing/checked_play.h"
 
 namespace qelmin::testing {
 namespace {
@@ -20,7 +20,7 @@ TEST(FuzzerFindings, PlayCleanly)
         }
         std::ifstream in{entry.path(), std::ios::binary};
         const std::vector<std::uint8_t> input{std::istreambuf_iterator<char>{in}, {}};
-        EXPECT_EQ(fuzzing::playChecked(input), "") << entry.path().filename();
+        EXPECT_EQ(testing::playChecked(input), "") << entry.path().filename();
         ++found;
     }
     EXPECT_GT(found, 0) << "no regression inputs found in " << QELMIN_REGRESSIONS_DIR;
