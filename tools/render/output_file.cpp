@@ -69,6 +69,17 @@ std::string systemError(const std::string& what, const std::string& name)
     return what + " '" + name + "': " + std::strerror(errno);
 }
 
+// What mkstemp makes the temporary's name of: hidden, beside the file.
+// Appended rather than concatenated with "+", which GCC 12 at -O3 warns
+// about falsely (-Wrestrict).
+std::string hiddenTemporaryName(const std::filesystem::path& file)
+{
+    std::string name{"."};
+    name += file.filename().string();
+    name += ".XXXXXX";
+    return name;
+}
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -99,12 +110,7 @@ std::string OutputFile::open(const std::string& fileName)
         descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
         return descriptor < 0 ? systemError("cannot write", name) : std::string{};
     }
-    // Appended rather than concatenated with "+": GCC 12 warns falsely
-    // (-Wrestrict) about "." + std::string at -O3.
-    std::string hiddenName{"."};
-    hiddenName += target.filename().string();
-    hiddenName += ".XXXXXX";
-    std::string pattern = (target.parent_path() / hiddenName).string();
+    std::string pattern = (target.parent_path() / hiddenTemporaryName(target)).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
 
