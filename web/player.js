@@ -28,12 +28,26 @@ const wasmBytes = fetch(new URL('qelmin.wasm', import.meta.url))
     });
 const workletUrl = new URL('worklet.js', import.meta.url);
 
-const stored = (key, fallback) => {
-    const value = Number(localStorage.getItem(key) ?? fallback);
+// A percentage the browser keeps; where it keeps nothing (storage blocked),
+// the page still works and forgets.
+function recall(key, fallback) {
+    let value = fallback;
+    try {
+        value = Number(localStorage.getItem(key) ?? fallback);
+    } catch {
+        // storage blocked: the default
+    }
     return Number.isFinite(value) ? Math.min(100, Math.max(0, value)) : fallback;
-};
-ui.separation.value = stored(SEPARATION_KEY, 100);
-ui.volume.value = stored(VOLUME_KEY, 100);
+}
+function remember(key, value) {
+    try {
+        localStorage.setItem(key, value);
+    } catch {
+        // storage blocked: nothing to remember it in
+    }
+}
+ui.separation.value = recall(SEPARATION_KEY, 100);
+ui.volume.value = recall(VOLUME_KEY, 100);
 
 // The audio context is made now, before any tap: under a browser's
 // user-gesture policy it starts suspended, and a tap's handler then only has
@@ -93,7 +107,7 @@ function onWorkletMessage(message) {
         shownFrame = null;
         ui.console.textContent = '';
         appendConsole(message.text);
-        showMessage(loadVerdict(message));
+        showMessage(loadVerdict(message), message.playable ? 'note' : 'error');
         showSong(ui, message.song);
         patternView.reset(song ? song.channels : 0);
         ui.card.style.setProperty('--channels', song ? song.channels : ''); // '' leaves the CSS default
@@ -327,12 +341,12 @@ ui.seek.addEventListener('keydown', (event) => {
 
 ui.volume.addEventListener('input', async () => {
     ui.volumeValue.textContent = `${ui.volume.value} %`;
-    localStorage.setItem(VOLUME_KEY, ui.volume.value);
+    remember(VOLUME_KEY, ui.volume.value);
     (await audio).gain.gain.value = ui.volume.value / 100;
 });
 ui.separation.addEventListener('input', () => {
     ui.separationValue.textContent = `${ui.separation.value} %`;
-    localStorage.setItem(SEPARATION_KEY, ui.separation.value);
+    remember(SEPARATION_KEY, ui.separation.value);
     post({ type: 'separation', percent: Number(ui.separation.value) });
 });
 ui.volumeValue.textContent = `${ui.volume.value} %`;

@@ -378,6 +378,25 @@ describe('browser player', () => {
         assert.deepEqual(remembered, ['35', '35 %', '60']);
     });
 
+    it('works, forgetting, where the browser blocks its storage', async () => {
+        const blocked = await browser.newPage();
+        const errors = [];
+        blocked.on('pageerror', (error) => errors.push(error.message));
+        await blocked.addInitScript(() => Object.defineProperty(window, 'localStorage', {
+            get() { throw new DOMException('The storage is blocked.', 'SecurityError'); },
+        }));
+        try {
+            await blocked.goto(page.url());
+            await blocked.waitForFunction(() => window.qelminPage.stats().loaded);
+            assert.equal(await blocked.inputValue('#separation'), '100');
+            await blocked.fill('#separation', '40');
+            assert.equal(await blocked.textContent('#separation-value'), '40 %');
+            assert.deepEqual(errors, []);
+        } finally {
+            await blocked.close();
+        }
+    });
+
     it('shows the title and sample names as qelmin-render --info does, odd bytes and all', async () => {
         await loadModule(page, oddPath);
         const info = songInfo(oddPath);
