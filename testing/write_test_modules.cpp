@@ -188,7 +188,8 @@ std::vector<NamedModule> testModules()
         {"repaired-tune", repairedTune()},   {"silent-until-skipped", silentUntilSkipped()},
         {"sliding-waves", slidingWaves()},   {"skip-to-sound", skipToSound()},
         {"empty-with-repairs", emptyWithRepairs()}, {"little-tune", littleTune("M.K.")},
-        {"wide-tune", littleTune("12CH")},       {"odd-names", oddNames()},
+        {"wide-tune", littleTune("12CH")},       {"untagged-tune", littleTune("")},
+        {"odd-names", oddNames()},
     };
 }
 

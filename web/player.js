@@ -128,13 +128,13 @@ function onWorkletMessage(message) {
 }
 
 // What the user should know about a load beyond the console lines.
-function loadVerdict({ playable, text, size, used }) {
+function loadVerdict({ playable, song: loaded, size, used }) {
     const name = ui.song.textContent;
     if (!playable) {
         return `“${name}” is not a module qelmin can play: its song is empty. Is it a MOD file?`;
     }
     const notes = [];
-    if (text.includes('samples: 0000000F')) {
+    if (loaded.tag.length === 0) {
         notes.push('It has no MOD format tag, so it is read as an old 15-sample, 4-channel module.');
     }
     if (used < size) {

@@ -481,10 +481,12 @@ describe('browser player', () => {
         await waitForFrames(page, frames + 4096);
     });
 
-    it('says what it makes of a file that is too long or not a module', async () => {
+    it('says what it makes of a file that is untagged, too long or not a module', async () => {
         const padded = (size) => { const bytes = new Uint8Array(size); bytes.set(readFileSync(tunePath)); return bytes; };
         const cases = [ // name, bytes, playable, the message
             ['full.mod', padded(1572864), true, ''],
+            ['untagged-tune.mod', readFileSync(testModule('untagged-tune.mod')), true,
+                'It has no MOD format tag, so it is read as an old 15-sample, 4-channel module.'],
             ['long.mod', padded(1572865), true, 'Only its first 1,572,864 bytes are used.'],
             ['notes.txt', 'Shopping: milk, eggs, bread.\n', false,
                 '“notes.txt” is not a module qelmin can play: its song is empty. Is it a MOD file?'],
