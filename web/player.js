@@ -105,6 +105,7 @@ function onWorkletMessage(message) {
         heard = null;
         seeking = null;
         shownFrame = null;
+        for (const field of [ui.order, ui.pattern, ui.row]) field.textContent = '--'; // until heard
         ui.console.textContent = '';
         appendConsole(message.text);
         showMessage(loadVerdict(message), message.playable ? 'note' : 'error');

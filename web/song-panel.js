@@ -20,8 +20,8 @@ export const spokenTime = (frames) => minutesAndSeconds(Math.floor(tenthsOf(fram
 
 export function showSong(ui, song) {
     const title = song ? decodeText(song.title) : '';
-    ui.title.textContent = title || '(untitled)';
-    ui.title.classList.toggle('untitled', !title);
+    ui.title.textContent = title || (song ? '(untitled)' : '\u00a0'); // no song, no title: the line stays
+    ui.title.classList.toggle('untitled', Boolean(song) && !title);
     if (!song) {
         ui.format.textContent = '--';
         ui.duration.textContent = '--';

@@ -498,6 +498,10 @@ describe('browser player', () => {
             assert.equal(await page.isDisabled('#play'), !playable, name);
             assert.equal((await stats(page)).loaded, playable, name);
         }
+        // Nothing is left of the module before.
+        assert.equal((await songPanel(page)).title.trim(), '');
+        assert.deepEqual(await page.$$eval('.position output', (outputs) => outputs.map((o) => o.textContent)),
+            ['--', '--', '--']);
         await page.screenshot({ path: join(artifacts, 'not-a-module.png') });
     });
 });
