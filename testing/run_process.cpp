@@ -60,26 +60,28 @@ void readAll(int pipe, std::string& fromPipe, int terminal, std::string& fromTer
 
 } // namespace
 
+std::vector<char*> pointersTo(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment, bool errorsOnTerminal)
 {
     std::vector<std::string> argumentStrings{program};
     argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argumentStrings) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointersTo(argumentStrings);
 
     std::vector<std::string> environmentStrings(environment);
     for (char** entry = environ; *entry != nullptr; ++entry) {
         environmentStrings.emplace_back(*entry);
     }
-    std::vector<char*> envp;
-    for (std::string& entry : environmentStrings) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = pointersTo(environmentStrings);
 
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {

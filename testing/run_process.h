@@ -11,6 +11,9 @@ struct ProcessResult {
     std::string terminal; // what standard error's pseudo-terminal showed, when asked for
 };
 
+// The null-ended array of pointers into `words` that exec and spawn take.
+std::vector<char*> pointersTo(std::vector<std::string>& words);
+
 // Runs `program` with `arguments` (argv[1] …) and extra environment entries
 // ("NAME=value"), standard input from /dev/null, and waits for it. Standard
 // error is the caller's, or with `errorsOnTerminal` a pseudo-terminal of

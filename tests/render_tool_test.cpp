@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -111,6 +114,33 @@ protected:
     Outcome render(const std::string& arguments, const std::string& prefix = "") const
     {
         return run(QELMIN_RENDER, arguments, prefix);
+    }
+
+    // Starts qelmin-render in the test's folder with standard output on
+    // `standardOutput` and standard error into a file, read by errors().
+    pid_t startRender(const std::vector<std::string>& arguments, int standardOutput) const
+    {
+        const std::string err = (dir / "start.err").string();
+        std::vector<std::string> words{QELMIN_RENDER};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv = pointersTo(words);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (::chdir(dir.c_str()) != 0 || ::dup2(standardOutput, STDOUT_FILENO) < 0 || ::dup2(errFile, STDERR_FILENO) < 0) {
+                ::_exit(127);
+            }
+            ::execv(QELMIN_RENDER, argv.data());
+            ::_exit(127);
+        }
+        return child;
+    }
+
+    std::string errors() const
+    {
+        const Bytes bytes = readFile(dir / "start.err");
+        fs::remove(dir / "start.err");
+        return {bytes.begin(), bytes.end()};
     }
 
     // The names in the test's folder, other than those given.
@@ -321,6 +351,235 @@ TEST_F(RenderTool, InterruptedRenderRemovesItsTemporary)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
         EXPECT_EQ(filesBesides({"demo.mod"}), std::vector<std::string>{}) << "signal " << signal;
+    }
+}
+
+int waitFor(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+TEST_F(RenderTool, OutputBehindLinksIsWrittenWhereTheLinksLead)
+{
+    writeFile(dir / "demo.mod", demo);
+    const Outcome expected = render("demo.mod --frames 3000 --quiet -o -");
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    fs::create_directory(dir / "sub");
+    writeFile(dir / "target.wav", {'o', 'l', 'd'});
+    writeFile(dir / "sub" / "absolute.wav", {'o', 'l', 'd'});
+    struct Case {
+        std::string link;
+        std::vector<std::string> chain; // what each level of link points to, in turn
+        fs::path target;                // where the file must land
+    };
+    const Case cases[] = {
+        {"one.wav", {"target.wav"}, dir / "target.wav"},
+        {"two.wav", {"middle.wav", "target.wav"}, dir / "target.wav"},
+        {"into-sub.wav", {"sub/../sub/new.wav"}, dir / "sub" / "new.wav"},         // dangling: the target is made
+        {"sub/up.wav", {"../target.wav"}, dir / "target.wav"},                      // relative to the link's folder
+        {"absolute-link.wav", {(dir / "sub" / "absolute.wav").string()}, dir / "sub" / "absolute.wav"},
+    };
+    for (const Case& c : cases) {
+        // The first link is made last, so that the chain's middle names exist.
+        fs::path from = dir / c.link;
+        std::vector<std::pair<fs::path, std::string>> links;
+        for (const std::string& to : c.chain) {
+            links.emplace_back(from, to);
+            from = from.parent_path() / to;
+        }
+        for (const auto& [link, to] : links) {
+            fs::remove(link);
+            fs::create_symlink(to, link);
+        }
+        const Outcome result = render("demo.mod --frames 3000 --quiet -o " + c.link);
+        ASSERT_EQ(result.status, 0) << c.link << ": " << result.err;
+        for (const auto& [link, to] : links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << c.link << ": " << link << " is no longer a link";
+            EXPECT_EQ(fs::read_symlink(link).string(), to) << c.link;
+        }
+        EXPECT_TRUE(readFile(c.target) == expected.out) << c.link << ": the target does not hold the render";
+        for (const auto& folder : {dir, dir / "sub"}) {
+            for (const auto& entry : fs::directory_iterator{folder}) {
+                EXPECT_NE(entry.path().filename().string().front(), '.') << c.link << ": left " << entry.path();
+            }
+        }
+        writeFile(c.target, {'o', 'l', 'd'});
+    }
+
+    // A link to an open file (as /dev/stdout is) or to a device is written in place.
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout.wav");
+    const Outcome throughStdout = render("demo.mod --frames 3000 --quiet -o stdout.wav");
+    ASSERT_EQ(throughStdout.status, 0) << throughStdout.err;
+    EXPECT_TRUE(throughStdout.out == expected.out);
+    EXPECT_TRUE(fs::is_symlink(dir / "stdout.wav"));
+    fs::create_symlink("/dev/null", dir / "null.wav");
+    ASSERT_EQ(render("demo.mod --frames 3000 --quiet -o null.wav").status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "null.wav"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    fs::create_symlink("loop-b.wav", dir / "loop-a.wav");
+    fs::create_symlink("loop-a.wav", dir / "loop-b.wav");
+    const Outcome loop = render("demo.mod --frames 3000 --quiet -o loop-a.wav");
+    EXPECT_EQ(loop.status, 1);
+    EXPECT_NE(loop.err.find("cannot write 'loop-a.wav': Too many levels of symbolic links"), std::string::npos)
+        << loop.err;
+}
+
+TEST_F(RenderTool, ReplacedFileKeepsItsModeAndGroup)
+{
+    writeFile(dir / "demo.mod", demo);
+    // A group this process may give a file other than its own: any one for
+    // root, else one it belongs to besides its first.
+    gid_t otherGroup = ::getegid();
+    if (::geteuid() == 0) {
+        otherGroup = 4242;
+    } else {
+        std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+        ::getgroups(static_cast<int>(groups.size()), groups.data());
+        for (const gid_t group : groups) {
+            otherGroup = group != ::getegid() ? group : otherGroup;
+        }
+    }
+    for (const mode_t mode : {0640, 0600, 0755, 0444}) {
+        writeFile(dir / "song.wav", {'o', 'l', 'd'});
+        ASSERT_EQ(::chmod((dir / "song.wav").c_str(), mode), 0);
+        ASSERT_EQ(::chown((dir / "song.wav").c_str(), static_cast<uid_t>(-1), otherGroup), 0);
+        const Outcome result = render("demo.mod --frames 100 --quiet -o song.wav", "umask 022 && ");
+        ASSERT_EQ(result.status, 0) << result.err;
+        struct stat after {};
+        ASSERT_EQ(::stat((dir / "song.wav").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(after.st_gid, otherGroup) << std::oct << mode;
+        EXPECT_GT(after.st_size, 3) << "not replaced";
+    }
+}
+
+TEST_F(RenderTool, WritableFileInALockedFolderIsRefusedWithTheReason)
+{
+    writeFile(dir / "demo.mod", demo);
+    fs::create_directory(dir / "locked");
+    writeFile(dir / "locked" / "song.wav", {'o', 'l', 'd'});
+    fs::permissions(dir / "locked" / "song.wav", fs::perms(0666));
+    fs::permissions(dir / "locked", fs::perms(0555));
+    // Root may write in any folder: run it as nobody, who may only read and
+    // pass through the test's folder, and write the file.
+    std::string prefix;
+    if (::geteuid() == 0) {
+        fs::permissions(dir, fs::perms(0755));
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+    }
+    const Outcome result = render("demo.mod --frames 100 --quiet -o locked/song.wav", prefix);
+    fs::permissions(dir / "locked", fs::perms(0755));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "qelmin-render: cannot replace 'locked/song.wav' safely: its folder 'locked' is not "
+                          "writable (the new file is made there, then renamed over it); name another output with -o\n");
+    EXPECT_TRUE(readFile(dir / "locked" / "song.wav") == (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator{dir / "locked"}, fs::directory_iterator{}), 1);
+}
+
+TEST_F(RenderTool, ReaderLeavingThePipeEndsItQuietlyAsSigpipeWould)
+{
+    writeFile(dir / "demo.mod", demo);
+    ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    for (const std::string output : {"-", "pipe.wav"}) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0); // the reader's end is not the render's
+        int readEnd = pipeEnds[0];
+        int writeEnd = pipeEnds[1];
+        if (output != "-") {
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+            // Opened for writing too, so the open does not wait for the
+            // render and reads wait for it instead of seeing the end.
+            readEnd = ::open((dir / output).c_str(), O_RDWR | O_CLOEXEC);
+            writeEnd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(readEnd, 0);
+        }
+        // Far more than a pipe holds, so the render is still writing when the reader goes.
+        const pid_t child = startRender({"demo.mod", "--quiet", "--seconds", "60", "-o", output}, writeEnd);
+        ::close(writeEnd);
+        char head[100];
+        std::size_t got = 0;
+        while (got < sizeof head) {
+            const ssize_t count = ::read(readEnd, head + got, sizeof head - got);
+            ASSERT_GT(count, 0);
+            got += static_cast<std::size_t>(count);
+        }
+        ::close(readEnd);
+        const int status = waitFor(child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << output << ": wait status " << status;
+        EXPECT_EQ(errors(), "") << output;
+    }
+}
+
+TEST_F(RenderTool, StandardOutputOnATerminalIsRefused)
+{
+    writeFile(dir / "demo.mod", demo);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"demo.mod", "--quiet", "--frames", "100", "-o", "-"}, 2,
+         "qelmin-render: will not write audio to a terminal: redirect standard output, or name a file with -o\n"},
+        {{"demo.mod", "--quiet", "--frames", "100", "-o", "out.wav"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(::grantpt(terminal), 0);
+        ASSERT_EQ(::unlockpt(terminal), 0);
+        const int screen = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(screen, 0);
+        const int status = waitFor(startRender(c.arguments, screen));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.arguments.back() << ": " << status;
+        EXPECT_EQ(errors(), c.err) << c.arguments.back();
+        pollfd shown{terminal, POLLIN, 0};
+        EXPECT_EQ(::poll(&shown, 1, 200), 0) << c.arguments.back() << ": bytes reached the terminal";
+        ::close(screen);
+        ::close(terminal);
+    }
+}
+
+TEST_F(RenderTool, WarnsOfACutFileAndOfAMissingFormatTag)
+{
+    const std::string cut = "qelmin-render: 'in.mod' is cut at 1572864 bytes, the most a module can hold; the rest is not rendered\n";
+    const std::string untagged = "qelmin-render: no format tag: read as a 15-sample module\n";
+    Bytes longest = demo;
+    longest.resize(1572864);
+    Bytes tooLong = demo;
+    tooLong.resize(1572864 + 1);
+    const std::string text = "These are notes, not music.\n";
+    Bytes notes(text.begin(), text.end());
+    notes.resize(2048, 'x'); // long enough to hold a song length and an order table
+    struct Case {
+        std::string name;
+        Bytes file;
+        bool quiet;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"the longest module", longest, false, {}},
+        {"one byte more", tooLong, false, {cut}},
+        {"one byte more, quiet", tooLong, true, {}},
+        {"a text file", notes, false, {untagged}},
+        {"a text file, quiet", notes, true, {}},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "in.mod", c.file);
+        const Outcome result = render(std::string{"in.mod --frames 10 -o -"} + (c.quiet ? " --quiet" : ""));
+        ASSERT_EQ(result.status, 0) << c.name << ": " << result.err;
+        for (const std::string& warning : {cut, untagged}) {
+            const bool wanted = std::find(c.warnings.begin(), c.warnings.end(), warning) != c.warnings.end();
+            const std::size_t at = result.err.find(warning);
+            EXPECT_EQ(at != std::string::npos, wanted) << c.name << ": " << result.err;
+            EXPECT_TRUE(at == std::string::npos || result.err.find(warning, at + 1) == std::string::npos)
+                << c.name << ": said twice";
+        }
     }
 }
 

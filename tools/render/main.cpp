@@ -39,17 +39,26 @@ void printMessage(const std::string& message)
     std::fprintf(stderr, "qelmin-render: %s\n", message.c_str());
 }
 
+struct ModuleRead {
+    std::string error; // empty when the file was read
+    bool cut = false;  // the file holds more than the image
+};
+
 // Reads the file into the image, cut at the image's capacity as the player does.
-std::string readModule(const std::string& name, std::span<std::uint8_t> image)
+ModuleRead readModule(const std::string& name, std::span<std::uint8_t> image)
 {
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
-        return "cannot read '" + name + "': " + std::strerror(errno);
+        return {"cannot read '" + name + "': " + std::strerror(errno)};
     }
-    const bool failed = std::fread(image.data(), 1, image.size(), file) < image.size() && std::ferror(file) != 0;
-    const int readError = errno;
+    ModuleRead result;
+    const bool filled = std::fread(image.data(), 1, image.size(), file) == image.size();
+    result.cut = filled && std::fgetc(file) != EOF;
+    if (std::ferror(file) != 0) {
+        result.error = "cannot read '" + name + "': " + std::strerror(errno);
+    }
     std::fclose(file);
-    return failed ? "cannot read '" + name + "': " + std::strerror(readError) : std::string{};
+    return result;
 }
 
 bool sameFile(const std::string& first, const std::string& second)
@@ -62,6 +71,7 @@ bool sameFile(const std::string& first, const std::string& second)
 struct Prepared {
     std::string error; // empty when there is something to render
     bool loaded = false;
+    bool cut = false; // the file was longer than a module can be
     ParseReport report{};
     std::uint64_t frames = 0;
 };
@@ -71,7 +81,9 @@ Prepared load(Player& player, const std::string& input)
 {
     player = Player{};
     Prepared loaded;
-    loaded.error = readModule(input, player.module.image.bytes);
+    const ModuleRead read = readModule(input, player.module.image.bytes);
+    loaded.error = read.error;
+    loaded.cut = read.cut;
     loaded.loaded = loaded.error.empty();
     if (loaded.loaded) {
         loaded.report = loadSong(player);
@@ -150,10 +162,19 @@ std::string renderModule(Player& player, const std::string& input, const Options
     }
     const Prepared prepared = prepare(player, input, options);
     if (prepared.loaded && !options.quiet) {
+        progress.clear();
+        if (prepared.cut) {
+            printMessage("'" + input + "' is cut at " + std::to_string(ModuleImageSize) +
+                         " bytes, the most a module can hold; the rest is not rendered");
+        }
         // The player's console lines, on standard error.
         const ConsoleText diagnostics = diagnosticsText(prepared.report);
-        progress.clear();
         std::fwrite(diagnostics.bytes.data(), 1, diagnostics.length, stderr);
+        // Any file reads as a 15-sample module; a file that is no module at
+        // all would otherwise give minutes of silence and success.
+        if (prepared.report.slotCount != SampleSlotCount) {
+            printMessage("no format tag: read as a 15-sample module");
+        }
     }
     if (!prepared.error.empty()) {
         return prepared.error;
@@ -185,6 +206,11 @@ int renderAll(const Options& options)
     // the process with a half-written file.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+
+    if (options.output == "-" && ::isatty(STDOUT_FILENO) == 1) {
+        printMessage("will not write audio to a terminal: redirect standard output, or name a file with -o");
+        return 2;
+    }
 
     auto player = std::make_unique<Player>();
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
