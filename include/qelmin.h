@@ -158,6 +158,50 @@ uint32_t qelmin_pattern_count(const qelmin_player *player);
 #define QELMIN_PASS_LIMIT (24ull * 3600 * QELMIN_FRAMES_PER_SECOND)
 uint64_t qelmin_pass_frames(qelmin_player *player);
 uint32_t qelmin_restart_order(qelmin_player *player);
+/* What a player's view shows, since 0.2: the format, what is being heard,
+ * and the patterns. All of it only reads: nothing here changes what is
+ * played. */
+
+/* The format tag the module was read by ("M.K.", "6CHN", "8CHN", "10CH" or
+ * "12CH"), or "" for a module without one, read as 15 samples and 4 channels. */
+const char *qelmin_format_tag(const qelmin_player *player);
+
+/* The order entry, pattern and row (0 ... 63) whose row the last frame
+ * qelmin_render handed out plays: the row last read, exact to the frame
+ * (unlike the replay's own position above, which stands up to a block
+ * ahead). Before the first row, the row that comes first. The pattern is the
+ * one the row was read from: a pattern loop after a position jump can go
+ * back into a pattern other than the one the order entry names. */
+uint32_t qelmin_heard_order_index(const qelmin_player *player);
+uint32_t qelmin_heard_pattern(const qelmin_player *player);
+uint32_t qelmin_heard_row(const qelmin_player *player);
+
+/* A channel (0 ... channel count - 1) as the last frame handed out plays it:
+ * the sample number it plays (0: none yet), its period in sixteenths of the
+ * pattern's period units (finetune, slides and vibrato included) and its
+ * volume (0 ... 64). A channel past the song's count reads as 0. */
+uint32_t qelmin_channel_sample(const qelmin_player *player, uint32_t channel);
+uint32_t qelmin_channel_period16(const qelmin_player *player, uint32_t channel);
+uint32_t qelmin_channel_volume(const qelmin_player *player, uint32_t channel);
+
+/* The mix volume a channel sounds with (0 ... 64: its volume scaled for the
+ * channel count, 0 once a sample without a loop has ended). The mixing sets
+ * it, so it is read as the replay stands, qelmin_frames_ahead() frames ahead
+ * of the last frame handed out. */
+uint32_t qelmin_channel_mix_volume(const qelmin_player *player, uint32_t channel);
+
+/* How many frames the replay has rendered beyond those handed out
+ * (0 ... 2047): the frames the next qelmin_render calls hand out first. */
+uint32_t qelmin_frames_ahead(const qelmin_player *player);
+
+/* A cell of the song's patterns: the period (12 bits, 0: no note), sample
+ * number, effect (0 ... 15) and effect parameter of `channel` in `row`
+ * (0 ... 63) of pattern `pattern`, as the replay reads them (bytes past the
+ * module's read as 0). Rows past 63 and channels past the count read as 0. */
+uint32_t qelmin_cell_period(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
+uint32_t qelmin_cell_sample(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
+uint32_t qelmin_cell_effect(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
+uint32_t qelmin_cell_parameter(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
 
 #ifdef __cplusplus
 }

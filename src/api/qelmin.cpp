@@ -1,5 +1,5 @@
-// The C API: one caller-provided block holds a Player, the console text and
-// the block of frames being handed out.
+// The C API: loading, rendering and moving through the song in the
+// caller-provided block.
 
 #include "qelmin.h"
 
@@ -9,10 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "console_text/console_text.h"
+#include "api/player_block.h"
 #include "module/song_info.h"
-#include "output/player.h"
-#include "output/render_buffer.h"
 #include "output/seek_ahead.h"
 #include "output/song_pass.h"
 #include "output/stereo_separation.h"
@@ -20,23 +18,6 @@
 
 #define QELMIN_TEXT_OF(number) #number
 #define QELMIN_VERSION_TEXT(major, minor, patch) QELMIN_TEXT_OF(major) "." QELMIN_TEXT_OF(minor) "." QELMIN_TEXT_OF(patch)
-
-struct qelmin_player {
-    qelmin::Player player;
-    qelmin::ConsoleText text; // of the last load or skip
-    // renderBuffer makes 2048 frames at a time; callers ask for any count, so
-    // the rest of the last block waits here for the next call.
-    std::array<std::uint8_t, qelmin::BufferBytes> block;
-    std::size_t unreadBytes; // at the end of `block`
-    bool playable;
-    qelmin::ReplayState loadedReplay; // as the load left it, for seeks back
-    bool skipped;                     // since the load or seek: play has left the song's own course
-    std::uint64_t position;           // of the next frame handed out
-    unsigned separation;
-    qelmin::SongInfo info;
-    bool passMeasured;
-    qelmin::SongPasses pass;
-};
 
 namespace {
 
@@ -107,6 +88,7 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
     player->loadedReplay = player->player.replay;
     player->separation = qelmin::FullSeparation;
     player->info = qelmin::readSongInfo(player->player.module);
+    qelmin::startHeardReplay(player->heard, player->loadedReplay, 0);
     return player->playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG;
 }
 
@@ -136,6 +118,7 @@ void qelmin_render(qelmin_player* player, int16_t* frames, size_t frame_count)
         player->unreadBytes -= 2 * count;
         samplesLeft -= count;
     }
+    qelmin::followToFrame(player->heard, player->player.module, player->position);
 }
 
 const char* qelmin_skip(qelmin_player* player)
@@ -145,6 +128,7 @@ const char* qelmin_skip(qelmin_player* player)
     }
     player->text = qelmin::skipText(qelmin::skipToNextOrder(player->player.replay, player->player.module));
     player->skipped = true;
+    qelmin::skipAtFrame(player->heard, player->player.module, replayFrame(*player));
     return player->text.c_str();
 }
 
@@ -153,6 +137,11 @@ void qelmin_seek(qelmin_player* player, uint64_t frame)
     if (player == nullptr || !player->playable) {
         return;
     }
+    // What is heard is stepped on to the frame too, from load where play goes back.
+    if (player->skipped || frame < player->heard.frames) {
+        qelmin::startHeardReplay(player->heard, player->loadedReplay, 0);
+    }
+    qelmin::followToFrame(player->heard, player->player.module, frame);
     if (!player->skipped && frame >= player->position && frame <= replayFrame(*player)) {
         // Already rendered: the frame waits in the block.
         player->unreadBytes = static_cast<std::size_t>(replayFrame(*player) - frame) * qelmin::BytesPerFrame;

@@ -95,6 +95,17 @@ void keepOwnerAndMode(int file, const struct stat& existing)
     ::fchmod(file, existing.st_mode & 07777);
 }
 
+// What mkstemp makes the temporary's name of: hidden, beside the file.
+// Appended rather than concatenated with "+", which GCC 12 at -O3 warns
+// about falsely (-Wrestrict).
+std::string hiddenTemporaryName(const std::filesystem::path& file)
+{
+    std::string name{"."};
+    name += file.filename().string();
+    name += ".XXXXXX";
+    return name;
+}
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -129,12 +140,7 @@ std::string OutputFile::open(const std::string& fileName)
     const bool replacing = target.kind == OutputTarget::Kind::RegularFile;
     finalPath = target.path;
     const std::filesystem::path folder = folderOf(finalPath);
-    // Appended rather than concatenated with "+": GCC 12 warns falsely
-    // (-Wrestrict) about "." + std::string at -O3.
-    std::string hiddenName{"."};
-    hiddenName += std::filesystem::path{finalPath}.filename().string();
-    hiddenName += ".XXXXXX";
-    std::string pattern = (folder / hiddenName).string();
+    std::string pattern = (folder / hiddenTemporaryName(std::filesystem::path{finalPath})).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
 
