@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "platform/linux/linux_platform.h"
@@ -35,7 +36,10 @@ constexpr int SentSignals[] = {
 constexpr int FaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 
 sigset_t taken; // the sent signals the signal thread waits for
-std::atomic<bool> mainLoopTakes{false};
+// Held while the signal thread decides who ends the process, so that the
+// main loop cannot set the terminal raw meanwhile.
+std::mutex handOver;
+bool mainLoopTakes = false;
 std::atomic<int> takenSignal{0}; // the one posted to the main loop
 
 // A signal ignored by whoever started the player (as nohup ignores
@@ -79,8 +83,11 @@ void restoreAndGiveBack(int signal)
         if (signal <= 0) {
             continue; // interrupted
         }
-        if (!mainLoopTakes) {
-            endAsTheSignalWould(signal);
+        {
+            const std::lock_guard<std::mutex> deciding{handOver};
+            if (!mainLoopTakes) {
+                endAsTheSignalWould(signal);
+            }
         }
         takenSignal = signal;
         postMessage(Message::Signal);
@@ -105,6 +112,7 @@ void take(int signal)
 
 void takeSignalsInMainLoop()
 {
+    const std::lock_guard<std::mutex> deciding{handOver};
     mainLoopTakes = true;
 }
 

@@ -100,7 +100,7 @@ void postRefill()
 
 void runMessageLoop()
 {
-    sdl::takeSignalsInMainLoop();
+    sdl::takeSignalsInMainLoop(); // first: a signal thread ending the process would not see raw mode
     sdl::startTerminalKeys();
     bool displaySpoke = true; // the window's first events are waiting
     for (;;) {
