@@ -5,12 +5,15 @@ and a status line of what is being heard. Standard output keeps to the
 console's own bytes throughout.
 """
 
+import fcntl
 import os
 import pty
 import re
 import signal
+import struct
 import subprocess
 import sys
+import termios
 import threading
 import unittest
 
@@ -45,10 +48,12 @@ class NoticeTest(PlayerTest):
                                 stderr=subprocess.PIPE, timeout=WAIT)
         return result.returncode, result.stdout, result.stderr.decode(errors="replace")
 
-    def on_terminal(self, args, env):
+    def on_terminal(self, args, env, columns=None):
         """The player with standard error on a pseudo-terminal and standard
         output on a pipe; what the terminal shows is collected as it comes."""
         master, slave = pty.openpty()
+        if columns is not None:
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         self.addCleanup(os.close, master)
         process = subprocess.Popen([QELMIN, *args], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=slave)
@@ -77,6 +82,18 @@ class StatusLineTest(NoticeTest):
                 self.assertIn(f"Playing '{self.path(TUNE)}'\r\n".encode(), terminal)
                 self.assertTrue(terminal.endswith(CLEAR), terminal[-100:])
                 self.assert_status_lines_follow_what_is_heard(terminal)
+
+    def test_status_line_is_cut_to_fit_a_narrow_terminal(self):
+        # A wrapped line would leave its second row behind at every redraw.
+        process, shown, reader = self.on_terminal([self.path(TUNE)], self.silent_audio(), columns=30)
+        drawn = re.compile(rb"\r([^\r\x1b]+)\x1b\[K")
+        wait_for(lambda: len(drawn.findall(shown.snapshot())) > 5, f"status lines, have {shown.snapshot()[-200:]!r}")
+        process.send_signal(signal.SIGTERM)
+        process.communicate(timeout=WAIT)
+        reader.join(timeout=WAIT)
+        lines = drawn.findall(shown.snapshot())
+        self.assertTrue(all(len(line) == 29 for line in lines), lines[:3])
+        self.assertTrue(all(line.startswith(b"0:") for line in lines), lines[:3])
 
     def assert_status_lines_follow_what_is_heard(self, terminal):
         lines = list(STATUS.finditer(terminal))

@@ -1,9 +1,11 @@
 // Lines for people on standard error: the title, failures, and the status
 // line, which is redrawn in place and must never be left behind.
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +21,18 @@ std::atomic<bool> statusShown{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 char reason[256] = "";
+
+// A line as wide as the terminal or wider would wrap, and the next redraw,
+// which goes back only to the start of its own row, would leave the rest
+// behind; the last column stays free as well. 0: the width is not known.
+std::size_t statusColumns()
+{
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+        return 0;
+    }
+    return size.ws_col - 1u;
+}
 
 } // namespace
 
@@ -37,6 +51,9 @@ bool statusLineWanted()
 void writeStatusLine(std::string_view text)
 {
     // Drawn over the old line, the rest of the line erased after it.
+    if (const std::size_t columns = statusColumns(); columns != 0 && text.size() > columns) {
+        text = text.substr(0, columns);
+    }
     const std::string line = '\r' + std::string{text} + (EraseLine + 1);
     statusShown = true;
     sdl::writeAll(STDERR_FILENO, line.data(), line.size());
