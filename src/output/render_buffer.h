@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "output/mix_kernels.h"
 #include "output/player.h"
 
 namespace qelmin {
@@ -14,8 +15,11 @@ inline constexpr std::size_t BufferBytes = FramesPerBuffer * BytesPerFrame;
 inline constexpr unsigned FramesPerSecond = 44100;
 
 // Renders the next 2048 stereo frames, running the replay's ticks as the
-// output clock reaches them.
+// output clock reaches them, through the chosen mixing path.
 void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destination);
+
+// The same through a given path, one of availableMixPaths().
+void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destination, MixPath path);
 
 // Adds the channel's current sample, scaled by its mix volume, to `sideSum`
 // and moves the channel on by one frame.

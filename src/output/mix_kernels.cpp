@@ -1,0 +1,110 @@
+#include "output/mix_kernels.h"
+
+#include <array>
+
+#include "output/mix_kernels_avx2.h"
+
+#ifdef QELMIN_AVX2_PATH
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace qelmin {
+namespace {
+
+constexpr std::size_t Unrolled = 4;
+
+std::int32_t sampleAt(const std::uint8_t* sample, std::uint32_t position)
+{
+    return static_cast<std::int8_t>(sample[position >> 12]);
+}
+
+// One load, one multiply-add and one add per frame, four frames a pass.
+void mixSteady(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step, std::int32_t volume,
+               std::int32_t, std::int32_t* sums, std::size_t frames)
+{
+    std::size_t i = 0;
+    for (; i + Unrolled <= frames; i += Unrolled) {
+        sums[i] += volume * sampleAt(sample, position);
+        sums[i + 1] += volume * sampleAt(sample, position + step);
+        sums[i + 2] += volume * sampleAt(sample, position + 2 * step);
+        sums[i + 3] += volume * sampleAt(sample, position + 3 * step);
+        position += Unrolled * step;
+    }
+    for (; i < frames; ++i) {
+        sums[i] += volume * sampleAt(sample, position);
+        position += step;
+    }
+}
+
+void mixRamp(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step, std::int32_t volume,
+             std::int32_t volumeStep, std::int32_t* sums, std::size_t frames)
+{
+    for (std::size_t i = 0; i < frames; ++i) {
+        sums[i] += volume * sampleAt(sample, position);
+        position += step;
+        volume += volumeStep;
+    }
+}
+
+constexpr MixKernels ScalarMixKernels{mixSteady, mixRamp};
+
+#ifdef QELMIN_AVX2_PATH
+bool simdForbidden()
+{
+    const char* setting = std::getenv("QELMIN_NO_SIMD");
+    return setting != nullptr && std::strcmp(setting, "1") == 0;
+}
+
+struct Paths {
+    std::array<MixPath, 2> paths{MixPath::Scalar, MixPath::Avx2};
+    std::size_t count = processorHasAvx2() ? 2 : 1;
+};
+
+const Paths& paths()
+{
+    static const Paths available;
+    return available;
+}
+#else
+constexpr std::array<MixPath, 1> ScalarOnly{MixPath::Scalar};
+#endif
+
+} // namespace
+
+std::span<const MixPath> availableMixPaths()
+{
+#ifdef QELMIN_AVX2_PATH
+    return {paths().paths.data(), paths().count};
+#else
+    return ScalarOnly;
+#endif
+}
+
+MixPath chosenMixPath()
+{
+#ifdef QELMIN_AVX2_PATH
+    static const MixPath chosen = simdForbidden() ? MixPath::Scalar : availableMixPaths().back();
+    return chosen;
+#else
+    return MixPath::Scalar;
+#endif
+}
+
+const MixKernels& mixKernels(MixPath path)
+{
+#ifdef QELMIN_AVX2_PATH
+    if (path == MixPath::Avx2) {
+        return Avx2MixKernels;
+    }
+#endif
+    (void)path;
+    return ScalarMixKernels;
+}
+
+const char* mixPathName(MixPath path)
+{
+    return path == MixPath::Avx2 ? "avx2" : "scalar";
+}
+
+} // namespace qelmin

@@ -1,0 +1,107 @@
+// The mixing kernels with AVX2: eight frames of a channel at a time, with
+// the same integer arithmetic as the scalar ones, so the same sums.
+#include "output/mix_kernels_avx2.h"
+
+#ifdef QELMIN_AVX2_PATH
+
+#include <immintrin.h>
+
+namespace qelmin {
+namespace {
+
+constexpr std::size_t Lanes = 8;
+
+// Up to this step the eight bytes of eight frames lie within 16 bytes of
+// the first: 7 · step + 4095 < 16 · 4096.
+constexpr std::uint32_t WindowStep = 8192;
+
+// Each lane's signed byte moved to bits 8 … 15 of the lane, zeros elsewhere,
+// so that an arithmetic shift of the low 16 bits gives the signed sample.
+constexpr std::int32_t ByteOneOnly = static_cast<std::int32_t>(0x80800080);
+
+__attribute__((target("avx2"))) inline __m256i laneNumbers()
+{
+    return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The eight frames' samples, sign-extended into the low 16 bits of each
+// lane (the high 16 bits 0), from the 16 bytes starting at `window`, the
+// byte of the group's first frame.
+__attribute__((target("avx2"))) inline __m256i samplesFromWindow(const std::uint8_t* window, __m256i offsets,
+                                                                  std::uint32_t firstOffset)
+{
+    const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)));
+    const __m256i index = _mm256_sub_epi32(offsets, _mm256_set1_epi32(static_cast<std::int32_t>(firstOffset)));
+    const __m256i control = _mm256_or_si256(_mm256_slli_epi32(index, 8), _mm256_set1_epi32(ByteOneOnly));
+    return _mm256_srai_epi16(_mm256_shuffle_epi8(bytes, control), 8);
+}
+
+// The same for steps too long for one window: each lane reads its own four
+// bytes. The high 16 bits of each lane keep a byte that the multiply-add
+// weighs with the volume's high half, 0.
+__attribute__((target("avx2"))) inline __m256i samplesGathered(const std::uint8_t* sample, __m256i offsets)
+{
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(sample), offsets, 1);
+    return _mm256_srai_epi16(_mm256_slli_epi32(words, 8), 8);
+}
+
+// Mix volumes are 1 … 64, so the high 16 bits of each volume lane are 0 and
+// the multiply-add gives the 32-bit product of sample and volume.
+template <bool Ramp, bool Window>
+__attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::uint32_t& position, std::uint32_t step,
+                                              std::int32_t& volume, std::int32_t volumeStep, std::int32_t*& sums,
+                                              std::size_t groups)
+{
+    const __m256i lanes = laneNumbers();
+    __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(position)),
+                                         _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<std::int32_t>(step))));
+    const __m256i positionAdvance = _mm256_set1_epi32(static_cast<std::int32_t>(step * Lanes));
+    __m256i volumes = _mm256_add_epi32(_mm256_set1_epi32(volume), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(volumeStep)));
+    const __m256i volumeAdvance = _mm256_set1_epi32(volumeStep * static_cast<std::int32_t>(Lanes));
+    for (std::size_t g = 0; g < groups; ++g) {
+        const __m256i offsets = _mm256_srli_epi32(positions, 12);
+        const std::uint32_t firstOffset = position >> 12;
+        const __m256i samples =
+            Window ? samplesFromWindow(sample + firstOffset, offsets, firstOffset) : samplesGathered(sample, offsets);
+        auto* out = reinterpret_cast<__m256i*>(sums);
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_madd_epi16(samples, volumes)));
+        positions = _mm256_add_epi32(positions, positionAdvance);
+        position += step * static_cast<std::uint32_t>(Lanes);
+        if constexpr (Ramp) {
+            volumes = _mm256_add_epi32(volumes, volumeAdvance);
+            volume += volumeStep * static_cast<std::int32_t>(Lanes);
+        }
+        sums += Lanes;
+    }
+}
+
+template <bool Ramp>
+__attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
+                                             std::int32_t volume, std::int32_t volumeStep, std::int32_t* sums,
+                                             std::size_t frames)
+{
+    const std::size_t groups = frames / Lanes;
+    if (step <= WindowStep) {
+        mixLanes<Ramp, true>(sample, position, step, volume, volumeStep, sums, groups);
+    } else {
+        mixLanes<Ramp, false>(sample, position, step, volume, volumeStep, sums, groups);
+    }
+    for (std::size_t i = groups * Lanes; i < frames; ++i) {
+        *sums++ += volume * static_cast<std::int8_t>(sample[position >> 12]);
+        position += step;
+        volume += Ramp ? volumeStep : 0;
+    }
+}
+
+} // namespace
+
+const MixKernels Avx2MixKernels{mixAvx2<false>, mixAvx2<true>};
+
+bool processorHasAvx2()
+{
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+} // namespace qelmin
+
+#endif
