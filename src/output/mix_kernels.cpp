@@ -47,7 +47,21 @@ void mixRamp(const std::uint8_t* sample, std::uint32_t position, std::uint32_t s
     }
 }
 
-constexpr MixKernels ScalarMixKernels{mixSteady, mixRamp};
+// Written so that compilers turn it into vector code of their own.
+void storeFrames(std::uint8_t* __restrict out, const std::int32_t* __restrict left,
+                 const std::int32_t* __restrict right, std::size_t frames)
+{
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto leftBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(left[i]) + left[i + 1]) >> 1);
+        const auto rightBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(right[i]) + right[i + 1]) >> 1);
+        out[4 * i] = static_cast<std::uint8_t>(leftBits);
+        out[4 * i + 1] = static_cast<std::uint8_t>(leftBits >> 8);
+        out[4 * i + 2] = static_cast<std::uint8_t>(rightBits);
+        out[4 * i + 3] = static_cast<std::uint8_t>(rightBits >> 8);
+    }
+}
+
+constexpr MixKernels ScalarMixKernels{mixSteady, mixRamp, storeFrames};
 
 #ifdef QELMIN_AVX2_PATH
 bool simdForbidden()

@@ -14,11 +14,19 @@ namespace qelmin {
 using MixKernel = void (*)(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
                            std::int32_t volume, std::int32_t volumeStep, std::int32_t* sums, std::size_t frames);
 
+// Writes `frames` stereo frames (left, right: signed 16-bit little-endian)
+// from each side's raw sums, which start with the previous frame's: each
+// output sample is the average of its frame's sum and the previous one's,
+// that one cut to 16 bits.
+using StoreKernel = void (*)(std::uint8_t* out, const std::int32_t* left, const std::int32_t* right,
+                             std::size_t frames);
+
 // A mixing path: one kernel for a steady volume (volumeStep 0), one for a
-// ramp (volumeStep ±1).
+// ramp (volumeStep ±1), and the smoothing into output frames.
 struct MixKernels {
     MixKernel steady;
     MixKernel ramp;
+    StoreKernel store;
 };
 
 // The scalar path runs everywhere; the AVX2 path exists in x86-64 builds and

@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace qelmin {
 namespace {
 
@@ -93,9 +95,37 @@ __attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::ui
     }
 }
 
+// Eight frames' output samples of one side: each sum averaged with the
+// previous one cut to 16 bits.
+__attribute__((target("avx2"))) inline __m256i averaged(const std::int32_t* sums)
+{
+    const __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums));
+    const __m256i current = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 1));
+    const __m256i previous16 = _mm256_srai_epi32(_mm256_slli_epi32(previous, 16), 16);
+    return _mm256_srai_epi32(_mm256_add_epi32(previous16, current), 1);
+}
+
+// Eight frames a pass, the left sample in each frame's low half; the frames
+// are little-endian words.
+__attribute__((target("avx2"))) void storeAvx2(std::uint8_t* out, const std::int32_t* left,
+                                               const std::int32_t* right, std::size_t frames)
+{
+    std::size_t i = 0;
+    for (; i + Lanes <= frames; i += Lanes) {
+        const __m256i frame = _mm256_blend_epi16(averaged(left + i), _mm256_slli_epi32(averaged(right + i), 16), 0xAA);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), frame);
+    }
+    for (; i < frames; ++i) {
+        const auto leftBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(left[i]) + left[i + 1]) >> 1);
+        const auto rightBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(right[i]) + right[i + 1]) >> 1);
+        const std::uint32_t word = leftBits | std::uint32_t{rightBits} << 16;
+        std::memcpy(out + 4 * i, &word, sizeof word);
+    }
+}
+
 } // namespace
 
-const MixKernels Avx2MixKernels{mixAvx2<false>, mixAvx2<true>};
+const MixKernels Avx2MixKernels{mixAvx2<false>, mixAvx2<true>, storeAvx2};
 
 bool processorHasAvx2()
 {

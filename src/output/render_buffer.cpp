@@ -43,21 +43,6 @@ std::size_t framesBefore(std::uint64_t clock, std::uint64_t time)
     return time > clock ? static_cast<std::size_t>((time - clock - 1) / 4) : 0;
 }
 
-// Each output sample is the average of its frame's and the previous frame's
-// sums. Written so that compilers turn it into vector code.
-void storeFrames(std::uint8_t* __restrict out, const std::int32_t* __restrict left,
-                 const std::int32_t* __restrict right)
-{
-    for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
-        const auto leftBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(left[i]) + left[i + 1]) >> 1);
-        const auto rightBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(right[i]) + right[i + 1]) >> 1);
-        out[BytesPerFrame * i] = static_cast<std::uint8_t>(leftBits);
-        out[BytesPerFrame * i + 1] = static_cast<std::uint8_t>(leftBits >> 8);
-        out[BytesPerFrame * i + 2] = static_cast<std::uint8_t>(rightBits);
-        out[BytesPerFrame * i + 3] = static_cast<std::uint8_t>(rightBits >> 8);
-    }
-}
-
 } // namespace
 
 void mixChannel(ChannelState& channel, const Module& module, std::int32_t& sideSum)
@@ -125,7 +110,7 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
         frame += frames;
     }
 
-    storeFrames(destination.data(), sums.left.data(), sums.right.data());
+    kernels.store(destination.data(), sums.left.data(), sums.right.data(), FramesPerBuffer);
     player.render.prevLeft = static_cast<std::int16_t>(sums.left.back());
     player.render.prevRight = static_cast<std::int16_t>(sums.right.back());
 }
