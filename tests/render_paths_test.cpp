@@ -1,0 +1,123 @@
+// Every mixing path must give the very bytes of the frame-by-frame
+// reference render (the readable statement of the arithmetic) on every
+// module the suites know: the fuzzer's seeds in every format, the busy
+// benchmark modules, the demo and the fuzzer's findings, 30 seconds each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "bench/busy_module.h"
+#include "fuzz/reference_render.h"
+#include "fuzz/seed_modules.h"
+#include "output/render_buffer.h"
+#include "support/module_builder.h"
+#include "support/player_fixture.h"
+
+namespace qelmin::testing {
+namespace {
+
+constexpr unsigned PlayedBuffers = 30 * FramesPerSecond / FramesPerBuffer + 1;
+
+struct KnownModule {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in{path, std::ios::binary};
+    return {std::istreambuf_iterator<char>{in}, {}};
+}
+
+// Very high notes on long samples, fading in and out: steps of up to four
+// bytes a frame, beyond what one vector load covers, in runs and in ramps.
+std::vector<std::uint8_t> highNotes()
+{
+    SampleDescription noise{.length = 60000, .repeatStart = 20000, .repeatLength = 40000};
+    for (std::uint32_t i = 0; i < noise.length; ++i) {
+        noise.data.push_back(static_cast<std::int8_t>(i * 2654435761u >> 24));
+    }
+    ModuleBuilder mod{"6CHN"};
+    mod.sample(1, noise);
+    mod.order({0});
+    const std::uint16_t periods[] = {113, 60, 40, 32, 28, 80};
+    const std::uint8_t slides[] = {0x20, 0x02}; // up, down
+    for (unsigned c = 0; c < 6; ++c) {
+        mod.cell(0, 0, c, {.sample = 1, .period = periods[c], .effect = 0xA, .param = slides[c % 2]});
+        mod.cell(0, 8, c, {.effect = 0x1, .param = 0x01}); // portamento up: ever shorter periods
+        mod.cell(0, 16, c, {.effect = 0x7, .param = 0x8F}); // tremolo: ramps every tick
+    }
+    return mod.build();
+}
+
+std::vector<KnownModule> everyKnownModule()
+{
+    std::vector<KnownModule> modules{{"high notes", highNotes()}};
+    for (fuzzing::Seed& seed : fuzzing::seeds()) {
+        modules.push_back({"seed " + seed.name, std::move(seed.bytes)});
+    }
+    for (const char* tag : {"M.K.", "6CHN", "8CHN", "10CH", "12CH"}) {
+        modules.push_back({std::string{"busy "} + tag, bench::busyModule(tag)});
+    }
+    modules.push_back({"demo", fileBytes(DEMO_MODULE)});
+    for (const auto& entry : std::filesystem::directory_iterator{QELMIN_REGRESSIONS_DIR}) {
+        if (entry.path().extension() == ".mod") {
+            modules.push_back({"regression " + entry.path().filename().string(), fileBytes(entry.path())});
+        }
+    }
+    return modules;
+}
+
+// Where the path first parts from the reference, described, or an empty text.
+std::string firstDifference(const std::vector<std::uint8_t>& file, MixPath path)
+{
+    const auto player = loadedPlayer(file);
+    if (player->module.song.songLength == 0) {
+        return {}; // an empty song plays nothing
+    }
+    fuzzing::ReferencePlay reference{player->replay, player->render};
+    std::array<std::uint8_t, BufferBytes> fast;
+    std::array<std::uint8_t, BufferBytes> expected;
+    for (unsigned buffer = 0; buffer < PlayedBuffers; ++buffer) {
+        renderBuffer(*player, fast, path);
+        (void)fuzzing::renderReference(reference, player->module, expected);
+        if (fast != expected) {
+            const auto frame = (std::mismatch(fast.begin(), fast.end(), expected.begin()).first - fast.begin()) / 4;
+            return "buffer " + std::to_string(buffer) + ", frame " + std::to_string(frame);
+        }
+    }
+    for (unsigned c = 0; c < MaxChannelCount; ++c) {
+        const ChannelState& mine = player->replay.channels[c];
+        const ChannelState& theirs = reference.replay.channels[c];
+        if (mine.position != theirs.position || mine.endLimit != theirs.endLimit || mine.mixCurrent != theirs.mixCurrent
+            || mine.playState != theirs.playState) {
+            return "channel " + std::to_string(c) + "'s state at the end";
+        }
+    }
+    return {};
+}
+
+TEST(RenderPaths, GiveTheReferenceBytesOnEveryKnownModule)
+{
+    const std::vector<KnownModule> modules = everyKnownModule();
+    ASSERT_GT(modules.size(), 40u);
+    for (const KnownModule& module : modules) {
+        for (const MixPath path : availableMixPaths()) {
+            EXPECT_EQ(firstDifference(module.bytes, path), "") << module.name << " through " << mixPathName(path);
+        }
+    }
+}
+
+TEST(RenderPaths, TheScalarPathIsAlwaysThereAndTheChosenOneIsAvailable)
+{
+    const std::span<const MixPath> paths = availableMixPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), MixPath::Scalar);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), chosenMixPath()), paths.end());
+}
+
+} // namespace
+} // namespace qelmin::testing
