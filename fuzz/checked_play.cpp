@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "fuzz/reference_render.h"
 
@@ -180,25 +181,38 @@ std::string playChecked(std::span<const std::uint8_t> input)
         return {}; // an empty song: nothing is played
     }
     auto reference = std::make_unique<ReferencePlay>(ReferencePlay{player->replay, player->render});
+    // One player for each mixing path this processor runs, each held to the reference.
+    const std::span<const MixPath> paths = availableMixPaths();
+    std::vector<std::unique_ptr<Player>> players;
+    players.push_back(std::move(player));
+    while (players.size() < paths.size()) {
+        players.push_back(std::make_unique<Player>(*players.front()));
+    }
     const std::uint64_t skips = skipMask(input);
     std::array<std::uint8_t, BufferBytes> fast;
     std::array<std::uint8_t, BufferBytes> expected;
     for (unsigned b = 0; b < PlayedBuffers; ++b) {
         if ((skips >> b & 1) != 0) {
-            skipToNextOrder(player->replay, player->module, console);
-            skipToNextOrder(reference->replay, player->module, console);
+            for (const auto& each : players) {
+                skipToNextOrder(each->replay, each->module, console);
+            }
+            skipToNextOrder(reference->replay, players.front()->module, console);
         }
-        renderBuffer(*player, fast);
-        std::string broken = renderReference(*reference, player->module, expected);
-        if (broken.empty()) {
-            broken = compareWithReference(*player, *reference, fast, expected);
+        std::string broken = renderReference(*reference, players.front()->module, expected);
+        for (std::size_t p = 0; p < paths.size() && broken.empty(); ++p) {
+            renderBuffer(*players[p], fast, paths[p]);
+            broken = compareWithReference(*players[p], *reference, fast, expected);
+            if (!broken.empty() && paths.size() > 1) {
+                broken = std::string{"through the "} + mixPathName(paths[p]) + " path, " + broken;
+            }
         }
         if (!broken.empty()) {
             return "in buffer " + std::to_string(b) + ", " + broken;
         }
-        broken = checkInvariants(*player, b + 1);
-        if (!broken.empty()) {
-            return broken;
+        for (const auto& each : players) {
+            if (broken = checkInvariants(*each, b + 1); !broken.empty()) {
+                return broken;
+            }
         }
     }
     return {};
