@@ -3,6 +3,7 @@
 #include <array>
 
 #include "output/mix_kernels_avx2.h"
+#include "output/render_buffer.h"
 
 #ifdef QELMIN_AVX2_PATH
 #include <cstdlib>
@@ -47,17 +48,18 @@ void mixRamp(const std::uint8_t* sample, std::uint32_t position, std::uint32_t s
     }
 }
 
-// Written so that compilers turn it into vector code of their own.
+// Written so that compilers turn it into vector code of their own: a fixed
+// count, no aliasing.
 void storeFrames(std::uint8_t* __restrict out, const std::int32_t* __restrict left,
-                 const std::int32_t* __restrict right, std::size_t frames)
+                 const std::int32_t* __restrict right)
 {
-    for (std::size_t i = 0; i < frames; ++i) {
+    for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
         const auto leftBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(left[i]) + left[i + 1]) >> 1);
         const auto rightBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(right[i]) + right[i + 1]) >> 1);
-        out[4 * i] = static_cast<std::uint8_t>(leftBits);
-        out[4 * i + 1] = static_cast<std::uint8_t>(leftBits >> 8);
-        out[4 * i + 2] = static_cast<std::uint8_t>(rightBits);
-        out[4 * i + 3] = static_cast<std::uint8_t>(rightBits >> 8);
+        out[BytesPerFrame * i] = static_cast<std::uint8_t>(leftBits);
+        out[BytesPerFrame * i + 1] = static_cast<std::uint8_t>(leftBits >> 8);
+        out[BytesPerFrame * i + 2] = static_cast<std::uint8_t>(rightBits);
+        out[BytesPerFrame * i + 3] = static_cast<std::uint8_t>(rightBits >> 8);
     }
 }
 

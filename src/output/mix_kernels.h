@@ -14,12 +14,11 @@ namespace qelmin {
 using MixKernel = void (*)(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
                            std::int32_t volume, std::int32_t volumeStep, std::int32_t* sums, std::size_t frames);
 
-// Writes `frames` stereo frames (left, right: signed 16-bit little-endian)
-// from each side's raw sums, which start with the previous frame's: each
-// output sample is the average of its frame's sum and the previous one's,
-// that one cut to 16 bits.
-using StoreKernel = void (*)(std::uint8_t* out, const std::int32_t* left, const std::int32_t* right,
-                             std::size_t frames);
+// Writes one buffer's stereo frames (left, right: signed 16-bit
+// little-endian) from each side's raw sums, which start with the previous
+// frame's: each output sample is the average of its frame's sum and the
+// previous one's, that one cut to 16 bits.
+using StoreKernel = void (*)(std::uint8_t* out, const std::int32_t* left, const std::int32_t* right);
 
 // A mixing path: one kernel for a steady volume (volumeStep 0), one for a
 // ramp (volumeStep ±1), and the smoothing into output frames.

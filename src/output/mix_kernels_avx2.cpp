@@ -6,7 +6,7 @@
 
 #include <immintrin.h>
 
-#include <cstring>
+#include "output/render_buffer.h"
 
 namespace qelmin {
 namespace {
@@ -108,18 +108,12 @@ __attribute__((target("avx2"))) inline __m256i averaged(const std::int32_t* sums
 // Eight frames a pass, the left sample in each frame's low half; the frames
 // are little-endian words.
 __attribute__((target("avx2"))) void storeAvx2(std::uint8_t* out, const std::int32_t* left,
-                                               const std::int32_t* right, std::size_t frames)
+                                               const std::int32_t* right)
 {
-    std::size_t i = 0;
-    for (; i + Lanes <= frames; i += Lanes) {
+    static_assert(FramesPerBuffer % Lanes == 0 && BytesPerFrame == sizeof(std::int32_t));
+    for (std::size_t i = 0; i < FramesPerBuffer; i += Lanes) {
         const __m256i frame = _mm256_blend_epi16(averaged(left + i), _mm256_slli_epi32(averaged(right + i), 16), 0xAA);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), frame);
-    }
-    for (; i < frames; ++i) {
-        const auto leftBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(left[i]) + left[i + 1]) >> 1);
-        const auto rightBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(right[i]) + right[i + 1]) >> 1);
-        const std::uint32_t word = leftBits | std::uint32_t{rightBits} << 16;
-        std::memcpy(out + 4 * i, &word, sizeof word);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + BytesPerFrame * i), frame);
     }
 }
 

@@ -110,7 +110,7 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
         frame += frames;
     }
 
-    kernels.store(destination.data(), sums.left.data(), sums.right.data(), FramesPerBuffer);
+    kernels.store(destination.data(), sums.left.data(), sums.right.data());
     player.render.prevLeft = static_cast<std::int16_t>(sums.left.back());
     player.render.prevRight = static_cast<std::int16_t>(sums.right.back());
 }
