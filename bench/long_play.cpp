@@ -65,8 +65,7 @@ int main(int argc, char** argv)
     if (in.bad()) {
         fail("cannot read " + file);
     }
-    SilentConsole console;
-    if (!loadSong(*player, console)) {
+    if (!loadSong(*player).playable) {
         fail(file + " has an empty song");
     }
 

@@ -17,8 +17,7 @@ void renderBusyModule(benchmark::State& state, const char* tag)
 {
     const std::vector<std::uint8_t> file = busyModule(tag);
     const auto player = testing::playerWithImage(file);
-    SilentConsole console;
-    if (!loadSong(*player, console)) {
+    if (!loadSong(*player).playable) {
         state.SkipWithError("the busy module has no song");
         return;
     }

@@ -9,7 +9,7 @@
 
 #include "qelmin.h"
 
-#include "api/text_console.h"
+#include "console_text/console_text.h"
 #include "fuzz/checked_play.h"
 #include "output/render_buffer.h"
 #include "replay/replay.h"
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static auto apiBlock = std::make_unique<ApiBlock>();
     static auto core = std::make_unique<Player>();
-    static_assert(sizeof(ApiBlock::bytes) >= sizeof(Player) + api::TextConsole::Capacity + BufferBytes + 64);
+    static_assert(sizeof(ApiBlock::bytes) >= sizeof(Player) + ConsoleText::Capacity + BufferBytes + 64);
     if (qelmin_player_size() > sizeof apiBlock->bytes) {
         fail("the player block outgrew the fuzzer's");
     }
@@ -64,13 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     *core = Player{};
     std::memcpy(core->module.image.bytes.data(), data, size < ModuleImageSize ? size : ModuleImageSize);
-    api::TextConsole console;
-    console.clear();
-    const bool playable = loadSong(*core, console);
+    const ParseReport report = loadSong(*core);
+    const bool playable = report.playable;
     if (qelmin_load(player, data, size) != (playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG)) {
         fail("load result");
     }
-    if (std::strcmp(qelmin_text(player), console.c_str()) != 0) {
+    if (std::strcmp(qelmin_text(player), diagnosticsText(report).c_str()) != 0) {
         fail("diagnostics");
     }
     if (!playable) {
@@ -82,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::int16_t, 2 * FramesPerBuffer> rendered{};
     for (unsigned buffer = 0; buffer < fuzzing::PlayedBuffers; ++buffer) {
         if (choices.next(8) == 0) {
-            console.clear();
-            skipToNextOrder(core->replay, core->module, console);
-            if (std::strcmp(qelmin_skip(player), console.c_str()) != 0) {
+            const ConsoleText line = skipText(skipToNextOrder(core->replay, core->module));
+            if (std::strcmp(qelmin_skip(player), line.c_str()) != 0) {
                 fail("skip line");
             }
         }
@@ -100,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         const SongPosition& position = core->replay.position;
+        const SongHeader& song = core->module.song;
+        const std::uint32_t row = position.rowOffset % song.patternSize / (song.channelCount * CellSize);
         if (qelmin_order_index(player) != position.orderIndex ||
-            qelmin_pattern(player) != core->module.orderEntry(position.orderIndex) || qelmin_row(player) >= 64) {
+            qelmin_pattern(player) != core->module.orderEntry(position.orderIndex) || qelmin_row(player) != row) {
             fail("song position");
         }
     }

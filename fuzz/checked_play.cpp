@@ -109,7 +109,9 @@ public:
         const ReplayClock& clock = player.replay.clock;
         if (clock.speed == 0 || clock.tickCounter >= clock.speed) fail("tick counter not below speed", 0, clock.tickCounter);
         if (clock.nextTickTime <= clock.outputClock) fail("a due tick did not run", 0, clock.nextTickTime);
-        if (clock.tickLength < 441000 / 255 || clock.tickLength > 441000 / 33) fail("tick length", 0, clock.tickLength);
+        if (clock.tickLength < tickLengthFor(255) || clock.tickLength > tickLengthFor(33)) {
+            fail("tick length not a tempo's", 0, clock.tickLength);
+        }
     }
 
     std::string result() const { return report.str(); }
@@ -176,8 +178,7 @@ std::string playChecked(std::span<const std::uint8_t> input)
     auto player = std::make_unique<Player>();
     std::copy_n(input.begin(), std::min(input.size(), player->module.image.bytes.size()),
                 player->module.image.bytes.begin());
-    SilentConsole console;
-    if (!loadSong(*player, console)) {
+    if (!loadSong(*player).playable) {
         return {}; // an empty song: nothing is played
     }
     auto reference = std::make_unique<ReferencePlay>(ReferencePlay{player->replay, player->render});
@@ -194,9 +195,9 @@ std::string playChecked(std::span<const std::uint8_t> input)
     for (unsigned b = 0; b < PlayedBuffers; ++b) {
         if ((skips >> b & 1) != 0) {
             for (const auto& each : players) {
-                skipToNextOrder(each->replay, each->module, console);
+                (void)skipToNextOrder(each->replay, each->module);
             }
-            skipToNextOrder(reference->replay, players.front()->module, console);
+            (void)skipToNextOrder(reference->replay, players.front()->module);
         }
         std::string broken = renderReference(*reference, players.front()->module, expected);
         for (std::size_t p = 0; p < paths.size() && broken.empty(); ++p) {

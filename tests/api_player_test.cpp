@@ -64,8 +64,8 @@ std::vector<std::int16_t> apiStream(qelmin_player* player, const std::vector<std
 TEST(ApiPlayer, LoadGivesTheDiagnosticsAndRendersTheCoreStreamInAnyChunks)
 {
     const std::vector<std::uint8_t> file = songFile();
-    RecordingConsole console;
-    auto core = loadedPlayer(file, console);
+    std::string diagnostics;
+    auto core = loadedPlayer(file, &diagnostics);
     const std::vector<std::int16_t> expected = coreStream(*core, 12);
     ASSERT_NE(std::count(expected.begin(), expected.end(), 0), static_cast<long>(expected.size()));
 
@@ -76,7 +76,7 @@ TEST(ApiPlayer, LoadGivesTheDiagnosticsAndRendersTheCoreStreamInAnyChunks)
     for (const auto& chunks : chunkings) {
         ASSERT_EQ(std::accumulate(chunks.begin(), chunks.end(), std::size_t{0}), 12 * 2048u);
         ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
-        EXPECT_EQ(qelmin_text(block.get()), console.text);
+        EXPECT_EQ(qelmin_text(block.get()), diagnostics);
         EXPECT_EQ(apiStream(block.get(), chunks), expected) << "chunks from " << chunks[1];
     }
 }
@@ -104,11 +104,9 @@ TEST(ApiPlayer, LoadingAgainStartsAfreshInTheSameBlock)
 TEST(ApiPlayer, SkipPrintsItsLineAndMovesPlayLikeTheSkipKey)
 {
     const std::vector<std::uint8_t> file = songFile();
-    RecordingConsole coreConsole;
-    auto core = loadedPlayer(file, coreConsole);
+    auto core = loadedPlayer(file);
     std::vector<std::int16_t> expected = coreStream(*core, 2);
-    coreConsole.text.clear();
-    skipToNextOrder(core->replay, core->module, coreConsole);
+    const std::string coreLine = skipLine(*core);
     const std::vector<std::int16_t> afterSkip = coreStream(*core, 4);
     expected.insert(expected.end(), afterSkip.begin(), afterSkip.end());
 
@@ -118,7 +116,7 @@ TEST(ApiPlayer, SkipPrintsItsLineAndMovesPlayLikeTheSkipKey)
     ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
     std::vector<std::int16_t> stream = apiStream(block.get(), {3000});
     const std::string line = qelmin_skip(block.get());
-    EXPECT_EQ(line, coreConsole.text);
+    EXPECT_EQ(line, coreLine);
     EXPECT_EQ(line, "00000005 \r\n");
     EXPECT_EQ(qelmin_text(block.get()), line);
     EXPECT_EQ(qelmin_order_index(block.get()), 1u);

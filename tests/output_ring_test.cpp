@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output/output_ring.h"
+#include "output/render_buffer.h"
 #include "support/module_builder.h"
 #include "support/player_fixture.h"
 
@@ -15,13 +16,13 @@ using testing::loadedPlayer;
 using testing::ModuleBuilder;
 
 // A device that records the buffers queued on it, with what they held, and
-// a main loop that counts the refill messages posted to it. `onWrite` plays
-// the device's or the timer's thread acting while a buffer is being queued.
-class FakeOutput final : public OutputPort {
-public:
+// a main loop that counts the refill messages the timer posts to it.
+// `onWrite` plays the device's or the timer's thread acting while a buffer is
+// being queued.
+struct FakeOutput {
     explicit FakeOutput(OutputRing& deviceRing) : ring(deviceRing) {}
 
-    void writeBuffer(unsigned index) override
+    void operator()(unsigned index)
     {
         written.push_back(index);
         contents.emplace_back(ring.buffers[index].begin(), ring.buffers[index].end());
@@ -29,7 +30,12 @@ public:
             onWrite();
         }
     }
-    void postRefill() override { ++posted; }
+    void timerFired()
+    {
+        if (refillWanted(ring)) {
+            ++posted;
+        }
+    }
 
     OutputRing& ring;
     std::vector<unsigned> written;
@@ -153,16 +159,16 @@ TEST_F(OutputRingTest, BuffersFinishedWhileThePumpRunsAreRefilledInTheSameRun)
 TEST_F(OutputRingTest, TimerPostsARefillExceptWhileThePumpRuns)
 {
     primeWith(0);
-    onRefillTimer(*ring, output);
+    output.timerFired();
     EXPECT_EQ(output.posted, 1);
 
-    output.onWrite = [&] { onRefillTimer(*ring, output); };
+    output.onWrite = [&] { output.timerFired(); };
     finish(2);
     refillPump(*ring, *player, output);
     EXPECT_EQ(output.written.size(), 4u + 2u);
     EXPECT_EQ(output.posted, 1);
 
-    onRefillTimer(*ring, output);
+    output.timerFired();
     EXPECT_EQ(output.posted, 2);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "console_text/console_text.h"
 #include "module/parse_module.h"
+#include "output/render_buffer.h"
 #include "support/module_builder.h"
 #include "support/player_fixture.h"
 
@@ -9,16 +11,17 @@ namespace {
 
 struct Parsed {
     std::unique_ptr<Player> player;
-    std::string console;
+    ParseReport report;
+    std::string console; // as the player prints the report
     bool playable;
 };
 
 Parsed parse(const std::vector<std::uint8_t>& file)
 {
-    Parsed parsed{playerWithImage(file), {}, false};
-    RecordingConsole console;
-    parsed.playable = parseModule(parsed.player->module, console);
-    parsed.console = console.text;
+    Parsed parsed{playerWithImage(file), {}, {}, false};
+    parsed.report = parseModule(parsed.player->module);
+    parsed.console = diagnosticsText(parsed.report).view();
+    parsed.playable = parsed.report.playable;
     return parsed;
 }
 
@@ -53,6 +56,8 @@ TEST(ParseModule, TagDecidesChannelsAndSampleSlots)
         EXPECT_EQ(parsed.console, header(c.channels, c.slots - 1)) << c.tag;
         EXPECT_EQ(song.channelCount, c.channels) << c.tag;
         EXPECT_EQ(song.slotCount, c.slots) << c.tag;
+        EXPECT_EQ(parsed.report.channelCount, c.channels) << c.tag;
+        EXPECT_EQ(parsed.report.slotCount, c.slots) << c.tag;
         EXPECT_EQ(song.patternSize, c.channels * 256) << c.tag;
         EXPECT_EQ(song.patternBase, c.slots == 32 ? 1084u : 600u) << c.tag;
         EXPECT_EQ(song.orderTable, c.slots == 32 ? 952u : 472u) << c.tag;
@@ -117,9 +122,14 @@ TEST(ParseModule, WarningsNameTheirSlotAndComeInSlotOrder)
     mod.sample(3, {.length = 10, .repeatStart = 8, .repeatLength = 4});
     mod.sample(31, {.length = 10, .repeatLength = 12});
     mod.order({0});
-    EXPECT_EQ(parse(mod.build()).console, header(4, 31) +
-                                              "(why does my loop run beyond end of sample??\?) 00000003 \r\n"
-                                              "(why is my loop longer than the sample??\?) 0000001F \r\n");
+    const Parsed parsed = parse(mod.build());
+    EXPECT_EQ(parsed.console, header(4, 31) +
+                                  "(why does my loop run beyond end of sample??\?) 00000003 \r\n"
+                                  "(why is my loop longer than the sample??\?) 0000001F \r\n");
+    for (unsigned slot = 0; slot < SampleSlotCount; ++slot) {
+        const unsigned expected = slot == 3 ? LoopMovedInside : slot == 31 ? LoopShortened : 0;
+        EXPECT_EQ(parsed.report.loopRepairs[slot], expected) << slot;
+    }
 }
 
 TEST(ParseModule, EmptySongStillPrintsItsLoopWarnings)

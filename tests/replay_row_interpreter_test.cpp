@@ -54,8 +54,7 @@ TEST(ReplayClock, FirstRowTickRunsInFrame882)
     for (const std::uint64_t start : {std::uint64_t{0}, (std::uint64_t{1} << 32) - 8}) {
         auto player = playerWithImage(twoSampleSong().build());
         player->replay.clock.outputClock = start;
-        RecordingConsole console;
-        ASSERT_TRUE(loadSong(*player, console));
+        ASSERT_TRUE(loadSong(*player).playable);
         const ReplayClock& clock = player->replay.clock;
 
         EXPECT_EQ(framesToNextTick(*player), 882u) << start;

@@ -304,13 +304,11 @@ TEST(SkipToNextOrder, TwiceWithinOneRowMovesTwoEntries)
                                         });
     runTicks(*player, 3);
     ASSERT_EQ(player->replay.position.loopCounter, 2);
-    RecordingConsole console;
-
-    skipToNextOrder(player->replay, player->module, console);
-    skipToNextOrder(player->replay, player->module, console);
+    std::string lines = skipLine(*player);
+    lines += skipLine(*player);
 
     const SongPosition& position = player->replay.position;
-    EXPECT_EQ(console.text, "00000005 \r\n00000007 \r\n");
+    EXPECT_EQ(lines, "00000005 \r\n00000007 \r\n");
     EXPECT_EQ(position.orderIndex, 2u);
     EXPECT_EQ(nextRow(*player), (RowAddress{7, 0}));
     EXPECT_EQ(position.loopStart, rowOffsetOf(*player, 7, 0));
@@ -331,14 +329,13 @@ TEST(SkipToNextOrder, OnTheLastEntryWrapsAndPrintsThePatternMovedTo)
     mod.order({3, 5, 9}).songLength(2);
     mod.cell(3, 0, 0, {.sample = 1, .period = 428});
     auto player = loadedPlayer(mod.build());
-    RecordingConsole console;
     runTicks(*player, 1);
-    skipToNextOrder(player->replay, player->module, console);
+    std::string lines = skipLine(*player);
     ASSERT_EQ(player->replay.position.orderIndex, 1u);
 
-    skipToNextOrder(player->replay, player->module, console);
+    lines += skipLine(*player);
 
-    EXPECT_EQ(console.text, "00000005 \r\n00000003 \r\n");
+    EXPECT_EQ(lines, "00000005 \r\n00000003 \r\n");
     EXPECT_EQ(player->replay.position.orderIndex, 0u);
     EXPECT_EQ(nextRow(*player), (RowAddress{3, 0}));
     EXPECT_EQ(player->replay.channels[0].playState, FirstPass);
@@ -351,9 +348,8 @@ TEST(SongPosition, SongLongerThanTheOrderTableReadsOnIntoTheTag)
     ModuleBuilder mod = twoSampleSong();
     mod.songLength(130);
     auto player = loadedPlayer(mod.build());
-    RecordingConsole console;
     for (int i = 0; i < 128; ++i) {
-        skipToNextOrder(player->replay, player->module, console);
+        (void)skipToNextOrder(player->replay, player->module);
     }
     EXPECT_EQ(player->replay.position.orderIndex, 128u);
     EXPECT_EQ(nextRow(*player), (RowAddress{'M', 0}));
@@ -362,10 +358,9 @@ TEST(SongPosition, SongLongerThanTheOrderTableReadsOnIntoTheTag)
     EXPECT_EQ(player->replay.position.orderIndex, 129u);
     EXPECT_EQ(nextRow(*player), (RowAddress{'.', 0}));
 
-    console.text.clear();
-    skipToNextOrder(player->replay, player->module, console);
+    const std::string line = skipLine(*player);
     EXPECT_EQ(player->replay.position.orderIndex, 0u);
-    EXPECT_EQ(console.text, "00000000 \r\n");
+    EXPECT_EQ(line, "00000000 \r\n");
 }
 
 } // namespace

@@ -26,8 +26,7 @@ TEST(LongPlay, TicksKeepTheirSpacingAcrossTwoToThe32Bytes)
         constexpr std::uint64_t Start = (std::uint64_t{1} << 32) - 20 * BufferBytes;
         auto player = playerWithImage(mod.build());
         player->replay.clock.outputClock = Start;
-        RecordingConsole console;
-        ASSERT_TRUE(loadSong(*player, console));
+        ASSERT_TRUE(loadSong(*player).playable);
         const std::uint64_t firstTick = Start + 3528; // the row tick that sets the tempo
 
         std::array<std::uint8_t, BufferBytes> buffer;

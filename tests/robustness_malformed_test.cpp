@@ -28,10 +28,10 @@ struct Outcome {
 Outcome play(const std::vector<std::uint8_t>& file, unsigned buffers = fuzzing::PlayedBuffers)
 {
     Outcome outcome;
-    RecordingConsole console;
     outcome.player = playerWithImage(file);
-    outcome.playable = loadSong(*outcome.player, console);
-    outcome.console = console.text;
+    const ParseReport report = loadSong(*outcome.player);
+    outcome.playable = report.playable;
+    outcome.console = diagnosticsText(report).view();
     if (!outcome.playable) {
         return outcome;
     }
@@ -407,16 +407,14 @@ TEST(MalformedFiles, SongLength255ReadsOrdersPastTheTableAndWraps)
     ModuleBuilder mod{"M.K."};
     mod.order({0});
     mod.songLength(255);
-    RecordingConsole console;
-    auto player = loadedPlayer(mod.build(), console);
+    auto player = loadedPlayer(mod.build());
     std::array<std::uint8_t, BufferBytes> buffer;
     for (unsigned skip = 1; skip <= 255; ++skip) {
-        console.text.clear();
-        skipToNextOrder(player->replay, player->module, console);
+        const std::string line = skipLine(*player);
         renderBuffer(*player, buffer);
         ASSERT_EQ(fuzzing::checkInvariants(*player, skip), "");
         if (skip == 128) {
-            EXPECT_EQ(console.text, hexLine('M')); // the first tag byte
+            EXPECT_EQ(line, hexLine('M')); // the first tag byte
         }
     }
     EXPECT_EQ(player->replay.position.orderIndex, 0u);

@@ -12,9 +12,10 @@ exports=(qelmin_player_size qelmin_player_alignment qelmin_load qelmin_render qe
          qelmin_text qelmin_order_index qelmin_pattern qelmin_row)
 exported_functions=$(printf '_%s,' "${exports[@]}")
 
-# The core is every source of its three folders plus the console formatting.
+# The C API with what it wraps: every source of the core's three folders and
+# the console text.
 sources=("$root"/src/api/*.cpp "$root"/src/module/*.cpp "$root"/src/replay/*.cpp "$root"/src/output/*.cpp
-         "$root"/src/shell/console.cpp "$root"/web/wasm/*.cpp)
+         "$root"/src/console_text/*.cpp)
 
 # Debian's emscripten runs on the system's Node.js, which finds its modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <new>
 
-#include "api/text_console.h"
+#include "console_text/console_text.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
 #include "replay/replay.h"
 
 struct qelmin_player {
     qelmin::Player player;
-    qelmin::api::TextConsole console;
+    qelmin::ConsoleText text; // of the last load or skip
     // renderBuffer makes 2048 frames at a time; callers ask for any count, so
     // the rest of the last block waits here for the next call.
     std::array<std::uint8_t, qelmin::BufferBytes> block;
@@ -64,7 +64,9 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
     if (size != 0) {
         std::memcpy(image.bytes.data(), bytes, size < image.bytes.size() ? size : image.bytes.size());
     }
-    player->playable = qelmin::loadSong(player->player, player->console);
+    const qelmin::ParseReport report = qelmin::loadSong(player->player);
+    player->text = qelmin::diagnosticsText(report);
+    player->playable = report.playable;
     return player->playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG;
 }
 
@@ -99,14 +101,13 @@ const char* qelmin_skip(qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return "";
     }
-    player->console.clear();
-    qelmin::skipToNextOrder(player->player.replay, player->player.module, player->console);
-    return player->console.c_str();
+    player->text = qelmin::skipText(qelmin::skipToNextOrder(player->player.replay, player->player.module));
+    return player->text.c_str();
 }
 
 const char* qelmin_text(const qelmin_player* player)
 {
-    return player != nullptr ? player->console.c_str() : "";
+    return player != nullptr ? player->text.c_str() : "";
 }
 
 uint32_t qelmin_order_index(const qelmin_player* player)

@@ -71,11 +71,4 @@ struct Module {
     }
 };
 
-// The factor that turns a channel volume (0 … 64) into a mix volume, small
-// enough that the channels of one stereo side never overflow 16 bits.
-[[nodiscard]] constexpr std::uint8_t mixScaleFor(unsigned channelCount)
-{
-    return static_cast<std::uint8_t>(512 / (channelCount < 8 ? 8 : channelCount));
-}
-
 } // namespace qelmin

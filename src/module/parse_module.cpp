@@ -36,8 +36,8 @@ void readFormat(const ModuleImage& image, SongHeader& song)
 
 // Reads one sample header, repairing a loop that does not fit the sample.
 // Lengths are left in bytes; the caller converts them to fixed point.
-void readSampleHeader(const ModuleImage& image, unsigned slotNumber, SampleSlot& slot,
-                      Console& console)
+// Returns the repairs it made, as LoopRepair flags.
+std::uint8_t readSampleHeader(const ModuleImage& image, unsigned slotNumber, SampleSlot& slot)
 {
     const std::uint32_t header = FirstSampleHeader + SampleHeaderSize * (slotNumber - 1);
     const std::uint32_t length = image.wordAt(header + 22) * 2;
@@ -49,26 +49,26 @@ void readSampleHeader(const ModuleImage& image, unsigned slotNumber, SampleSlot&
     const std::uint8_t volume = image.byteAt(header + 25) & 0x7F;
     slot.volume = volume > 64 ? 64 : volume;
 
+    std::uint8_t repairs = 0;
     if (repeatLength == 2) {
         repeatLength = 0; // the format's way of saying "no loop"
     }
     if (repeatLength > length) {
         repeatLength = length;
-        console.printText("(why is my loop longer than the sample??\?) ");
-        console.printHexLine(slotNumber);
+        repairs |= LoopShortened;
     }
     if (repeatStart + repeatLength > length) {
         repeatStart = length - repeatLength;
-        console.printText("(why does my loop run beyond end of sample??\?) ");
-        console.printHexLine(slotNumber);
+        repairs |= LoopMovedInside;
     }
     slot.loopEnd = repeatLength != 0 ? repeatStart + repeatLength : 0;
     slot.loopLength = repeatLength;
+    return repairs;
 }
 
 } // namespace
 
-bool parseModule(Module& module, Console& console)
+ParseReport parseModule(Module& module)
 {
     const ModuleImage& image = module.image;
     SongHeader& song = module.song;
@@ -77,13 +77,10 @@ bool parseModule(Module& module, Console& console)
 
     readFormat(image, song);
     song.patternSize = song.channelCount * RowsPerPattern * CellSize;
-    console.printText("channels: ");
-    console.printHexLine(song.channelCount);
-    console.printText("samples: ");
-    console.printHexLine(song.slotCount - 1u);
 
+    ParseReport report{song.channelCount, song.slotCount, {}, false};
     for (unsigned slot = 1; slot < song.slotCount; ++slot) {
-        readSampleHeader(image, slot, samples.slots[slot], console);
+        report.loopRepairs[slot] = readSampleHeader(image, slot, samples.slots[slot]);
     }
 
     const std::uint32_t songLengthOffset = FirstSampleHeader + SampleHeaderSize * (song.slotCount - 1u);
@@ -107,7 +104,8 @@ bool parseModule(Module& module, Console& console)
         slot.loopLength *= FixedPointOne;
         slot.loopEnd *= FixedPointOne;
     }
-    return song.songLength != 0;
+    report.playable = song.songLength != 0;
+    return report;
 }
 
 } // namespace qelmin

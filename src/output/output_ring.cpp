@@ -1,5 +1,7 @@
 #include "output/output_ring.h"
 
+#include "output/render_buffer.h"
+
 namespace qelmin {
 
 void startOutput(OutputRing& ring)
@@ -9,30 +11,11 @@ void startOutput(OutputRing& ring)
     ring.refillCount = ring.doneCount.load();
 }
 
-void fillNext(OutputRing& ring, Player& player, OutputPort& port)
+unsigned fillNext(OutputRing& ring, Player& player)
 {
     ring.fillIndex = (ring.fillIndex + 1) & (RingBufferCount - 1);
     renderBuffer(player, ring.buffers[ring.fillIndex]);
-    port.writeBuffer(ring.fillIndex);
-}
-
-void primeOutput(OutputRing& ring, Player& player, OutputPort& port)
-{
-    for (unsigned i = 0; i < RingBufferCount; ++i) {
-        fillNext(ring, player, port);
-    }
-}
-
-void refillPump(OutputRing& ring, Player& player, OutputPort& port)
-{
-    ring.pumpBusy = 1;
-    if (ring.audioReady != 0) {
-        while (ring.doneCount.load() != ring.refillCount) {
-            ++ring.refillCount;
-            fillNext(ring, player, port);
-        }
-    }
-    ring.pumpBusy = 0;
+    return ring.fillIndex;
 }
 
 void onWaveDone(OutputRing& ring)
@@ -40,11 +23,9 @@ void onWaveDone(OutputRing& ring)
     ring.doneCount.fetch_add(1);
 }
 
-void onRefillTimer(OutputRing& ring, OutputPort& port)
+bool refillWanted(const OutputRing& ring)
 {
-    if (ring.pumpBusy.load() == 0) {
-        port.postRefill();
-    }
+    return ring.pumpBusy.load() == 0;
 }
 
 } // namespace qelmin

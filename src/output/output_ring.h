@@ -5,28 +5,15 @@
 #include <cstdint>
 
 #include "output/player.h"
-#include "output/render_buffer.h"
+#include "replay/audio_format.h"
 
 namespace qelmin {
-
-inline constexpr unsigned RingBufferCount = 4;
-
-// What the ring needs of the system: the audio device that plays its buffers
-// in the order they are written, and the main loop that runs refills.
-class OutputPort {
-public:
-    // Queues ring buffer `index` on the audio device.
-    virtual void writeBuffer(unsigned index) = 0;
-    // Asks the main loop to run refillPump; called on the timer's thread.
-    virtual void postRefill() = 0;
-
-protected:
-    ~OutputPort() = default;
-};
 
 // Four buffers of 2048 frames (about 186 ms in all) cycling between the
 // renderer and the audio device. doneCount is written by the device's thread
 // and pumpBusy read by the timer's; everything else stays on the main thread.
+// The device itself is the caller's: each operation that fills buffers hands
+// their indices to a `writeBuffer(index)` that queues them on it, in order.
 struct OutputRing {
     std::array<std::array<std::uint8_t, BufferBytes>, RingBufferCount> buffers;
     std::uint8_t fillIndex;              // the buffer filled last
@@ -40,20 +27,38 @@ struct OutputRing {
 // from the device's count.
 void startOutput(OutputRing& ring);
 
-// Renders the next buffer in turn (1, 2, 3, 0, …) and queues it.
-void fillNext(OutputRing& ring, Player& player, OutputPort& port);
+// Renders the next buffer in turn (1, 2, 3, 0, …) and returns its index.
+[[nodiscard]] unsigned fillNext(OutputRing& ring, Player& player);
 
 // Renders and queues the four buffers the device starts playing with.
-void primeOutput(OutputRing& ring, Player& player, OutputPort& port);
+template <typename WriteBuffer>
+void primeOutput(OutputRing& ring, Player& player, WriteBuffer&& writeBuffer)
+{
+    for (unsigned i = 0; i < RingBufferCount; ++i) {
+        writeBuffer(fillNext(ring, player));
+    }
+}
 
-// The refill message: refills every buffer the device has finished,
-// including those it finishes meanwhile.
-void refillPump(OutputRing& ring, Player& player, OutputPort& port);
+// The refill message: refills and queues every buffer the device has
+// finished, including those it finishes meanwhile.
+template <typename WriteBuffer>
+void refillPump(OutputRing& ring, Player& player, WriteBuffer&& writeBuffer)
+{
+    ring.pumpBusy = 1;
+    if (ring.audioReady != 0) {
+        while (ring.doneCount.load() != ring.refillCount) {
+            ++ring.refillCount;
+            writeBuffer(fillNext(ring, player));
+        }
+    }
+    ring.pumpBusy = 0;
+}
 
 // The device finished a buffer (on the device's thread).
 void onWaveDone(OutputRing& ring);
 
-// The periodic refill timer fired (on the timer's thread).
-void onRefillTimer(OutputRing& ring, OutputPort& port);
+// Whether the periodic refill timer, firing on its own thread, should post
+// the refill message: not while a refill runs.
+[[nodiscard]] bool refillWanted(const OutputRing& ring);
 
 } // namespace qelmin

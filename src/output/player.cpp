@@ -1,18 +1,18 @@
 #include "output/player.h"
 
-#include "module/parse_module.h"
+#include "output/render_buffer.h"
 #include "replay/replay.h"
 
 namespace qelmin {
 
-bool loadSong(Player& player, Console& console)
+ParseReport loadSong(Player& player)
 {
-    if (!parseModule(player.module, console)) {
-        return false;
+    const ParseReport report = parseModule(player.module);
+    if (report.playable) {
+        resetReplay(player.replay, player.module);
+        player.replay.mixScale = mixScaleFor(player.module.song.channelCount);
     }
-    resetReplay(player.replay, player.module);
-    player.replay.mixScale = mixScaleFor(player.module.song.channelCount);
-    return true;
+    return report;
 }
 
 } // namespace qelmin

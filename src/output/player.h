@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "module/module.h"
+#include "module/parse_module.h"
 #include "replay/replay_state.h"
-#include "shell/console.h"
 
 namespace qelmin {
 
@@ -22,9 +22,9 @@ struct Player {
     RenderMemory render;
 };
 
-// Parses the image already in `player.module.image` (printing the
-// diagnostics), resets the replay and sets the mix scale. Returns false for an
-// empty song, which leaves nothing to play.
-[[nodiscard]] bool loadSong(Player& player, Console& console);
+// Parses the image already in `player.module.image`, resets the replay and
+// sets the mix scale. An empty song (not `playable`) is parsed only: there is
+// nothing to play of it.
+[[nodiscard]] ParseReport loadSong(Player& player);
 
 } // namespace qelmin

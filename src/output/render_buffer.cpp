@@ -40,7 +40,7 @@ std::uint32_t wrapIntoLoop(std::uint32_t position, std::uint32_t loopEnd, std::u
 // clock value reaches `time`.
 std::size_t framesBefore(std::uint64_t clock, std::uint64_t time)
 {
-    return time > clock ? static_cast<std::size_t>((time - clock - 1) / 4) : 0;
+    return time > clock ? static_cast<std::size_t>((time - clock - 1) / BytesPerFrame) : 0;
 }
 
 } // namespace
@@ -95,7 +95,7 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
     std::size_t frame = 0;
     while (frame < FramesPerBuffer) {
         std::size_t head = 0; // the tick's frame, clocked already; it ramps
-        if (const std::uint64_t next = clock.outputClock + 4; next >= clock.rampEnd && next >= clock.nextTickTime) {
+        if (const std::uint64_t next = clock.outputClock + BytesPerFrame; next >= clock.rampEnd && next >= clock.nextTickTime) {
             clock.outputClock = next;
             processTick(replay, module);
             head = 1;
@@ -103,7 +103,7 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
         const std::uint64_t tickDue = std::max(clock.rampEnd, clock.nextTickTime);
         const std::size_t frames = std::min(FramesPerBuffer - frame, head + framesBefore(clock.outputClock, tickDue));
         const std::size_t rampFrames = std::min(frames, head + framesBefore(clock.outputClock, clock.rampEnd));
-        clock.outputClock += 4 * (frames - head);
+        clock.outputClock += BytesPerFrame * (frames - head);
         for (unsigned c = 0; c < channelCount; ++c) {
             mixChannelSpan(replay.channels[c], module, kernels, sideOf(sums, c) + frame, frames, rampFrames);
         }

@@ -6,16 +6,19 @@
 
 #include "output/mix_kernels.h"
 #include "output/player.h"
+#include "replay/audio_format.h"
 
 namespace qelmin {
 
-inline constexpr std::size_t FramesPerBuffer = 2048;
-inline constexpr std::size_t BytesPerFrame = 4; // left, right: signed 16-bit little-endian
-inline constexpr std::size_t BufferBytes = FramesPerBuffer * BytesPerFrame;
-inline constexpr unsigned FramesPerSecond = 44100;
+// The factor that turns a channel volume (0 … 64) into a mix volume, small
+// enough that the channels of one stereo side never overflow 16 bits.
+[[nodiscard]] constexpr std::uint8_t mixScaleFor(unsigned channelCount)
+{
+    return static_cast<std::uint8_t>(512 / (channelCount < 8 ? 8 : channelCount));
+}
 
-// Renders the next 2048 stereo frames, running the replay's ticks as the
-// output clock reaches them, through the chosen mixing path.
+// Renders the next FramesPerBuffer stereo frames, running the replay's ticks as
+// the output clock reaches them, through the chosen mixing path.
 void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destination);
 
 // The same through a given path, one of availableMixPaths().

@@ -7,8 +7,6 @@
 namespace qelmin {
 namespace {
 
-constexpr std::uint64_t ClockPerFrame = 4;
-
 // Whether the row the next row tick reads can move play to an order entry:
 // the last row of a pattern, or a row holding a position jump or pattern
 // break. Only such a row can move play back to the entry being played, which
@@ -35,10 +33,10 @@ bool rowCanMoveOrder(const Module& module, const SongPosition& position)
 std::uint64_t nextTickFrame(const ReplayClock& clock, std::uint64_t startClock)
 {
     const std::uint64_t due = std::max(clock.nextTickTime, clock.rampEnd);
-    if (due <= startClock + ClockPerFrame) {
+    if (due <= startClock + BytesPerFrame) {
         return 0;
     }
-    return (due - startClock + ClockPerFrame - 1) / ClockPerFrame - 1;
+    return (due - startClock + BytesPerFrame - 1) / BytesPerFrame - 1;
 }
 
 } // namespace
@@ -62,7 +60,7 @@ std::uint64_t framesInOnePass(const Player& player, std::uint64_t frameLimit)
         }
         const std::uint32_t playedOrder = replay.position.orderIndex;
         const bool canMove = rowTick && rowCanMoveOrder(module, replay.position);
-        replay.clock.outputClock = startClock + ClockPerFrame * (frame + 1);
+        replay.clock.outputClock = startClock + BytesPerFrame * (frame + 1);
         processTick(replay, module);
         if (rowTick) {
             const std::uint32_t nextOrder = replay.position.orderIndex;

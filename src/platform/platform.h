@@ -5,8 +5,8 @@
 #include <span>
 
 // The services the player takes from the system it runs on, in the order the
-// player's start-up uses them. Each system has one implementation (sdl/ for
-// Linux, win32/ for Windows); exactly one is linked into the player.
+// player's start-up uses them. Each system has one implementation (linux/,
+// win32/), split into the same files; exactly one is linked into the player.
 namespace qelmin::platform {
 
 // The small window that takes the keys: class and title "qelmin", 160 × 80,
@@ -29,9 +29,9 @@ bool readModuleFile(const char* name, std::span<std::uint8_t> image);
 // player's onRefillTimer; false when the system's timer cannot do that.
 bool startRefillTimer();
 
-// Opens the audio device for 16-bit signed stereo at 44,100 frames per second,
-// to play `buffers` (each `bufferBytes` long) whenever they are written. The
-// device calls the player's onBufferDone for each one it has finished.
+// Opens the audio device for the player's audio format (replay/audio_format.h)
+// to play `buffers` (each `bufferBytes` long) in the order they are written.
+// The device calls the player's onWaveDone for each one it has finished.
 bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes);
 void writeAudioBuffer(unsigned index);
 
@@ -50,7 +50,7 @@ void runMessageLoop();
 namespace qelmin::hooks {
 
 void onRefillTimer();   // on the timer's thread
-void onBufferDone();    // on the audio device's thread
+void onWaveDone();      // on the audio device's thread, for each buffer finished
 void onRefillMessage(); // on the main loop's thread
 void onSkipKey();       // on the main loop's thread, at every key-down of Z
 

@@ -25,7 +25,7 @@ void processTick(ReplayState& state, const Module& module)
         channel.mixTarget = static_cast<std::uint8_t>(volume * state.mixScale >> 6);
     }
     clock.nextTickTime += clock.tickLength;
-    clock.rampEnd = clock.outputClock + 256; // 64 frames
+    clock.rampEnd = clock.outputClock + RampFrames * BytesPerFrame;
 }
 
 } // namespace qelmin

@@ -2,7 +2,6 @@
 
 #include "module/module.h"
 #include "replay/replay_state.h"
-#include "shell/console.h"
 
 namespace qelmin {
 
@@ -15,8 +14,9 @@ void resetReplay(ReplayState& state, const Module& module);
 // otherwise, then sets the mix targets and schedules the next tick.
 void processTick(ReplayState& state, const Module& module);
 
-// The skip key: prints the pattern number of the next order entry and moves
-// play to its row 0; the row being played finishes its ticks first.
-void skipToNextOrder(ReplayState& state, const Module& module, Console& console);
+// The skip key: moves play to row 0 of the next order entry, wrapping at the
+// song's end; the row being played finishes its ticks first. Returns the
+// pattern number of the entry moved to, which the player prints.
+[[nodiscard]] std::uint32_t skipToNextOrder(ReplayState& state, const Module& module);
 
 } // namespace qelmin

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "module/module.h"
+#include "replay/audio_format.h"
 
 namespace qelmin {
 
@@ -66,11 +67,21 @@ struct SongPosition {
     std::uint8_t loopCounter; // repetitions still to go; 1: done, 0: not armed
 };
 
-// Time is counted in output bytes, 4 per stereo frame. The clock values are
+inline constexpr unsigned DefaultTempo = 125;
+inline constexpr unsigned RampFrames = 64; // a tick's mix-volume ramp: long enough for any change
+
+// Output bytes per tick at `tempo` (33 … 255): two and a half seconds of
+// output divided by the tempo, 3528 (20 ms) at the default tempo.
+[[nodiscard]] constexpr std::uint32_t tickLengthFor(unsigned tempo)
+{
+    return BytesPerSecond * 5 / 2 / tempo;
+}
+
+// Time is counted in output bytes, BytesPerFrame per stereo frame. The clock values are
 // 64-bit so that play goes on evenly past 2^32 bytes (6.8 hours).
 struct ReplayClock {
     std::uint64_t outputClock;  // bytes rendered, counting the frame being made
-    std::uint32_t tickLength;   // 441000 / tempo
+    std::uint32_t tickLength;   // tickLengthFor(tempo)
     std::uint64_t nextTickTime; // clock value at which the next tick runs
     std::uint64_t rampEnd;      // mix volumes ramp until the clock reaches this
     std::uint8_t speed;         // ticks per row

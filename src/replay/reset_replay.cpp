@@ -16,7 +16,7 @@ void resetReplay(ReplayState& state, const Module& module)
     }
 
     ReplayClock& clock = state.clock;
-    clock.tickLength = 3528; // tempo 125: 20 ms
+    clock.tickLength = tickLengthFor(DefaultTempo);
     clock.nextTickTime = clock.outputClock + clock.tickLength;
     clock.speed = 6;
     clock.tickCounter = 0;

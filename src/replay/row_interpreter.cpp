@@ -143,7 +143,7 @@ void applySpeedOrTempo(ReplayClock& clock, std::uint8_t x)
     if (value < 33) {
         clock.speed = value;
     } else {
-        clock.tickLength = 441000u / value;
+        clock.tickLength = tickLengthFor(value);
     }
 }
 

@@ -27,18 +27,17 @@ void advanceOrder(ReplayState& state, const Module& module, PendingPosition& pen
     pending.nextRowOffset = state.position.loopStart;
 }
 
-void skipToNextOrder(ReplayState& state, const Module& module, Console& console)
+std::uint32_t skipToNextOrder(ReplayState& state, const Module& module)
 {
     std::uint32_t target = state.position.orderIndex + 1;
     if (target == module.song.songLength) {
         target = 0;
     }
-    // The pattern actually moved to, read after the wrap.
-    console.printHexLine(module.orderEntry(target));
     SongPosition& position = state.position;
     armLoopAt(position, module, target);
     position.rowOffset = position.loopStart;
     position.orderIndex = target;
+    return module.orderEntry(target); // the pattern actually moved to, read after the wrap
 }
 
 } // namespace qelmin

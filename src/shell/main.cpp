@@ -2,12 +2,13 @@
 // the window is closed.
 
 #include <array>
+#include <string_view>
 
+#include "console_text/console_text.h"
 #include "output/output_ring.h"
 #include "output/player.h"
 #include "platform/platform.h"
 #include "replay/replay.h"
-#include "shell/standard_console.h"
 
 namespace {
 
@@ -15,20 +16,18 @@ using namespace qelmin;
 
 Player player; // 1.5 MB of module image: static, zero at start
 OutputRing ring;
-StandardConsole console;
 
-// The ring's way to the device and the main loop is the platform's.
-class PlatformOutput final : public OutputPort {
-public:
-    void writeBuffer(unsigned index) override { platform::writeAudioBuffer(index); }
-    void postRefill() override { platform::postRefill(); }
-};
-
-PlatformOutput output;
+// Bare bytes on the console, nothing added; an empty text writes nothing.
+void print(std::string_view text)
+{
+    if (!text.empty()) {
+        platform::writeConsole(text.data(), text.size());
+    }
+}
 
 [[noreturn]] void fail(const char* message)
 {
-    console.printText(message);
+    print(message);
     platform::exitProcess(1);
 }
 
@@ -45,10 +44,15 @@ bool openAudio()
 
 namespace qelmin::hooks {
 
-void onRefillTimer() { qelmin::onRefillTimer(ring, output); }
-void onBufferDone() { onWaveDone(ring); }
-void onRefillMessage() { refillPump(ring, player, output); }
-void onSkipKey() { skipToNextOrder(player.replay, player.module, console); }
+void onRefillTimer()
+{
+    if (refillWanted(ring)) {
+        platform::postRefill();
+    }
+}
+void onWaveDone() { qelmin::onWaveDone(ring); }
+void onRefillMessage() { refillPump(ring, player, platform::writeAudioBuffer); }
+void onSkipKey() { print(skipText(skipToNextOrder(player.replay, player.module)).view()); }
 
 } // namespace qelmin::hooks
 
@@ -69,10 +73,12 @@ int main(int argc, char** argv)
     }
     startOutput(ring);
 
-    if (!loadSong(player, console)) {
+    const ParseReport report = loadSong(player);
+    print(diagnosticsText(report).view());
+    if (!report.playable) {
         platform::exitProcess(0); // an empty song: nothing to play
     }
-    primeOutput(ring, player, output);
+    primeOutput(ring, player, platform::writeAudioBuffer);
     platform::runMessageLoop();
     platform::exitProcess(0);
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "console_text/console_text.h"
 #include "output/player.h"
-#include "support/recording_console.h"
+#include "replay/replay.h"
 
 namespace qelmin::testing {
 
@@ -21,18 +23,23 @@ inline std::unique_ptr<Player> playerWithImage(const std::vector<std::uint8_t>& 
 }
 
 // A fresh player with `file` loaded as the program loads it: parsed, the
-// replay reset and the mix scale set. The diagnostics go to `console`.
-inline std::unique_ptr<Player> loadedPlayer(const std::vector<std::uint8_t>& file, RecordingConsole& console)
+// replay reset and the mix scale set. The diagnostics, when asked for, go to
+// `diagnostics`.
+inline std::unique_ptr<Player> loadedPlayer(const std::vector<std::uint8_t>& file,
+                                            std::string* diagnostics = nullptr)
 {
     auto player = playerWithImage(file);
-    (void)loadSong(*player, console);
+    const ParseReport report = loadSong(*player);
+    if (diagnostics != nullptr) {
+        *diagnostics = diagnosticsText(report).view();
+    }
     return player;
 }
 
-inline std::unique_ptr<Player> loadedPlayer(const std::vector<std::uint8_t>& file)
+// Presses the skip key: moves play on and returns the line the player prints.
+inline std::string skipLine(Player& player)
 {
-    RecordingConsole console;
-    return loadedPlayer(file, console);
+    return std::string{skipText(skipToNextOrder(player.replay, player.module)).view()};
 }
 
 } // namespace qelmin::testing

@@ -13,13 +13,13 @@
 #include <span>
 #include <vector>
 
+#include "console_text/console_text.h"
 #include "options.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
 #include "output/song_pass.h"
 #include "output_file.h"
 #include "progress.h"
-#include "shell/console.h"
 #include "wav_header.h"
 
 namespace qelmin::render {
@@ -27,22 +27,6 @@ namespace {
 
 constexpr std::uint64_t OneHour = 3600ull * FramesPerSecond;
 constexpr std::size_t BuffersPerWrite = 16;
-
-// The player's console lines, on standard error unless told to be quiet.
-class DiagnosticsConsole final : public Console {
-public:
-    explicit DiagnosticsConsole(bool quiet) : silent(quiet) {}
-
-private:
-    void write(const char* bytes, std::size_t count) override
-    {
-        if (!silent) {
-            std::fwrite(bytes, 1, count, stderr);
-        }
-    }
-
-    bool silent;
-};
 
 int fail(const std::string& message)
 {
@@ -107,8 +91,13 @@ int run(const Options& options)
     if (std::string error = readModule(options.input, player->module.image.bytes); !error.empty()) {
         return fail(error);
     }
-    DiagnosticsConsole console{options.quiet};
-    if (!loadSong(*player, console)) {
+    const ParseReport report = loadSong(*player);
+    if (!options.quiet) {
+        // The player's console lines, on standard error.
+        const ConsoleText diagnostics = diagnosticsText(report);
+        std::fwrite(diagnostics.bytes.data(), 1, diagnostics.length, stderr);
+    }
+    if (!report.playable) {
         return fail("'" + options.input + "' holds an empty song (song length 0): nothing to render");
     }
     const std::uint64_t frames = options.frames ? *options.frames : framesInOnePass(*player, OneHour);

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "shell/command_line.h"
+#include "platform/command_line.h"
 
 namespace qelmin::platform {
 

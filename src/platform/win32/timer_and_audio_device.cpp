@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "output/output_ring.h"
 #include "platform/platform.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::platform {
 
@@ -30,7 +30,7 @@ void CALLBACK waveOutEvent(HWAVEOUT /*device*/, UINT message, DWORD_PTR /*instan
                            DWORD_PTR /*param2*/)
 {
     if (message == WOM_DONE) {
-        hooks::onBufferDone();
+        hooks::onWaveDone();
     }
 }
 
@@ -57,11 +57,11 @@ bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferB
     }
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
+    format.nChannels = OutputChannels;
     format.nSamplesPerSec = FramesPerSecond;
-    format.nAvgBytesPerSec = FramesPerSecond * BytesPerFrame;
+    format.nAvgBytesPerSec = BytesPerSecond;
     format.nBlockAlign = BytesPerFrame;
-    format.wBitsPerSample = 16;
+    format.wBitsPerSample = BitsPerSample;
     // Device 0 itself, the first device, not the wave mapper.
     if (waveOutOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(waveOutEvent), 0, CALLBACK_FUNCTION) !=
         MMSYSERR_NOERROR) {

@@ -1,7 +1,7 @@
 // Apart from the command-line scan, so a program that takes its file name from
 // the whole command line links no string code.
 
-#include "shell/command_line.h"
+#include "platform/command_line.h"
 
 namespace qelmin {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "shell/command_line.h"
+#include "platform/command_line.h"
 
 namespace qelmin::platform {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <thread>
 
-#include "platform/sdl/sdl_platform.h"
+#include "platform/linux/linux_platform.h"
 
 namespace qelmin::platform::sdl {
 namespace {

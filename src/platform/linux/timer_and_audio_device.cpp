@@ -1,4 +1,5 @@
-// The audio device on SDL: the ring's buffers played in the order written.
+// The refill timer and the audio device on SDL: the ring's buffers played in
+// the order written.
 //
 // SDL's device thread asks for audio in small pieces; the callback copies
 // them out of the written buffers and reports each buffer it has used up.
@@ -14,12 +15,14 @@
 #include <cstring>
 #include <semaphore>
 
+#include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::platform {
 namespace {
 
+constexpr Uint32 RefillPeriodMs = 17;
 constexpr unsigned MaxBuffers = 8;
 constexpr Uint16 FramesPerCallback = 1024;
 constexpr auto FirstBufferWait = std::chrono::seconds(1);
@@ -58,13 +61,24 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
         if (queue.playedBytes == queue.bufferBytes) {
             queue.playedBytes = 0;
             ++queue.playCount;
-            hooks::onBufferDone();
+            hooks::onWaveDone();
         }
     }
     std::memset(stream + filled, 0, wanted - filled); // nothing written: silence until buffers come again
 }
 
+Uint32 SDLCALL onRefillTick(Uint32 interval, void*)
+{
+    hooks::onRefillTimer();
+    return interval;
+}
+
 } // namespace
+
+bool startRefillTimer()
+{
+    return SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && SDL_AddTimer(RefillPeriodMs, onRefillTick, nullptr) != 0;
+}
 
 bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
 {
@@ -75,9 +89,10 @@ bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferB
     queue.bufferBytes = bufferBytes;
 
     SDL_AudioSpec format{};
-    format.freq = 44100;
+    format.freq = FramesPerSecond;
+    static_assert(BitsPerSample == 16);
     format.format = AUDIO_S16LSB;
-    format.channels = 2;
+    format.channels = OutputChannels;
     format.samples = FramesPerCallback;
     format.callback = playWrittenBuffers;
     // No obtained format: SDL converts to whatever the hardware plays.

@@ -1,11 +1,11 @@
-// The window that takes the keys and the message loop that runs every refill
-// (user32).
+// The window that takes the keys and runs every refill (user32).
 
 #include <windows.h>
 
 #include <atomic>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_platform.h"
 
 namespace qelmin::platform {
 
@@ -60,20 +60,9 @@ void createWindow()
     ShowWindow(handle, SW_SHOWNORMAL);
 }
 
-void postRefill()
+HWND win32::playerWindow()
 {
-    PostMessageA(window.load(), WM_USER, 0, 0);
-}
-
-void runMessageLoop()
-{
-    MSG message;
-    // GetMessageA gives -1 only for bad arguments, never for these; > 0 keeps
-    // such a failure from spinning anyway.
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    return window.load();
 }
 
 } // namespace qelmin::platform

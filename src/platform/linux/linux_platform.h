@@ -1,7 +1,20 @@
 #pragma once
 
+#include <SDL2/SDL_events.h>
+
 // What the parts of the Linux platform layer share among themselves.
 namespace qelmin::platform::sdl {
+
+// The main loop's start, before the window: SDL's events, the loop's wake-up
+// and the exit signals.
+void startEvents();
+
+// The display connection the main loop watches besides its own messages.
+void watchDisplay(int connection);
+
+// What an event from the window asks of the player.
+enum class WindowRequest { Nothing, Skip, Quit };
+WindowRequest windowRequestOf(const SDL_Event& event);
 
 // The main loop's own messages, posted from any thread.
 enum class Message { Refill, Skip, Quit };

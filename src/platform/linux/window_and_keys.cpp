@@ -1,0 +1,63 @@
+// The window that takes the keys, on SDL.
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#include <string_view>
+
+#include "platform/linux/linux_platform.h"
+#include "platform/platform.h"
+
+namespace qelmin::platform {
+namespace {
+
+SDL_Window* window = nullptr;
+
+bool isHeadless(std::string_view videoDriver)
+{
+    return videoDriver == "offscreen" || videoDriver == "dummy";
+}
+
+int connectionOf(SDL_Window* shown)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(shown, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        return ConnectionNumber(info.info.x11.display);
+    }
+    return -1; // another display system: its events are taken at each message
+}
+
+} // namespace
+
+void createWindow()
+{
+    sdl::startEvents();
+    // SDL falls back to an offscreen window when there is no display; such a
+    // window gets no keys, so the player then runs without one.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (!isHeadless(SDL_GetCurrentVideoDriver())) {
+            window = SDL_CreateWindow("qelmin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 160, 80, 0);
+        }
+        if (window == nullptr) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    if (window != nullptr) {
+        sdl::watchDisplay(connectionOf(window));
+    }
+}
+
+sdl::WindowRequest sdl::windowRequestOf(const SDL_Event& event)
+{
+    if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+        || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
+        return WindowRequest::Quit;
+    }
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
+        return WindowRequest::Skip; // key repeats included: each one skips again
+    }
+    return WindowRequest::Nothing;
+}
+
+} // namespace qelmin::platform
