@@ -1,13 +1,14 @@
 #include "output/mix_kernels.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "output/mix_kernels_avx2.h"
 #include "output/render_buffer.h"
 
 #ifdef QELMIN_AVX2_PATH
 #include <cstdlib>
-#include <cstring>
 #endif
 
 namespace qelmin {
@@ -49,17 +50,21 @@ void mixRamp(const std::uint8_t* sample, std::uint32_t position, std::uint32_t s
 }
 
 // Written so that compilers turn it into vector code of their own: a fixed
-// count, no aliasing.
+// count, no aliasing, one 32-bit store a frame.
 void storeFrames(std::uint8_t* __restrict out, const std::int32_t* __restrict left,
                  const std::int32_t* __restrict right)
 {
     for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
         const auto leftBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(left[i]) + left[i + 1]) >> 1);
         const auto rightBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(right[i]) + right[i + 1]) >> 1);
-        out[BytesPerFrame * i] = static_cast<std::uint8_t>(leftBits);
-        out[BytesPerFrame * i + 1] = static_cast<std::uint8_t>(leftBits >> 8);
-        out[BytesPerFrame * i + 2] = static_cast<std::uint8_t>(rightBits);
-        out[BytesPerFrame * i + 3] = static_cast<std::uint8_t>(rightBits >> 8);
+        const std::uint32_t frame = leftBits | std::uint32_t{rightBits} << 16;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out + BytesPerFrame * i, &frame, sizeof frame);
+        } else {
+            for (std::size_t b = 0; b < BytesPerFrame; ++b) {
+                out[BytesPerFrame * i + b] = static_cast<std::uint8_t>(frame >> 8 * b);
+            }
+        }
     }
 }
 
