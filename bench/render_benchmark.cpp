@@ -32,6 +32,7 @@ void renderBusyModule(benchmark::State& state, const char* tag)
             soundingChannels += player->replay.channels[c].mixCurrent != 0;
         }
     }
+    state.SetLabel(mixPathName(chosenMixPath())); // QELMIN_NO_SIMD=1 picks the scalar path
     const auto frames = static_cast<double>(state.iterations()) * FramesPerBuffer;
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
     state.counters["realtime"] = benchmark::Counter(frames / FramesPerSecond, benchmark::Counter::kIsRate);
