@@ -1,5 +1,5 @@
 # The commands that do everything on a fresh Debian machine:
-#   make play [FILE=song.mod]   install what is missing, build, play
+#   make play [FILE=song.mod]   install what playing needs, build the player alone, play
 #   make test                   install what is missing, build, run every test suite:
 #                               test-native, tsan, test-package, test-web and test-windows
 #   make test-native            the unit and end-to-end suites, normal and sanitizer builds
@@ -12,7 +12,14 @@
 #   make windows                cross-build the 32-bit Windows player, build-windows/src/qelmin.exe
 #   make test-windows           test it under Wine
 #   make fuzz-run [FUZZ_SECONDS=60]  build the fuzzer and run it (make fuzz: build only)
+#   make test-fresh             make play and the README's build by hand in a new Debian 12 root
+#                               (make test-fresh-full: the whole make test there as well)
+#
+# The development builds treat warnings as errors (WERROR=OFF to build
+# anyway); the player of make play and the package are built as a user's.
 BUILD_DIR    ?= build
+PLAY_DIR     ?= build-play
+WERROR       ?= ON
 SANITIZE_DIR ?= build-sanitize
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
@@ -28,10 +35,23 @@ TSAN_DIR     ?= build-tsan
 
 .PHONY: play test test-native build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
 .PHONY: install deb test-package build-package deps-package deps-test-package
-.PHONY: fuzz fuzz-run deps-fuzz tsan
+.PHONY: fuzz fuzz-run deps-fuzz tsan test-fresh test-fresh-full deps-fresh
 
-play: build
-	$(BUILD_DIR)/src/qelmin $(FILE)
+# The test suites and the benchmark are built when their dependencies are
+# installed (AUTO); the targets that run them require them (ON), so a
+# missing dependency fails instead of skipping a suite.
+TESTS        ?= AUTO
+BENCHMARKS   ?= AUTO
+test-native tsan test-web test-windows: TESTS = ON
+bench: BENCHMARKS = ON
+DEVELOPMENT_FLAGS = -DQELMIN_WERROR=$(WERROR) -DQELMIN_TESTS=$(TESTS) -DQELMIN_BENCHMARKS=$(BENCHMARKS)
+
+# Only the player, in a folder of its own: nothing the tests need is
+# installed or built before the first sound.
+play: deps
+	cmake -S . -B $(PLAY_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELMIN_TESTS=OFF -DQELMIN_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(PLAY_DIR) --target qelmin
+	$(PLAY_DIR)/src/qelmin $(FILE)
 
 test: test-native tsan test-package test-web test-windows
 
@@ -52,38 +72,43 @@ deps-test:
 	scripts/install-deps build test player-test manual
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)
 
 build-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELMIN_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELMIN_SANITIZE=address $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR)
 
 windows:
 	scripts/install-deps windows
-	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
+		-DQELMIN_WERROR=$(WERROR)
 	cmake --build $(WINDOWS_DIR)
 	@echo "$(WINDOWS_DIR)/src/qelmin.exe: $$(stat -c %s $(WINDOWS_DIR)/src/qelmin.exe) bytes"
 
 # The core's rendering (qelmin-render, from the native build) is what the
-# player's captured audio is compared with.
+# player's captured audio is compared with; the native build's module
+# builder writes the modules it plays.
 test-windows: windows build
 	scripts/install-deps test-windows
-	tests/windows/run-tests --player $(WINDOWS_DIR)/src/qelmin.exe --render $(BUILD_DIR)/tools/qelmin-render
+	tests/windows/run-tests --player $(WINDOWS_DIR)/src/qelmin.exe --render $(BUILD_DIR)/tools/qelmin-render \
+	    --write-test-modules $(BUILD_DIR)/testing/write-test-modules
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(PLAY_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)
 	rm -rf $(PACKAGE_DIR)
 	rm -rf $(FUZZ_DIR) $(TSAN_DIR)
 
 web: deps-web
-	web/build.sh $(WEB_DIR)
+	QELMIN_WERROR=$(WERROR) web/build.sh $(WEB_DIR)
 
-# qelmin-render from the normal build renders what the page must match.
+# qelmin-render from the normal build renders what the page must match; its
+# module builder writes the modules the page plays.
 test-web: deps-test build web
 	cd web/test && npm ci --no-audit --no-fund
 	cd web/test && QELMIN_WEB_DIR=$(abspath $(WEB_DIR)) QELMIN_ARTIFACTS=$(abspath $(WEB_DIR))/test-artifacts \
-	    QELMIN_RENDER=$(abspath $(BUILD_DIR))/tools/qelmin-render npm test
+	    QELMIN_RENDER=$(abspath $(BUILD_DIR))/tools/qelmin-render \
+	    WRITE_TEST_MODULES=$(abspath $(BUILD_DIR))/testing/write-test-modules npm test
 
 # A Node.js from outside Debian may bring its own npm, which Debian's npm
 # package would conflict with.
@@ -126,7 +151,8 @@ deps-fuzz:
 
 fuzz: deps-fuzz
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-		-DCMAKE_CXX_COMPILER=clang++-14 -DQELMIN_SANITIZE=ON -DQELMIN_FUZZ=ON -DQELMIN_TESTS=OFF $(CMAKE_FLAGS)
+		-DCMAKE_CXX_COMPILER=clang++-14 -DQELMIN_SANITIZE=address -DQELMIN_FUZZ=ON -DQELMIN_WERROR=$(WERROR) \
+		-DQELMIN_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_DIR) --target qelmin_fuzz qelmin_api_fuzz make-fuzz-seeds
 	$(FUZZ_DIR)/fuzz/make-fuzz-seeds $(FUZZ_DIR)/fuzz-seeds
 
@@ -143,7 +169,17 @@ fuzz-run: fuzz
 # report ends the player with a non-zero status and fails the test.
 tsan: deps-test
 	scripts/install-deps tsan
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
-		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELMIN_SANITIZE=thread $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(TSAN_DIR)
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN_DIR) -R '^player\.' --output-on-failure
+
+# A new user's first steps, in a fresh Debian 12 root: make play and the
+# README's build by hand (test-fresh-full: the whole make test as well).
+deps-fresh:
+	scripts/install-deps fresh
+
+test-fresh: deps-fresh
+	tests/fresh/test-fresh
+
+test-fresh-full: deps-fresh
+	tests/fresh/test-fresh --make-test

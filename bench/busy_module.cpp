@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
 
 namespace qelmin::bench {
 namespace {

@@ -8,7 +8,7 @@
 #include "busy_module.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
-#include "support/player_fixture.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin::bench {
 namespace {

@@ -2,6 +2,7 @@
 // qelmin_load and played through qelmin_render in chunks of any size, with
 // skips at the block boundaries; the frames, the console text and the song
 // position must be the core's own, played the same way.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +11,9 @@
 #include "qelmin.h"
 
 #include "console_text/console_text.h"
-#include "fuzz/checked_play.h"
 #include "output/render_buffer.h"
 #include "replay/replay.h"
+#include "testing/checked_play.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Choices {
 
     explicit Choices(std::span<const std::uint8_t> input) : state(0x9E3779B97F4A7C15u)
     {
-        const std::size_t from = input.size() > fuzzing::SkipMaskBytes ? input.size() - fuzzing::SkipMaskBytes : 0;
+        const std::size_t from = input.size() > testing::SkipMaskBytes ? input.size() - testing::SkipMaskBytes : 0;
         for (std::size_t i = from; i < input.size(); ++i) {
             state = (state ^ input[i]) * 0x100000001B3u;
         }
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Choices choices({data, size});
     std::array<std::uint8_t, BufferBytes> expected{};
     std::array<std::int16_t, 2 * FramesPerBuffer> rendered{};
-    for (unsigned buffer = 0; buffer < fuzzing::PlayedBuffers; ++buffer) {
+    for (unsigned buffer = 0; buffer < testing::PlayedBuffers; ++buffer) {
         if (choices.next(8) == 0) {
             const ConsoleText line = skipText(skipToNextOrder(core->replay, core->module));
             if (std::strcmp(qelmin_skip(player), line.c_str()) != 0) {
@@ -99,9 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const SongPosition& position = core->replay.position;
         const SongHeader& song = core->module.song;
-        const std::uint32_t row = position.rowOffset % song.patternSize / (song.channelCount * CellSize);
+        // The row is the one the core reads next, to the byte.
         if (qelmin_order_index(player) != position.orderIndex ||
-            qelmin_pattern(player) != core->module.orderEntry(position.orderIndex) || qelmin_row(player) != row) {
+            qelmin_pattern(player) != core->module.orderEntry(position.orderIndex) ||
+            qelmin_row(player) * song.channelCount * CellSize != position.rowOffset % song.patternSize) {
             fail("song position");
         }
     }

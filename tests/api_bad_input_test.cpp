@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 
 #include "qelmin.h"
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {
@@ -87,7 +92,9 @@ TEST_F(ApiBadInput, LongestDiagnosticsAreKeptWhole)
     EXPECT_EQ(qelmin_text(player), expected);
 }
 
-TEST_F(ApiBadInput, GarbagePlaysWithoutAFault)
+// Garbage loads, plays, skips and reports its position exactly as the core
+// does with the same bytes.
+TEST_F(ApiBadInput, GarbagePlaysAsTheCoreDoes)
 {
     std::mt19937 random{9};
     for (std::size_t size : {std::size_t{1} << 10, std::size_t{1} << 16, std::size_t{QELMIN_IMAGE_CAPACITY}}) {
@@ -96,18 +103,26 @@ TEST_F(ApiBadInput, GarbagePlaysWithoutAFault)
             byte = static_cast<std::uint8_t>(random());
         }
         for (const char* tag : {"M.K.", "12CH", ""}) {
+            SCOPED_TRACE(::testing::Message() << size << " bytes, tag \"" << tag << '"');
             if (size > 1084) {
                 std::memcpy(garbage.data() + 1080, tag, std::strlen(tag));
             }
-            if (qelmin_load(player, garbage.data(), garbage.size()) != QELMIN_PLAYABLE) {
+            std::string diagnostics;
+            const std::unique_ptr<Player> core = loadedPlayer(garbage, &diagnostics);
+            const int loaded = qelmin_load(player, garbage.data(), garbage.size());
+            EXPECT_EQ(qelmin_text(player), diagnostics);
+            if (loaded != QELMIN_PLAYABLE) {
                 continue;
             }
-            EXPECT_LT(std::strlen(qelmin_text(player)), 4096u);
+            const SongHeader& song = core->module.song;
             for (int round = 0; round < 20; ++round) {
-                (void)render(player, 4410);
-                (void)qelmin_skip(player);
-                EXPECT_LT(qelmin_row(player), 64u);
-                EXPECT_LT(qelmin_pattern(player), 256u);
+                EXPECT_EQ(render(player, 2 * FramesPerBuffer), interleavedSamples(*core, 2));
+                EXPECT_EQ(qelmin_skip(player), skipLine(*core));
+                const SongPosition& position = core->replay.position;
+                EXPECT_EQ(qelmin_order_index(player), position.orderIndex);
+                EXPECT_EQ(qelmin_pattern(player), core->module.orderEntry(position.orderIndex));
+                // The row the core reads next, to the byte.
+                EXPECT_EQ(qelmin_row(player) * song.channelCount * CellSize, position.rowOffset % song.patternSize);
             }
         }
     }

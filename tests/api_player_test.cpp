@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <numeric>
 
 #include "qelmin.h"
-#include "replay/replay.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
-#include "support/rendered_frames.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {
@@ -38,18 +38,6 @@ std::vector<std::uint8_t> songFile()
     return mod.build();
 }
 
-// The core's own stream: loaded as the player loads, rendered a buffer at a
-// time, its frames interleaved as the API hands them out.
-std::vector<std::int16_t> coreStream(Player& player, std::size_t buffers)
-{
-    std::vector<std::int16_t> samples;
-    for (const StereoFrame& frame : renderFrames(player, buffers)) {
-        samples.push_back(frame.left);
-        samples.push_back(frame.right);
-    }
-    return samples;
-}
-
 std::vector<std::int16_t> apiStream(qelmin_player* player, const std::vector<std::size_t>& chunks)
 {
     std::vector<std::int16_t> samples;
@@ -66,7 +54,7 @@ TEST(ApiPlayer, LoadGivesTheDiagnosticsAndRendersTheCoreStreamInAnyChunks)
     const std::vector<std::uint8_t> file = songFile();
     std::string diagnostics;
     auto core = loadedPlayer(file, &diagnostics);
-    const std::vector<std::int16_t> expected = coreStream(*core, 12);
+    const std::vector<std::int16_t> expected = interleavedSamples(*core, 12);
     ASSERT_NE(std::count(expected.begin(), expected.end(), 0), static_cast<long>(expected.size()));
 
     const std::vector<std::vector<std::size_t>> chunkings = {
@@ -105,9 +93,9 @@ TEST(ApiPlayer, SkipPrintsItsLineAndMovesPlayLikeTheSkipKey)
 {
     const std::vector<std::uint8_t> file = songFile();
     auto core = loadedPlayer(file);
-    std::vector<std::int16_t> expected = coreStream(*core, 2);
+    std::vector<std::int16_t> expected = interleavedSamples(*core, 2);
     const std::string coreLine = skipLine(*core);
-    const std::vector<std::int16_t> afterSkip = coreStream(*core, 4);
+    const std::vector<std::int16_t> afterSkip = interleavedSamples(*core, 4);
     expected.insert(expected.end(), afterSkip.begin(), afterSkip.end());
 
     // The API skips with part of its second block still unread: the replay

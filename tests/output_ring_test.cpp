@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "output/output_ring.h"
 #include "output/render_buffer.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin {
 namespace {

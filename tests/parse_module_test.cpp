@@ -3,8 +3,8 @@
 #include "console_text/console_text.h"
 #include "module/parse_module.h"
 #include "output/render_buffer.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin::testing {
 namespace {

@@ -4,12 +4,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "support/module_builder.h"
-#include "support/run_process.h"
+#include "testing/module_builder.h"
+#include "testing/run_process.h"
 
 namespace qelmin::testing {
 namespace {

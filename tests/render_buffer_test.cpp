@@ -1,9 +1,11 @@
 // Whole buffers rendered from small modules, checked frame by frame.
 #include <gtest/gtest.h>
 
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
-#include "support/rendered_frames.h"
+#include <cstddef>
+
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {

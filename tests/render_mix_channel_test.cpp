@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "output/render_buffer.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin::testing {
 namespace {

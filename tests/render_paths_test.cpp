@@ -1,36 +1,25 @@
 // Every mixing path must give the very bytes of the frame-by-frame
 // reference render (the readable statement of the arithmetic) on every
-// module the suites know: the fuzzer's seeds in every format, the busy
-// benchmark modules, the demo and the fuzzer's findings, 30 seconds each.
+// module the suites know: the fuzzer's seeds in every format, the
+// end-to-end suites' modules, the busy benchmark modules, the demo and the
+// fuzzer's findings, 30 seconds each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "bench/busy_module.h"
-#include "fuzz/reference_render.h"
-#include "fuzz/seed_modules.h"
 #include "output/render_buffer.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/fuzz_seeds.h"
+#include "testing/module_builder.h"
+#include "testing/module_files.h"
+#include "testing/player_fixture.h"
+#include "testing/reference_render.h"
+#include "testing/test_modules.h"
 
 namespace qelmin::testing {
 namespace {
 
 constexpr unsigned PlayedBuffers = 30 * FramesPerSecond / FramesPerBuffer + 1;
-
-struct KnownModule {
-    std::string name;
-    std::vector<std::uint8_t> bytes;
-};
-
-std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in{path, std::ios::binary};
-    return {std::istreambuf_iterator<char>{in}, {}};
-}
 
 // Very high notes on long samples, fading in and out: steps of up to four
 // bytes a frame, beyond what one vector load covers, in runs and in ramps.
@@ -53,20 +42,21 @@ std::vector<std::uint8_t> highNotes()
     return mod.build();
 }
 
-std::vector<KnownModule> everyKnownModule()
+std::vector<NamedModule> everyKnownModule()
 {
-    std::vector<KnownModule> modules{{"high notes", highNotes()}};
-    for (fuzzing::Seed& seed : fuzzing::seeds()) {
+    std::vector<NamedModule> modules{{"high notes", highNotes()}};
+    for (NamedModule& seed : fuzzSeeds()) {
         modules.push_back({"seed " + seed.name, std::move(seed.bytes)});
+    }
+    for (NamedModule& played : testModules()) {
+        modules.push_back({"end-to-end " + played.name, std::move(played.bytes)});
     }
     for (const char* tag : {"M.K.", "6CHN", "8CHN", "10CH", "12CH"}) {
         modules.push_back({std::string{"busy "} + tag, bench::busyModule(tag)});
     }
-    modules.push_back({"demo", fileBytes(DEMO_MODULE)});
-    for (const auto& entry : std::filesystem::directory_iterator{QELMIN_REGRESSIONS_DIR}) {
-        if (entry.path().extension() == ".mod") {
-            modules.push_back({"regression " + entry.path().filename().string(), fileBytes(entry.path())});
-        }
+    modules.push_back({"demo", readFileBytes(DEMO_MODULE)});
+    for (NamedModule& finding : readModuleFiles(QELMIN_REGRESSIONS_DIR)) {
+        modules.push_back({"regression " + finding.name, std::move(finding.bytes)});
     }
     return modules;
 }
@@ -78,12 +68,12 @@ std::string firstDifference(const std::vector<std::uint8_t>& file, MixPath path)
     if (player->module.song.songLength == 0) {
         return {}; // an empty song plays nothing
     }
-    fuzzing::ReferencePlay reference{player->replay, player->render};
+    ReferencePlay reference{player->replay, player->render};
     std::array<std::uint8_t, BufferBytes> fast;
     std::array<std::uint8_t, BufferBytes> expected;
     for (unsigned buffer = 0; buffer < PlayedBuffers; ++buffer) {
         renderBuffer(*player, fast, path);
-        (void)fuzzing::renderReference(reference, player->module, expected);
+        (void)renderReference(reference, player->module, expected);
         if (fast != expected) {
             const auto frame = (std::mismatch(fast.begin(), fast.end(), expected.begin()).first - fast.begin()) / 4;
             return "buffer " + std::to_string(buffer) + ", frame " + std::to_string(frame);
@@ -102,9 +92,9 @@ std::string firstDifference(const std::vector<std::uint8_t>& file, MixPath path)
 
 TEST(RenderPaths, GiveTheReferenceBytesOnEveryKnownModule)
 {
-    const std::vector<KnownModule> modules = everyKnownModule();
+    const std::vector<NamedModule> modules = everyKnownModule();
     ASSERT_GT(modules.size(), 40u);
-    for (const KnownModule& module : modules) {
+    for (const NamedModule& module : modules) {
         for (const MixPath path : availableMixPaths()) {
             EXPECT_EQ(firstDifference(module.bytes, path), "") << module.name << " through " << mixPathName(path);
         }

@@ -3,10 +3,10 @@
 // module full of edge cases.
 #include <gtest/gtest.h>
 
-#include "fuzz/reference_render.h"
 #include "output/render_buffer.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/reference_render.h"
 
 namespace qelmin::testing {
 namespace {
@@ -61,12 +61,12 @@ TEST(RenderSpans, GiveTheFramesOfTheFrameByFrameDefinition)
     channel.playState = FirstPass;
     channel.volume = 64;
 
-    fuzzing::ReferencePlay reference{spans->replay, spans->render};
+    testing::ReferencePlay reference{spans->replay, spans->render};
     std::array<std::uint8_t, BufferBytes> fast;
     std::array<std::uint8_t, BufferBytes> expected;
     for (unsigned buffer = 0; buffer < 200; ++buffer) {
         renderBuffer(*spans, fast);
-        ASSERT_EQ(fuzzing::renderReference(reference, spans->module, expected), "") << "buffer " << buffer;
+        ASSERT_EQ(testing::renderReference(reference, spans->module, expected), "") << "buffer " << buffer;
         ASSERT_EQ(fast, expected) << "buffer " << buffer;
     }
     for (unsigned c = 0; c < MaxChannelCount; ++c) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,9 +19,9 @@
 #include <vector>
 
 #include "output/song_pass.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
-#include "support/rendered_frames.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {

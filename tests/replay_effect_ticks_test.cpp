@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "replay/tables.h"
-#include "support/replay_driver.h"
+#include "testing/replay_driver.h"
 
 namespace qelmin::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "replay/replay.h"
-#include "support/replay_driver.h"
+#include "testing/replay_driver.h"
 
 namespace qelmin::testing {
 namespace {
@@ -317,8 +317,8 @@ TEST(RowInterpreter, FinetuneUsesItsLowFourBits)
         std::uint8_t finetuneByte;
         std::uint16_t period16; // of period 428
     };
-    for (const Case& c : {Case{0x05, 6605}, Case{0x15, 6605}, Case{0x95, 6605}, Case{0x0F, 6897}, Case{0x7F, 6897},
-                          Case{0x10, 6848}, Case{0x70, 6848}}) {
+    for (const Case& c : {Case{0x05, 6605}, Case{0x15, 6605}, Case{0x95, 6605}, Case{0x0F, 6897}, Case{0x3F, 6897},
+                          Case{0x7F, 6897}, Case{0x10, 6848}, Case{0x70, 6848}, Case{0x18, 7254}, Case{0xF1, 6798}}) {
         ModuleBuilder mod = twoSampleSong();
         mod.sample(3, {.length = 100, .finetune = c.finetuneByte});
         mod.cell(0, 0, 0, {.sample = 3, .period = 428});
@@ -328,7 +328,9 @@ TEST(RowInterpreter, FinetuneUsesItsLowFourBits)
         runRows(*player, 1);
         runTicks(*player, 1);
 
+        EXPECT_EQ(player->module.samples[3].finetune, c.finetuneByte & 0x7F) << int{c.finetuneByte};
         EXPECT_EQ(player->replay.channels[0].period16, c.period16) << int{c.finetuneByte};
+        EXPECT_EQ(player->replay.channels[0].step, 5319479u / c.period16) << int{c.finetuneByte};
         EXPECT_EQ(player->replay.channels[1].targetPeriod16, c.period16) << int{c.finetuneByte};
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/replay_driver.h"
+#include "testing/checked_play.h"
+#include "testing/replay_driver.h"
 
 namespace qelmin::testing {
 namespace {
@@ -74,13 +75,15 @@ TEST(SongPosition, PatternBreakGoesToItsRowOfTheNextEntry)
         unsigned row;
     };
     for (const Case& c : {Case{0x00, 0}, Case{0x12, 12}, Case{0x1F, 25}, Case{0x63, 63}, Case{0x64, 0},
-                          Case{0x70, 0}, Case{0xFF, 0}}) {
+                          Case{0x70, 0}, Case{0x99, 0}, Case{0xFF, 0}}) {
         auto player = songPlayer({0, 1}, {{0, 3, 1, {.effect = 0xD, .param = c.param}}});
         runRows(*player, 4);
 
         EXPECT_EQ(nextRow(*player), (RowAddress{1, c.row})) << int{c.param};
         EXPECT_EQ(player->replay.position.orderIndex, 1u) << int{c.param};
         EXPECT_EQ(player->replay.position.loopStart, rowOffsetOf(*player, 1, 0)) << int{c.param};
+        runRows(*player, 64);
+        EXPECT_EQ(checkInvariants(*player, 0), "") << int{c.param};
     }
 }
 
@@ -290,6 +293,8 @@ TEST(SongPosition, PositionJumpPastTheSongEndGoesToEntryZero)
         EXPECT_EQ(position.loopStart, rowOffsetOf(*player, 1, 2)) << int{c.param};
         EXPECT_EQ(position.loopCounter, 1) << int{c.param};
         EXPECT_EQ(player->replay.channels[1].playState, FirstPass) << int{c.param};
+        runRows(*player, 64);
+        EXPECT_EQ(checkInvariants(*player, 0), "") << int{c.param};
     }
 }
 
@@ -342,25 +347,38 @@ TEST(SkipToNextOrder, OnTheLastEntryWrapsAndPrintsThePatternMovedTo)
 }
 
 // A song length above 128 runs on past the order table into the bytes after
-// it (the tag "M.K.") before it wraps, by the skip key and by pattern ends.
-TEST(SongPosition, SongLongerThanTheOrderTableReadsOnIntoTheTag)
+// it (the tag "M.K.", then pattern data) before it wraps, by the skip key and
+// by pattern ends.
+TEST(SongPosition, SongLongerThanTheOrderTableReadsOnIntoTheTagAndWraps)
 {
-    ModuleBuilder mod = twoSampleSong();
-    mod.songLength(130);
-    auto player = loadedPlayer(mod.build());
-    for (int i = 0; i < 128; ++i) {
-        (void)skipToNextOrder(player->replay, player->module);
+    for (const unsigned songLength : {130u, 255u}) {
+        ModuleBuilder mod = twoSampleSong();
+        mod.songLength(static_cast<std::uint8_t>(songLength));
+        auto player = loadedPlayer(mod.build());
+        for (unsigned skip = 1; skip <= 128; ++skip) {
+            const std::string line = skipLine(*player);
+            runRows(*player, 1);
+            ASSERT_EQ(checkInvariants(*player, 0), "") << songLength << ", skip " << skip;
+            if (skip == 128) {
+                EXPECT_EQ(line, "0000004D \r\n") << songLength; // 'M', the first tag byte
+            }
+        }
+        EXPECT_EQ(player->replay.position.orderIndex, 128u) << songLength;
+        EXPECT_EQ(nextRow(*player), (RowAddress{'M', 1})) << songLength;
+
+        runRows(*player, 63);
+        EXPECT_EQ(player->replay.position.orderIndex, 129u) << songLength;
+        EXPECT_EQ(nextRow(*player), (RowAddress{'.', 0})) << songLength;
+
+        for (unsigned entry = 130; entry < songLength; ++entry) {
+            (void)skipLine(*player);
+            runRows(*player, 1);
+            ASSERT_EQ(checkInvariants(*player, 0), "") << songLength << ", entry " << entry;
+        }
+        const std::string line = skipLine(*player);
+        EXPECT_EQ(player->replay.position.orderIndex, 0u) << songLength;
+        EXPECT_EQ(line, "00000000 \r\n") << songLength;
     }
-    EXPECT_EQ(player->replay.position.orderIndex, 128u);
-    EXPECT_EQ(nextRow(*player), (RowAddress{'M', 0}));
-
-    runRows(*player, 64);
-    EXPECT_EQ(player->replay.position.orderIndex, 129u);
-    EXPECT_EQ(nextRow(*player), (RowAddress{'.', 0}));
-
-    const std::string line = skipLine(*player);
-    EXPECT_EQ(player->replay.position.orderIndex, 0u);
-    EXPECT_EQ(line, "00000000 \r\n");
 }
 
 } // namespace

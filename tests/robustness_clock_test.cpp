@@ -1,10 +1,10 @@
 // Play past 2^32 output bytes (about 6.8 hours): ticks keep their spacing.
 #include <gtest/gtest.h>
 
-#include "fuzz/checked_play.h"
 #include "output/render_buffer.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/checked_play.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin::testing {
 namespace {
@@ -45,7 +45,7 @@ TEST(LongPlay, TicksKeepTheirSpacingAcrossTwoToThe32Bytes)
             ASSERT_EQ(ticks, expected) << "after buffer " << b;
             ASSERT_GT(clock.nextTickTime, now);
             ASSERT_LE(clock.nextTickTime - now, c.tickLength);
-            ASSERT_EQ(fuzzing::checkInvariants(*player, b), "");
+            ASSERT_EQ(testing::checkInvariants(*player, b), "");
         }
     }
 }

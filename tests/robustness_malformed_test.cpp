@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 
-#include "fuzz/checked_play.h"
 #include "output/render_buffer.h"
-#include "replay/replay.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/checked_play.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin::testing {
 namespace {
@@ -25,7 +25,7 @@ struct Outcome {
     bool channelSounded = false;       // some channel had a mix volume at a buffer's end
 };
 
-Outcome play(const std::vector<std::uint8_t>& file, unsigned buffers = fuzzing::PlayedBuffers)
+Outcome play(const std::vector<std::uint8_t>& file)
 {
     Outcome outcome;
     outcome.player = playerWithImage(file);
@@ -36,9 +36,9 @@ Outcome play(const std::vector<std::uint8_t>& file, unsigned buffers = fuzzing::
         return outcome;
     }
     std::array<std::uint8_t, BufferBytes> buffer;
-    for (unsigned b = 0; b < buffers; ++b) {
+    for (unsigned b = 0; b < testing::PlayedBuffers; ++b) {
         renderBuffer(*outcome.player, buffer);
-        EXPECT_EQ(fuzzing::checkInvariants(*outcome.player, b + 1), "");
+        EXPECT_EQ(testing::checkInvariants(*outcome.player, b + 1), "");
         for (std::size_t i = 0; i < BufferBytes; i += 2) {
             const auto sample = static_cast<std::int16_t>(buffer[i] | buffer[i + 1] << 8);
             outcome.samples.push_back(sample);
@@ -97,16 +97,6 @@ std::vector<std::uint8_t> cut(std::vector<std::uint8_t> file, std::size_t size)
 {
     file.resize(size);
     return file;
-}
-
-// A note of period 428 on sample 1, whose header has this finetune byte.
-std::vector<std::uint8_t> noteAtFinetune(std::uint8_t finetune)
-{
-    ModuleBuilder mod{"M.K."};
-    mod.sample(1, {.length = 2000, .finetune = finetune, .volume = 64, .data = constant(2000, 64)});
-    mod.order({0});
-    mod.cell(0, 0, 0, {.sample = 1, .period = 428});
-    return mod.build();
 }
 
 struct MalformedCase {
@@ -363,82 +353,6 @@ TEST(MalformedFiles, PlayWithoutFaultAndAsTheRepairsSay)
     for (const MalformedCase& c : MalformedCases) {
         SCOPED_TRACE(c.name);
         c.expect(play(c.file()));
-    }
-}
-
-// The song position keeps to the song whatever the position commands say.
-TEST(MalformedFiles, PositionCommandsPastTheSongGoToRowZero)
-{
-    struct Case {
-        CellDescription command;
-        std::uint32_t orderIndex; // where play is after the row
-        std::uint32_t row;
-    };
-    const Case cases[] = {
-        {{.effect = 0xD, .param = 0x99}, 1, 0},  // row 99
-        {{.effect = 0xD, .param = 0x64}, 1, 0},  // row 64
-        {{.effect = 0xD, .param = 0x63}, 1, 63}, // the last row still counts
-        {{.effect = 0xD, .param = 0xFF}, 1, 0},
-        {{.effect = 0xB, .param = 0x02}, 0, 0}, // one past the song's end
-        {{.effect = 0xB, .param = 0xFF}, 0, 0}, // past the order table
-    };
-    for (const Case& c : cases) {
-        ModuleBuilder mod{"M.K."};
-        mod.order({0, 1});
-        mod.cell(0, 0, 0, c.command);
-        auto player = loadedPlayer(mod.build());
-        std::array<std::uint8_t, BufferBytes> buffer;
-        renderBuffer(*player, buffer); // the first row tick is on frame 882
-        const SongPosition& position = player->replay.position;
-        EXPECT_EQ(position.orderIndex, c.orderIndex) << int{c.command.effect} << ' ' << int{c.command.param};
-        EXPECT_EQ(position.rowOffset, mod.build()[952 + c.orderIndex] * 1024u + c.row * 16)
-            << int{c.command.effect} << ' ' << int{c.command.param};
-        for (int b = 0; b < 40; ++b) {
-            renderBuffer(*player, buffer);
-        }
-        EXPECT_EQ(fuzzing::checkInvariants(*player, 41), "");
-    }
-}
-
-// A song length of 255 runs past the 128-byte order table into the tag and
-// the pattern data, then wraps to entry 0.
-TEST(MalformedFiles, SongLength255ReadsOrdersPastTheTableAndWraps)
-{
-    ModuleBuilder mod{"M.K."};
-    mod.order({0});
-    mod.songLength(255);
-    auto player = loadedPlayer(mod.build());
-    std::array<std::uint8_t, BufferBytes> buffer;
-    for (unsigned skip = 1; skip <= 255; ++skip) {
-        const std::string line = skipLine(*player);
-        renderBuffer(*player, buffer);
-        ASSERT_EQ(fuzzing::checkInvariants(*player, skip), "");
-        if (skip == 128) {
-            EXPECT_EQ(line, hexLine('M')); // the first tag byte
-        }
-    }
-    EXPECT_EQ(player->replay.position.orderIndex, 0u);
-}
-
-// Finetune bytes of 16 … 127 use their low four bits.
-TEST(MalformedFiles, LargeFinetuneUsesItsLowFourBits)
-{
-    struct Case {
-        std::uint8_t finetune;
-        std::uint16_t period16; // of period 428
-    };
-    const Case cases[] = {
-        {0x10, 428 * 16},
-        {0x18, 428 * 34715 >> 11},
-        {0x3F, 428 * 33005 >> 11},
-        {0x7F, 428 * 33005 >> 11},
-        {0xF1, 428 * 32532 >> 11}, // the top bit is dropped first
-    };
-    for (const Case& c : cases) {
-        const Outcome o = play(noteAtFinetune(c.finetune), 4);
-        EXPECT_EQ(o.player->module.samples[1].finetune, c.finetune & 0x7F) << int{c.finetune};
-        EXPECT_EQ(o.player->replay.channels[0].period16, c.period16) << int{c.finetune};
-        EXPECT_EQ(o.player->replay.channels[0].step, 5319479u / c.period16) << int{c.finetune};
     }
 }
 

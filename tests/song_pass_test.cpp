@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "output/render_buffer.h"
 #include "output/song_pass.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
-#include "support/rendered_frames.h"
+#include "replay/audio_format.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {

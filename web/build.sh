@@ -2,7 +2,7 @@
 # Builds the browser player into OUT_DIR: the page, its scripts, and the core
 # with the C API compiled to a standalone WebAssembly module (no JavaScript
 # glue, no imports) by emscripten.
-# Usage: web/build.sh OUT_DIR
+# Usage: [QELMIN_WERROR=ON] web/build.sh OUT_DIR
 set -euo pipefail
 out=${1:?usage: web/build.sh OUT_DIR}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,9 +17,13 @@ exported_functions=$(printf '_%s,' "${exports[@]}")
 sources=("$root"/src/api/*.cpp "$root"/src/module/*.cpp "$root"/src/replay/*.cpp "$root"/src/output/*.cpp
          "$root"/src/console_text/*.cpp)
 
+# Warnings stop the build only where asked (the Makefile's development builds).
+werror=()
+[[ ${QELMIN_WERROR:-OFF} == ON ]] && werror=(-Werror)
+
 # Debian's emscripten runs on the system's Node.js, which finds its modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-emcc -std=c++20 -Oz -fno-exceptions -fno-rtti -Wall -Wextra -Werror \
+emcc -std=c++20 -Oz -fno-exceptions -fno-rtti -Wall -Wextra "${werror[@]}" \
     -I"$root/include" -I"$root/src" "${sources[@]}" \
     --no-entry -sSTANDALONE_WASM -sEXPORTED_FUNCTIONS="${exported_functions%,}" \
     -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=64KB -sINITIAL_MEMORY=256KB \

@@ -4,6 +4,7 @@
 #include "qelmin.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>

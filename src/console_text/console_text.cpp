@@ -1,5 +1,7 @@
 #include "console_text/console_text.h"
 
+#include <cstddef>
+
 namespace qelmin {
 
 void ConsoleText::appendText(const char* text)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "output/mix_spans.h"
 #include "replay/replay.h"

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 
 #include "replay/channel_updates.h"
 #include "replay/tick_parts.h"

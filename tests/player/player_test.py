@@ -3,38 +3,33 @@
 
 Audio goes through SDL's disk driver into a file, keys come from an Xvfb
 server (through xdotool) or a pseudo-terminal. Every wait is for a condition,
-bounded in time. Run by ctest with QELMIN, QELMIN_RENDER and PLAYER_TEST_HELPER set.
+bounded in time. Run by ctest through unittest's discovery, with QELMIN,
+QELMIN_RENDER, PLAYER_TEST_HELPER and WRITE_TEST_MODULES set.
 """
 
+import fcntl
 import os
 import pty
-import select
 import signal
 import subprocess
 import sys
 import tempfile
 import termios
-import threading
-import time
 import unittest
-import fcntl
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from end_to_end import WAIT, RunningProgram, XServer, wait_for, write_test_modules  # noqa: E402
 
 QELMIN = os.environ["QELMIN"]
 HELPER = os.environ["PLAYER_TEST_HELPER"]
 RENDER = os.environ["QELMIN_RENDER"]
-WAIT = 20.0  # seconds: far beyond what any condition here needs
 
 TUNE_DIAGNOSTICS = (b"channels: 00000004 \r\nsamples: 0000001F \r\n"
                     b"(why does my loop run beyond end of sample???) 00000003 \r\n")
 SKIP_DIAGNOSTICS = b"channels: 00000004 \r\nsamples: 0000001F \r\n"
-
-
-def wait_for(condition, what):
-    deadline = time.monotonic() + WAIT
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.01)
+TUNE = "repaired-tune.mod"         # four channels sounding, sample 3's loop repaired
+SKIP = "silent-until-skipped.mod"  # entry 0 silent and repeating, entry 1 sounding
 
 
 def file_size(name):
@@ -49,47 +44,14 @@ def has_sound(name):
         return any(f.read())
 
 
-class Player:
+def start_player(args, env, stdin=subprocess.DEVNULL, controlling_terminal=False):
     """The player running on a module, its standard output collected."""
+    def take_terminal():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-    def __init__(self, args, env, stdin=subprocess.DEVNULL, controlling_terminal=False):
-        def take_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.stderr = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([QELMIN, *args], env=env, stdin=stdin, stdout=subprocess.PIPE,
-                                        stderr=self.stderr,
-                                        preexec_fn=take_terminal if controlling_terminal else None)
-        self.output = b""
-        self.reader = threading.Thread(target=self._collect, daemon=True)
-        self.reader.start()
-
-    def _collect(self):
-        while chunk := self.process.stdout.read1(4096):
-            self.output += chunk
-
-    def wait_for_output(self, expected):
-        wait_for(lambda: self.output.startswith(expected), "console output %r, have %r" % (expected, self.output))
-
-    def end(self):
-        """Waits for the player to end; its exit status."""
-        try:
-            status = self.process.wait(timeout=WAIT)
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
-        self.reader.join(timeout=WAIT)
-        return status
-
-    def stop(self, signal_number=signal.SIGTERM):
-        self.process.send_signal(signal_number)
-        return self.end()
-
-    def errors(self):
-        self.stderr.seek(0)
-        return self.stderr.read().decode(errors="replace")
+    return RunningProgram([QELMIN, *args], env, stdin=stdin,
+                          preexec_fn=take_terminal if controlling_terminal else None)
 
 
 class PlayerTest(unittest.TestCase):
@@ -97,7 +59,7 @@ class PlayerTest(unittest.TestCase):
         self.directory = tempfile.TemporaryDirectory()
         self.addCleanup(self.directory.cleanup)
         self.path = lambda name: os.path.join(self.directory.name, name)
-        subprocess.run([HELPER, "modules", self.directory.name], check=True)
+        write_test_modules(self.directory.name)
         self.env = {key: value for key, value in os.environ.items()
                     if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
@@ -113,8 +75,8 @@ class PlayerTest(unittest.TestCase):
         return dict(self.env, SDL_AUDIODRIVER="dummy")
 
     def start(self, module, env, **options):
-        player = Player([self.path(module)], env, **options)
-        self.addCleanup(lambda: player.process.poll() is None and player.process.kill())
+        player = start_player([self.path(module)], env, **options)
+        self.addCleanup(player.end)
         return player
 
 
@@ -126,12 +88,12 @@ class AudioTest(PlayerTest):
         # Four turns of the ring. The device is paced at less than half of
         # real time, so that a busy machine cannot make the player fall behind.
         length = 16 * 8192
-        player = self.start("tune.mod", self.audio_to("out.raw", delay_ms=100))
+        player = self.start(TUNE, self.audio_to("out.raw", delay_ms=100))
         wait_for(lambda: file_size(self.path("out.raw")) >= length, "the audio")
-        self.assertEqual(player.stop(), 0, player.errors())
-        self.assertEqual(player.output, TUNE_DIAGNOSTICS)
+        self.assertEqual(player.stop(signal.SIGTERM), 0, player.errors())
+        self.assertEqual(player.stdout(), TUNE_DIAGNOSTICS)
 
-        reference = subprocess.run([RENDER, self.path("tune.mod"), "--raw", "--quiet", "-o", "-",
+        reference = subprocess.run([RENDER, self.path(TUNE), "--raw", "--quiet", "-o", "-",
                                     "--frames", str(length // 4)], check=True, stdout=subprocess.PIPE).stdout
         with open(self.path("out.raw"), "rb") as f:
             played = f.read()
@@ -166,7 +128,7 @@ class FailureTest(PlayerTest):
         }
         for name, env in cases.items():
             with self.subTest(name):
-                self.assertEqual(self.run_player([self.path("tune.mod")], env),
+                self.assertEqual(self.run_player([self.path(TUNE)], env),
                                  (1, b"Couldn't open audio device"))
 
 
@@ -175,29 +137,7 @@ class WindowTest(PlayerTest):
 
     def setUp(self):
         super().setUp()
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                                        "-screen", "0", "640x480x24"],
-                                       pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        self.addCleanup(self.stop_server)
-        # The server writes the display's number, then a newline; until both
-        # are read it must not meet a closed pipe.
-        number = b""
-        deadline = time.monotonic() + WAIT
-        while not number.endswith(b"\n") and select.select([read_end], [], [], max(0, deadline - time.monotonic()))[0]:
-            chunk = os.read(read_end, 64)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        self.assertTrue(number.endswith(b"\n"), "Xvfb did not start")
-        number = number.decode().strip()
-        self.env["DISPLAY"] = ":" + number
-
-    def stop_server(self):
-        self.server.terminate()
-        self.server.wait(timeout=WAIT)
+        self.env["DISPLAY"] = self.enterContext(XServer())
 
     def window_of(self, player):
         search = subprocess.run(["xdotool", "search", "--sync", "--name", "^qelmin$"], env=self.env,
@@ -210,7 +150,7 @@ class WindowTest(PlayerTest):
 
     def test_skip_key_moves_play_to_the_next_entry_and_escape_ends_play(self):
         # Entry 0 is silent and repeats itself; sound comes only once play is at entry 1.
-        player = self.start("skip.mod", self.audio_to("out.raw"))
+        player = self.start(SKIP, self.audio_to("out.raw"))
         window = self.window_of(player)
         player.wait_for_output(SKIP_DIAGNOSTICS)
         wait_for(lambda: file_size(self.path("out.raw")) >= 16384, "the audio")
@@ -223,15 +163,15 @@ class WindowTest(PlayerTest):
         player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
 
         self.key(window, "Escape")
-        self.assertEqual(player.end(), 0, player.errors())
-        self.assertEqual(player.output, SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
+        self.assertEqual(player.wait(), 0, player.errors())
+        self.assertEqual(player.stdout(), SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
 
     def test_closing_the_window_ends_play(self):
-        player = self.start("tune.mod", self.silent_audio())
+        player = self.start(TUNE, self.silent_audio())
         window = self.window_of(player)
         player.wait_for_output(TUNE_DIAGNOSTICS)
-        subprocess.run([HELPER, "close", window], env=self.env, timeout=WAIT, check=True)
-        self.assertEqual(player.end(), 0, player.errors())
+        subprocess.run([HELPER, window], env=self.env, timeout=WAIT, check=True)
+        self.assertEqual(player.wait(), 0, player.errors())
 
 
 class TerminalTest(PlayerTest):
@@ -245,7 +185,7 @@ class TerminalTest(PlayerTest):
         self.cooked = termios.tcgetattr(self.slave)
 
     def start_on_terminal(self):
-        player = self.start("skip.mod", self.silent_audio(), stdin=self.slave, controlling_terminal=True)
+        player = self.start(SKIP, self.silent_audio(), stdin=self.slave, controlling_terminal=True)
         wait_for(lambda: not termios.tcgetattr(self.slave)[3] & termios.ICANON, "raw mode")
         player.wait_for_output(SKIP_DIAGNOSTICS)
         return player
@@ -262,13 +202,13 @@ class TerminalTest(PlayerTest):
         os.write(self.master, b"Z")
         player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
         os.write(self.master, b"q")
-        self.assertEqual(player.end(), 0, player.errors())
-        self.assertEqual(player.output, SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
+        self.assertEqual(player.wait(), 0, player.errors())
+        self.assertEqual(player.stdout(), SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
         self.assert_modes_restored()
 
     def test_escape_and_signals_restore_the_modes(self):
         endings = {
-            "Escape": lambda player: os.write(self.master, b"\x1b") and player.end(),
+            "Escape": lambda player: os.write(self.master, b"\x1b") and player.wait(),
             "SIGTERM": lambda player: player.stop(signal.SIGTERM),
             "SIGINT": lambda player: player.stop(signal.SIGINT),
         }

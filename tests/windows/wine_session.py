@@ -5,35 +5,15 @@ pipe, so the audio the player sends to device 0 is captured as it plays."""
 import os
 import select
 import shutil
-import signal
 import subprocess
+import sys
 import tempfile
 import threading
-import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
-def wait_for(condition, timeout, what):
-    """Polls `condition` until it holds; fails after `timeout` seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.02)
-
-
-def end_process(process, grace=5):
-    """Ends a process this session started, by its id, and reaps it."""
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(grace)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+from end_to_end import CollectedBytes, RunningProgram, XServer, end_process, wait_for  # noqa: E402
 
 
 class AudioCapture(threading.Thread):
@@ -42,8 +22,7 @@ class AudioCapture(threading.Thread):
     def __init__(self, fifo):
         super().__init__(daemon=True)
         self.fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        self.data = bytearray()
-        self.lock = threading.Lock()
+        self.audio = CollectedBytes()
         self.stopping = threading.Event()
 
     def run(self):
@@ -54,12 +33,10 @@ class AudioCapture(threading.Thread):
                     chunk = os.read(self.fd, 65536)
                 except BlockingIOError:
                     continue
-                with self.lock:
-                    self.data += chunk
+                self.audio.add(chunk)
 
     def snapshot(self):
-        with self.lock:
-            return bytes(self.data)
+        return self.audio.snapshot()
 
     def stop(self):
         self.stopping.set()
@@ -67,45 +44,12 @@ class AudioCapture(threading.Thread):
         os.close(self.fd)
 
 
-class Player:
-    """One run of the player under Wine, its standard output read as it comes."""
-
-    def __init__(self, process):
-        self.process = process
-        self.output = bytearray()
-        self.lock = threading.Lock()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for chunk in iter(lambda: self.process.stdout.read1(4096), b""):
-            with self.lock:
-                self.output += chunk
-
-    def stdout(self):
-        with self.lock:
-            return bytes(self.output)
-
-    def wait_for_output(self, expected, timeout=20):
-        """Waits until the output so far ends with `expected`."""
-        return wait_for(lambda: self.stdout().endswith(expected), timeout,
-                        f"the player to print {expected!r} (printed {self.stdout()!r})")
-
-    def wait(self, timeout=20):
-        status = self.process.wait(timeout)
-        self.reader.join()
-        return status
-
-    def end(self):
-        end_process(self.process)
-        self.reader.join()
-
-
 class WineSession:
     def __init__(self):
         self.root = Path(tempfile.mkdtemp(prefix="qelmin-wine-"))
         self.processes = []
         self.capture = None
+        self.x_server = None
         self.env = dict(os.environ)
 
     # -- start and stop -------------------------------------------------
@@ -132,6 +76,8 @@ class WineSession:
             self.capture.stop()
         for process in reversed(self.processes):
             end_process(process)
+        if self.x_server is not None:
+            self.x_server.__exit__(None, None, None)
         shutil.rmtree(self.root, ignore_errors=True)
 
     def _spawn(self, command, **options):
@@ -141,17 +87,9 @@ class WineSession:
         return process
 
     def _start_x_server(self):
-        read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                     "-screen", "0", "640x480x24"],
-                    pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 30)
-        number = os.read(read_end, 32).decode().strip() if ready else ""
-        os.close(read_end)
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.env["DISPLAY"] = f":{number}"
+        server = XServer()
+        self.env["DISPLAY"] = server.__enter__()
+        self.x_server = server
 
     def _start_audio_server(self):
         runtime = self.root / "pulse"
@@ -169,7 +107,7 @@ class WineSession:
                          f"--load=module-pipe-sink file={fifo} sink_name=capture format=s16le"
                          " rate=44100 channels=2 use_system_clock_for_timing=yes"],
                         stdout=log, stderr=log)
-        wait_for(lambda: socket.exists() and fifo.exists(), 30, "the PulseAudio server")
+        wait_for(lambda: socket.exists() and fifo.exists(), "the PulseAudio server", timeout=30)
         self.capture = AudioCapture(fifo)
         self.capture.start()
 
@@ -196,18 +134,11 @@ class WineSession:
     def start(self, exe, arguments, cwd, env=None):
         """Starts `exe` with `arguments`, which Wine joins by spaces into its
         command line."""
-        process = subprocess.Popen(["wine", str(exe), *arguments], cwd=cwd,
-                                   env={**self.env, **(env or {})},
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL)
-        return Player(process)
+        return RunningProgram(["wine", str(exe), *arguments], {**self.env, **(env or {})}, cwd=cwd)
 
     def run(self, exe, arguments, cwd, env=None, timeout=30):
         player = self.start(exe, arguments, cwd, env)
-        try:
-            return player.wait(timeout), player.stdout()
-        finally:
-            player.end()
+        return player.wait(timeout), player.stdout()
 
     def window(self, timeout=20):
         """The player's window, once it is on the screen."""

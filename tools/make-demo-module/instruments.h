@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
 
 namespace qelmin::demo {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "output/render_buffer.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::render {
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -98,7 +99,12 @@ std::string OutputFile::open(const std::string& fileName)
         descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
         return descriptor < 0 ? systemError("cannot write", name) : std::string{};
     }
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended rather than concatenated with "+": GCC 12 warns falsely
+    // (-Wrestrict) about "." + std::string at -O3.
+    std::string hiddenName{"."};
+    hiddenName += target.filename().string();
+    hiddenName += ".XXXXXX";
+    std::string pattern = (target.parent_path() / hiddenName).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "output/render_buffer.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::render {
 

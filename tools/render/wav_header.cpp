@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "output/render_buffer.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::render {
 namespace {

@@ -2,9 +2,10 @@
 //
 // QELMIN_WEB_DIR: the built page (make web).
 // QELMIN_RENDER: qelmin-render, the reference for the page's samples.
+// WRITE_TEST_MODULES: write-test-modules, which writes the modules played.
 // QELMIN_ARTIFACTS: where the screenshots go.
 
-import { after, before, describe, it } from 'node:test';
+import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -13,10 +14,9 @@ import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
-import { tune } from './modules.mjs';
-
 const webDir = resolve(process.env.QELMIN_WEB_DIR ?? '../../build-web');
 const render = resolve(process.env.QELMIN_RENDER ?? '../../build/tools/qelmin-render');
+const writeTestModules = resolve(process.env.WRITE_TEST_MODULES ?? '../../build/testing/write-test-modules');
 const demoPath = resolve('../../examples/demo.mod');
 const artifacts = resolve(process.env.QELMIN_ARTIFACTS ?? join(webDir, 'test-artifacts'));
 const scratch = mkdtempSync(join(tmpdir(), 'qelmin-web-'));
@@ -54,7 +54,14 @@ function launch() {
     });
 }
 
-function writeModule(name, bytes) {
+// A module made by the native build's module builder (write-test-modules).
+function testModule(name) {
+    const directory = join(scratch, 'modules');
+    execFileSync(writeTestModules, [directory]);
+    return join(directory, name);
+}
+
+function writeFile(name, bytes) {
     const path = join(scratch, name);
     writeFileSync(path, bytes);
     return path;
@@ -73,20 +80,32 @@ const position = (page) => page.evaluate(() => ['order', 'pattern', 'row']
     .map((id) => Number(document.getElementById(id).textContent)));
 const waitForFrames = (page, frames) => page.waitForFunction(
     (least) => window.qelminPage.stats().frames >= least, frames);
+// The line the console shows for a pattern number: eight hex digits.
+const hexLine = (value) => `${value.toString(16).toUpperCase().padStart(8, '0')} \n`;
 
 describe('browser player', () => {
     let server;
     let browser;
     let page;
-    const tunePath = writeModule('tune.mod', tune());
+    const tunePath = testModule('little-tune.mod');
 
     before(async () => {
+        mkdirSync(artifacts, { recursive: true });
         server = await serve(webDir);
         browser = await launch();
         page = browser.pages()[0] ?? await browser.newPage();
         page.on('pageerror', (error) => console.error('page error:', error.message));
+    });
+
+    // Every test starts from a freshly loaded page, whatever the one before left.
+    beforeEach(async () => {
         await page.goto(`http://127.0.0.1:${server.address().port}/`);
     });
+
+    const playDemo = async () => {
+        await page.setInputFiles('#file', demoPath);
+        await page.waitForFunction(() => window.qelminPage.stats().playing);
+    };
 
     after(async () => {
         await browser?.close();
@@ -106,24 +125,26 @@ describe('browser player', () => {
         assert.ok(peak > 1000, `the worklet's loudest sample is ${peak}`);
         assert.equal(await page.isDisabled('#play'), true);
         await waitForFrames(page, 44100);
-        mkdirSync(artifacts, { recursive: true });
         await page.screenshot({ path: join(artifacts, 'player.png') });
     });
 
     it('moves to the next order entry with the button and the Z key', async () => {
+        await playDemo();
         const demo = readFileSync(demoPath);
         const patternOf = (order) => demo[952 + order];
         const [order] = await position(page);
         await page.click('#next');
         await page.waitForFunction((before) => Number(document.getElementById('order').textContent) !== before, order);
         assert.deepEqual((await position(page)).slice(0, 2), [order + 1, patternOf(order + 1)]);
-        assert.match(await page.textContent('#console'), new RegExp(`0000000${patternOf(order + 1)} \\n$`));
+        const line = hexLine(patternOf(order + 1));
+        assert.equal((await page.textContent('#console')).slice(-line.length), line);
 
         await page.keyboard.press('z');
         await page.waitForFunction((before) => Number(document.getElementById('order').textContent) === before + 2, order);
     });
 
     it('halts on Stop and on Escape, back at the start of the song', async () => {
+        await playDemo();
         for (const stop of [() => page.click('#stop'), () => page.keyboard.press('Escape')]) {
             if (!(await stats(page)).playing) {
                 await page.click('#play');
@@ -155,7 +176,7 @@ describe('browser player', () => {
     });
 
     it('plays a module dropped on the page', async () => {
-        const bytes = [...tune()];
+        const bytes = [...readFileSync(tunePath)];
         const drop = await page.evaluateHandle((content) => {
             const transfer = new DataTransfer();
             transfer.items.add(new File([new Uint8Array(content)], 'tune.mod'));
@@ -169,7 +190,7 @@ describe('browser player', () => {
     });
 
     it('says clearly when a file is not a module', async () => {
-        await page.setInputFiles('#file', writeModule('notes.txt', 'Shopping: milk, eggs, bread.\n'));
+        await page.setInputFiles('#file', writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n'));
         await page.waitForFunction(() => !document.getElementById('message').hidden);
         assert.equal(await page.textContent('#message'),
             '“notes.txt” is not a module qelmin can play: its song is empty. Is it a MOD file?');

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 #include "platform/platform.h"
 #include "platform/command_line.h"
 

@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 
 #include <array>
+#include <cstddef>
 
 #include "platform/platform.h"
 #include "replay/audio_format.h"

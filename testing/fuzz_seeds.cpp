@@ -1,12 +1,11 @@
-#include "fuzz/seed_modules.h"
+#include "testing/fuzz_seeds.h"
 
-#include "support/module_builder.h"
+#include <string>
 
-namespace qelmin::fuzzing {
+#include "testing/module_builder.h"
+
+namespace qelmin::testing {
 namespace {
-
-using testing::CellDescription;
-using testing::ModuleBuilder;
 
 // A sample with some shape, so that mixing it gives non-zero sums.
 std::vector<std::int8_t> wave(std::uint32_t length)
@@ -41,7 +40,7 @@ constexpr std::uint8_t EffectParams[16] = {0x47, 0x08, 0x08, 0x10, 0x48, 0x04, 0
 
 // Appends the eight bytes that choose the skip-key presses (bit b: before
 // buffer b); they lie past the module's data, so they do not change it.
-Seed withSkips(std::string name, const ModuleBuilder& mod, std::uint64_t skips)
+NamedModule withSkips(std::string name, const ModuleBuilder& mod, std::uint64_t skips)
 {
     std::vector<std::uint8_t> bytes = mod.build();
     for (int i = 0; i < 8; ++i) {
@@ -52,9 +51,9 @@ Seed withSkips(std::string name, const ModuleBuilder& mod, std::uint64_t skips)
 
 } // namespace
 
-std::vector<Seed> seeds()
+std::vector<NamedModule> fuzzSeeds()
 {
-    std::vector<Seed> all;
+    std::vector<NamedModule> all;
     for (std::uint8_t effect = 0; effect < 16; ++effect) {
         if (effect == 0xE) {
             continue; // its sub-effects get seeds of their own below
@@ -92,4 +91,4 @@ std::vector<Seed> seeds()
     return all;
 }
 
-} // namespace qelmin::fuzzing
+} // namespace qelmin::testing

@@ -9,7 +9,7 @@ namespace qelmin {
 struct Player;
 }
 
-namespace qelmin::fuzzing {
+namespace qelmin::testing {
 
 // How much of the song one input plays: 64 buffers, about three seconds.
 inline constexpr unsigned PlayedBuffers = 64;
@@ -33,4 +33,4 @@ inline constexpr std::size_t SkipMaskBytes = 8;
 // Returns the first broken check, described, or an empty text.
 [[nodiscard]] std::string playChecked(std::span<const std::uint8_t> input);
 
-} // namespace qelmin::fuzzing
+} // namespace qelmin::testing

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "output/player.h"
 #include "output/render_buffer.h"
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
 
 namespace qelmin::testing {
 
@@ -43,6 +44,18 @@ inline std::vector<StereoFrame> renderFrames(Player& player, std::size_t bufferC
         });
     }
     return frames;
+}
+
+// The core's own stream of `bufferCount` buffers, its frames' samples
+// interleaved as the C API hands them out.
+inline std::vector<std::int16_t> interleavedSamples(Player& player, std::size_t bufferCount)
+{
+    std::vector<std::int16_t> samples;
+    for (const StereoFrame& frame : renderFrames(player, bufferCount)) {
+        samples.push_back(frame.left);
+        samples.push_back(frame.right);
+    }
+    return samples;
 }
 
 // A sample of `length` bytes all holding `value`, at full volume.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,18 +44,15 @@ public:
     ModuleBuilder& order(std::vector<std::uint8_t> patterns);
     ModuleBuilder& songLength(std::uint8_t length);
     ModuleBuilder& cell(unsigned pattern, unsigned row, unsigned channel, CellDescription described);
-    // Stores at least this many patterns, also beyond the order table's highest.
-    ModuleBuilder& patternCount(unsigned count);
 
     [[nodiscard]] unsigned channelCount() const { return channels; }
-    [[nodiscard]] unsigned slotCount() const { return slots; }
-    [[nodiscard]] std::uint32_t patternBase() const;
     // File offset of the first byte of `slot`'s sample data.
     [[nodiscard]] std::uint32_t sampleDataOffset(unsigned slot) const;
 
     [[nodiscard]] std::vector<std::uint8_t> build() const;
 
 private:
+    [[nodiscard]] std::uint32_t patternBase() const;
     [[nodiscard]] unsigned storedPatterns() const;
 
     std::string tag;
@@ -65,7 +61,6 @@ private:
     std::map<unsigned, SampleDescription> samples;
     std::vector<std::uint8_t> orders;
     int length = -1;
-    unsigned minimumPatterns = 0;
     std::map<std::tuple<unsigned, unsigned, unsigned>, CellDescription> cells;
 };
 

@@ -7,7 +7,7 @@
 #include "output/player.h"
 #include "output/render_buffer.h"
 
-namespace qelmin::fuzzing {
+namespace qelmin::testing {
 
 // A second replay of the same module, rendered frame by frame in the plain
 // order the renderer is defined by: clock, tick or ramp, then each side's
@@ -23,4 +23,4 @@ struct ReferencePlay {
 [[nodiscard]] std::string renderReference(ReferencePlay& reference, const Module& module,
                                           std::array<std::uint8_t, BufferBytes>& destination);
 
-} // namespace qelmin::fuzzing
+} // namespace qelmin::testing

@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "module/module.h"
 #include "output/player.h"
+#include "replay/audio_format.h"
 #include "replay/replay.h"
-#include "support/module_builder.h"
-#include "support/player_fixture.h"
+#include "testing/module_builder.h"
+#include "testing/player_fixture.h"
 
 namespace qelmin::testing {
 
@@ -46,14 +48,14 @@ inline void runRows(Player& player, unsigned count)
     }
 }
 
-// Moves the output clock on frame by frame, 4 bytes a frame, until it reaches
-// the next tick, runs that tick and returns how many frames it took.
+// Moves the output clock on frame by frame until it reaches the next tick,
+// runs that tick and returns how many frames it took.
 inline unsigned framesToNextTick(Player& player)
 {
     ReplayClock& clock = player.replay.clock;
     unsigned frames = 0;
     do {
-        clock.outputClock += 4;
+        clock.outputClock += BytesPerFrame;
         ++frames;
     } while (clock.outputClock < clock.nextTickTime);
     processTick(player.replay, player.module);
@@ -64,7 +66,7 @@ inline unsigned framesToNextTick(Player& player)
 inline std::uint32_t rowOffsetOf(const Player& player, unsigned pattern, unsigned row)
 {
     const SongHeader& song = player.module.song;
-    return pattern * song.patternSize + row * song.channelCount * 4u;
+    return pattern * song.patternSize + row * song.channelCount * CellSize;
 }
 
 // Where the next row tick reads, as (pattern, row).
@@ -83,7 +85,7 @@ inline RowAddress nextRow(const Player& player)
 {
     const SongHeader& song = player.module.song;
     const std::uint32_t offset = player.replay.position.rowOffset;
-    return {offset / song.patternSize, offset % song.patternSize / (song.channelCount * 4u)};
+    return {offset / song.patternSize, offset % song.patternSize / (song.channelCount * CellSize)};
 }
 
 // Plays `count` rows and lists the rows their row ticks read.

@@ -1,10 +1,12 @@
-#include "fuzz/reference_render.h"
+#include "testing/reference_render.h"
 
+#include <cstddef>
 #include <limits>
 
+#include "replay/audio_format.h"
 #include "replay/replay.h"
 
-namespace qelmin::fuzzing {
+namespace qelmin::testing {
 namespace {
 
 void ramp(ReplayState& replay, unsigned channelCount)
@@ -51,7 +53,7 @@ std::string renderReference(ReferencePlay& reference, const Module& module,
     ReplayClock& clock = reference.replay.clock;
     std::string broken;
     for (std::size_t frame = 0; frame < FramesPerBuffer; ++frame) {
-        clock.outputClock += 4;
+        clock.outputClock += BytesPerFrame;
         if (clock.outputClock < clock.rampEnd) {
             ramp(reference.replay, module.song.channelCount);
         } else if (clock.outputClock >= clock.nextTickTime) {
@@ -70,4 +72,4 @@ std::string renderReference(ReferencePlay& reference, const Module& module,
     return broken;
 }
 
-} // namespace qelmin::fuzzing
+} // namespace qelmin::testing

@@ -1,7 +1,9 @@
-#include "support/module_builder.h"
+#include "testing/module_builder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 namespace qelmin::testing {
 namespace {
@@ -62,12 +64,6 @@ ModuleBuilder& ModuleBuilder::cell(unsigned pattern, unsigned row, unsigned chan
     return *this;
 }
 
-ModuleBuilder& ModuleBuilder::patternCount(unsigned count)
-{
-    minimumPatterns = count;
-    return *this;
-}
-
 std::uint32_t ModuleBuilder::patternBase() const
 {
     return tag.empty() ? 600 : 1084;
@@ -82,7 +78,7 @@ unsigned ModuleBuilder::storedPatterns() const
     for (const auto& [where, described] : cells) {
         highest = std::max(highest, std::get<0>(where));
     }
-    return std::max(highest + 1, minimumPatterns);
+    return highest + 1;
 }
 
 std::uint32_t ModuleBuilder::sampleDataOffset(unsigned slot) const

@@ -1,4 +1,4 @@
-#include "support/run_process.h"
+#include "testing/run_process.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <stdexcept>
 
 extern char** environ;

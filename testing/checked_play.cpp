@@ -1,19 +1,20 @@
-#include "fuzz/checked_play.h"
+#include "testing/checked_play.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <vector>
 
-#include "fuzz/reference_render.h"
+#include "testing/reference_render.h"
 
 #include "output/player.h"
 #include "output/render_buffer.h"
 #include "replay/replay.h"
 
-namespace qelmin::fuzzing {
+namespace qelmin::testing {
 namespace {
 
 std::uint64_t skipMask(std::span<const std::uint8_t> input)
@@ -219,4 +220,4 @@ std::string playChecked(std::span<const std::uint8_t> input)
     return {};
 }
 
-} // namespace qelmin::fuzzing
+} // namespace qelmin::testing

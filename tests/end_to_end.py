@@ -1,0 +1,153 @@
+"""What the end-to-end suites of the Linux and the Windows player share: the
+test modules, programs started and ended by their own process ids, waits that
+are always bounded, and an X server of their own.
+
+The suites are unittest modules, found by discovery (`python3 -m unittest
+discover -p '*_test.py'`); this module lies beside their folders, which add
+it to their import path.
+"""
+
+import os
+import select
+import subprocess
+import tempfile
+import threading
+import time
+
+WAIT = 20.0  # seconds: far beyond what any condition in the suites needs
+
+
+def wait_for(condition, what, timeout=WAIT):
+    """Polls `condition` until it gives a true value, which it returns; fails
+    the test after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.01)
+
+
+def end_process(process, grace=5):
+    """Ends a process the suite started, by its id, and reaps it."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def write_test_modules(directory):
+    """Writes the suites' modules, made by the C++ module builder, into
+    `directory`; WRITE_TEST_MODULES names the program that does it."""
+    subprocess.run([os.environ["WRITE_TEST_MODULES"], str(directory)], check=True, timeout=WAIT)
+
+
+class CollectedBytes:
+    """Bytes that one thread appends to while others read what has come."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.lock = threading.Lock()
+
+    def add(self, chunk):
+        with self.lock:
+            self.data += chunk
+
+    def snapshot(self):
+        with self.lock:
+            return bytes(self.data)
+
+
+class RunningProgram:
+    """A program started with its standard output read as it comes and its
+    standard error kept in a file."""
+
+    def __init__(self, command, env, cwd=None, stdin=subprocess.DEVNULL, **options):
+        self.errors_file = tempfile.TemporaryFile()
+        self.error_text = ""
+        self.process = subprocess.Popen(command, env=env, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
+                                        stderr=self.errors_file, **options)
+        self.output = CollectedBytes()
+        self.reader = threading.Thread(target=self._collect, daemon=True)
+        self.reader.start()
+
+    def _collect(self):
+        while chunk := self.process.stdout.read1(4096):
+            self.output.add(chunk)
+
+    def stdout(self):
+        """Everything it has printed so far."""
+        return self.output.snapshot()
+
+    def errors(self):
+        """What it has written to standard error so far."""
+        if not self.errors_file.closed:
+            self.errors_file.seek(0)
+            self.error_text = self.errors_file.read().decode(errors="replace")
+        return self.error_text
+
+    def wait_for_output(self, expected, timeout=WAIT):
+        """Waits until what it has printed so far begins with `expected`."""
+        wait_for(lambda: self.stdout().startswith(expected),
+                 f"the output {expected!r} (printed {self.stdout()!r})", timeout)
+
+    def wait(self, timeout=WAIT):
+        """Waits for it to end by itself; its exit status. Ends it, and fails
+        the test, when it does not."""
+        try:
+            status = self.process.wait(timeout)
+        finally:
+            self.end()
+        return status
+
+    def stop(self, signal_number):
+        self.process.send_signal(signal_number)
+        return self.wait()
+
+    def end(self):
+        """Ends it if it still runs; what it printed stays readable."""
+        end_process(self.process)
+        self.reader.join(timeout=WAIT)
+        if not self.errors_file.closed:
+            self.errors()
+            self.errors_file.close()
+            self.process.stdout.close()
+
+
+class XServer:
+    """An Xvfb server of the suite's own, for a window and its keys:
+
+        with XServer() as display:
+            env["DISPLAY"] = display
+    """
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                         "-screen", "0", "640x480x24"],
+                                        pass_fds=[write_end], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        # The server writes the display's number, then a newline; until both
+        # are read it must not meet a closed pipe.
+        number = b""
+        deadline = time.monotonic() + WAIT
+        while not number.endswith(b"\n") and select.select(
+                [read_end], [], [], max(0.0, deadline - time.monotonic()))[0]:
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.endswith(b"\n"):
+            end_process(self.process)
+            raise RuntimeError("Xvfb did not start")
+        return ":" + number.decode().strip()
+
+    def __exit__(self, *_):
+        end_process(self.process)
