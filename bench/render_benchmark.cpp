@@ -5,9 +5,9 @@
 
 #include <array>
 
-#include "busy_module.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
+#include "testing/busy_module.h"
 #include "testing/player_fixture.h"
 
 namespace qelmin::bench {
@@ -15,7 +15,7 @@ namespace {
 
 void renderBusyModule(benchmark::State& state, const char* tag)
 {
-    const std::vector<std::uint8_t> file = busyModule(tag);
+    const std::vector<std::uint8_t> file = testing::busyModule(tag);
     const auto player = testing::playerWithImage(file);
     if (!loadSong(*player).playable) {
         state.SkipWithError("the busy module has no song");

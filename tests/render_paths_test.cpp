@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "bench/busy_module.h"
 #include "output/render_buffer.h"
+#include "testing/busy_module.h"
 #include "testing/fuzz_seeds.h"
 #include "testing/module_builder.h"
 #include "testing/module_files.h"
@@ -51,8 +51,8 @@ std::vector<NamedModule> everyKnownModule()
     for (NamedModule& played : testModules()) {
         modules.push_back({"end-to-end " + played.name, std::move(played.bytes)});
     }
-    for (const char* tag : {"M.K.", "6CHN", "8CHN", "10CH", "12CH"}) {
-        modules.push_back({std::string{"busy "} + tag, bench::busyModule(tag)});
+    for (NamedModule& busy : busyModules()) {
+        modules.push_back(std::move(busy));
     }
     modules.push_back({"demo", readFileBytes(DEMO_MODULE)});
     for (NamedModule& finding : readModuleFiles(QELMIN_REGRESSIONS_DIR)) {
