@@ -17,6 +17,12 @@ constexpr std::size_t Lanes = 8;
 // the first: 7 · step + 4095 < 16 · 4096.
 constexpr std::uint32_t WindowStep = 8192;
 
+// Up to this step the bytes of sixteen frames lie within 16 bytes of the
+// first: 15 · step + 4095 < 16 · 4096. Then each frame's offset from the
+// first frame's byte, with the position's fraction, fits 16 bits.
+constexpr std::uint32_t NarrowStep = 4096;
+constexpr std::size_t NarrowLanes = 16;
+
 // Each lane's signed byte moved to bits 8 … 15 of the lane, zeros elsewhere,
 // so that an arithmetic shift of the low 16 bits gives the signed sample.
 constexpr std::int32_t ByteOneOnly = static_cast<std::int32_t>(0x80800080);
@@ -77,18 +83,66 @@ __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::u
     }
 }
 
+// Sixteen frames a pass for steps up to NarrowStep: one 16-byte window
+// serves them all. Lane i of eight takes frame i in its low half and frame
+// i + 8 in its high half, each picked with a 16-bit control whose high byte
+// is the frame's byte offset (the low byte's bit 7 set, so it is 0); one
+// multiply-add with the volume in one half and 0 in the other gives the
+// products of frames 0 … 7, another those of frames 8 … 15, in order.
+template <bool Ramp>
+__attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::uint32_t& position, std::uint32_t step,
+                                               std::int32_t& volume, std::int32_t volumeStep, std::int32_t*& sums,
+                                               std::size_t groups)
+{
+    const __m256i frames = _mm256_setr_epi16(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    // k · step ≤ 15 · 4096 fits 16 unsigned bits; the lanes wrap as signed ones but keep the bits.
+    const __m256i frameSteps = _mm256_mullo_epi16(frames, _mm256_set1_epi16(static_cast<std::int16_t>(step)));
+    const __m256i lowByteZero = _mm256_set1_epi16(0x0080);
+    const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
+    const __m256i volumes = _mm256_add_epi16(_mm256_set1_epi16(static_cast<std::int16_t>(volume)),
+                                             _mm256_mullo_epi16(frames, _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep))));
+    __m256i firstVolumes = _mm256_and_si256(volumes, lowHalves);
+    __m256i secondVolumes = _mm256_andnot_si256(lowHalves, volumes);
+    const __m256i advance = _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(NarrowLanes)));
+    const __m256i firstAdvance = _mm256_and_si256(advance, lowHalves);
+    const __m256i secondAdvance = _mm256_andnot_si256(lowHalves, advance);
+    for (std::size_t g = 0; g < groups; ++g) {
+        const __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & 0xFFF));
+        const __m256i control = _mm256_or_si256(_mm256_srli_epi16(_mm256_add_epi16(fraction, frameSteps), 4), lowByteZero);
+        const __m256i bytes =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sample + (position >> 12))));
+        const __m256i samples = _mm256_srai_epi16(_mm256_shuffle_epi8(bytes, control), 8);
+        auto* out = reinterpret_cast<__m256i*>(sums);
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_madd_epi16(samples, firstVolumes)));
+        _mm256_storeu_si256(out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_madd_epi16(samples, secondVolumes)));
+        position += step * static_cast<std::uint32_t>(NarrowLanes);
+        if constexpr (Ramp) {
+            firstVolumes = _mm256_add_epi16(firstVolumes, firstAdvance);
+            secondVolumes = _mm256_add_epi16(secondVolumes, secondAdvance);
+            volume += volumeStep * static_cast<std::int32_t>(NarrowLanes);
+        }
+        sums += NarrowLanes;
+    }
+}
+
 template <bool Ramp>
 __attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
                                              std::int32_t volume, std::int32_t volumeStep, std::int32_t* sums,
                                              std::size_t frames)
 {
-    const std::size_t groups = frames / Lanes;
+    std::size_t done = 0;
+    if (step <= NarrowStep) {
+        const std::size_t sixteens = frames / NarrowLanes;
+        mixNarrow<Ramp>(sample, position, step, volume, volumeStep, sums, sixteens);
+        done = sixteens * NarrowLanes;
+    }
+    const std::size_t groups = (frames - done) / Lanes;
     if (step <= WindowStep) {
         mixLanes<Ramp, true>(sample, position, step, volume, volumeStep, sums, groups);
     } else {
         mixLanes<Ramp, false>(sample, position, step, volume, volumeStep, sums, groups);
     }
-    for (std::size_t i = groups * Lanes; i < frames; ++i) {
+    for (std::size_t i = done + groups * Lanes; i < frames; ++i) {
         *sums++ += volume * static_cast<std::int8_t>(sample[position >> 12]);
         position += step;
         volume += Ramp ? volumeStep : 0;
