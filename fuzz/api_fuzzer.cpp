@@ -1,8 +1,10 @@
 // libFuzzer entry for the C API: any bytes are a module file, loaded through
 // qelmin_load and played through qelmin_render in chunks of any size, with
 // skips at the block boundaries; the frames, the console text and the song
-// position must be the core's own, played the same way.
+// position must be the core's own, played the same way, and what a view
+// reads (the position heard, the channels, the cells) within its ranges.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "qelmin.h"
 
 #include "console_text/console_text.h"
+#include "module/module.h"
 #include "output/render_buffer.h"
 #include "replay/replay.h"
 #include "testing/checked_play.h"
@@ -50,6 +53,27 @@ struct Choices {
 struct ApiBlock {
     alignas(std::max_align_t) std::uint8_t bytes[1 << 21];
 };
+
+constexpr std::uint32_t LoudestVolume = 64; // a channel's volume and mix volume: 0 ... 64
+
+// What a view reads of any module stays in its ranges: the row heard is in
+// a stored pattern (not always the one its order entry names: a pattern loop
+// after a jump goes back into the pattern it was set in), the channels'
+// volumes are volumes, and the cells of the row heard are cells.
+void checkViewFacts(const qelmin_player* player, unsigned channels)
+{
+    const std::uint32_t pattern = qelmin_heard_pattern(player);
+    const std::uint32_t row = qelmin_heard_row(player);
+    if (pattern >= qelmin_pattern_count(player) || row >= RowsPerPattern) {
+        fail("position heard");
+    }
+    for (unsigned c = 0; c < channels; ++c) {
+        if (qelmin_channel_volume(player, c) > LoudestVolume || qelmin_channel_mix_volume(player, c) > LoudestVolume ||
+            qelmin_cell_period(player, pattern, row, c) > 0xFFF || qelmin_cell_effect(player, pattern, row, c) > 0xF) {
+            fail("channel facts");
+        }
+    }
+}
 
 } // namespace
 
@@ -106,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             qelmin_row(player) * song.channelCount * CellSize != position.rowOffset % song.patternSize) {
             fail("song position");
         }
+        checkViewFacts(player, song.channelCount);
     }
     return 0;
 }

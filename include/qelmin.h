@@ -16,6 +16,14 @@
  * second, in the machine's byte order. Rendering is exact: the same module and
  * the same number of frames give the same samples, however the frames are
  * split into calls, and the same stream the qelmin player plays.
+ *
+ * Seeking is exact too: after qelmin_seek(player, n) the frames rendered are
+ * the very ones that would have followed the first n frames after load.
+ *
+ * Frame counts and positions are uint64_t. Built to WebAssembly, they are
+ * i64 values, which JavaScript passes and receives as BigInt: call
+ * qelmin_seek(player, BigInt(frame)) and convert a result with Number(),
+ * exact up to 2^53 frames (6,000 years of audio).
  */
 #ifndef QELMIN_H
 #define QELMIN_H
@@ -26,6 +34,12 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The version of this header; qelmin_version() gives that of the library
+ * linked, as "MAJOR.MINOR.PATCH". A minor version only adds. */
+#define QELMIN_VERSION_MAJOR 0
+#define QELMIN_VERSION_MINOR 2
+#define QELMIN_VERSION_PATCH 0
 
 #define QELMIN_FRAMES_PER_SECOND 44100
 #define QELMIN_CHANNELS 2
@@ -38,6 +52,8 @@ extern "C" {
 #define QELMIN_BAD_ARGUMENT (-1)
 
 typedef struct qelmin_player qelmin_player;
+
+const char *qelmin_version(void);
 
 /* Size and alignment of the block a player lives in. */
 size_t qelmin_player_size(void);
@@ -74,6 +90,118 @@ const char *qelmin_text(const qelmin_player *player);
 uint32_t qelmin_order_index(const qelmin_player *player);
 uint32_t qelmin_pattern(const qelmin_player *player);
 uint32_t qelmin_row(const qelmin_player *player);
+
+/* Exact seeking, since 0.2. */
+
+/* Moves play to frame `frame` of the song, counted from load: the frames
+ * rendered next are exactly those that rendering `frame` frames after
+ * qelmin_load would have been followed by, across loops, jumps, breaks,
+ * pattern delays and tempo changes, and the song position is where that
+ * render would have left it. Going forward continues from the current
+ * position; going back, or any seek after a qelmin_skip, starts from load
+ * again. It costs far less than rendering: under a millisecond for each
+ * minute of a busy 12-channel song. Does nothing for an empty song or a null
+ * player. */
+void qelmin_seek(qelmin_player *player, uint64_t frame);
+
+/* The number of the next frame qelmin_render hands out: frames handed out
+ * since load, counting from the frame of the last qelmin_seek. */
+uint64_t qelmin_position(const qelmin_player *player);
+
+/* Stereo separation, since 0.2: `percent` of the full width of the stereo
+ * image, 0 (both sides the same) ... 100 (as mixed; the default after load).
+ * Each side becomes its own sample weighted (100 + percent) / 200 plus the
+ * other side's weighted (100 - percent) / 200, rounded to the nearest
+ * integer, halves upwards; 100 leaves every sample as it is. Takes effect
+ * from the next frame handed out. Returns 0, or QELMIN_BAD_ARGUMENT (null
+ * player or percent above 100; nothing changes then). */
+int qelmin_set_separation(qelmin_player *player, uint32_t percent);
+
+/* Song information, since 0.2, as read from the loaded module. Texts are
+ * zero-terminated UTF-8: the file's bytes read as Latin-1, control bytes as
+ * spaces, trailing spaces trimmed. They stay valid until the next load.
+ * With a null player, numbers are 0 and texts "". */
+
+/* The song's title: the file's first 20 bytes. */
+const char *qelmin_title(const qelmin_player *player);
+/* 4, 6, 8, 10 or 12. */
+uint32_t qelmin_channel_count(const qelmin_player *player);
+/* The samples are numbered 1 ... qelmin_sample_count(): 31 in a tagged
+ * module, 15 in an untagged one. */
+uint32_t qelmin_sample_count(const qelmin_player *player);
+/* The name of sample `sample` (22 bytes in the file); "" outside 1 ... count. */
+const char *qelmin_sample_name(const qelmin_player *player, uint32_t sample);
+/* Length, loop start and loop length of sample `sample` in bytes, after the
+ * repairs of loops that do not fit (a sample that does not loop has a loop
+ * length of 0), its volume (0 ... 64) and finetune (-8 ... 7). All 0 outside
+ * 1 ... count. */
+uint32_t qelmin_sample_length(const qelmin_player *player, uint32_t sample);
+uint32_t qelmin_sample_loop_start(const qelmin_player *player, uint32_t sample);
+uint32_t qelmin_sample_loop_length(const qelmin_player *player, uint32_t sample);
+uint32_t qelmin_sample_volume(const qelmin_player *player, uint32_t sample);
+int32_t qelmin_sample_finetune(const qelmin_player *player, uint32_t sample);
+/* The number of order entries the song plays, 0 ... 255. */
+uint32_t qelmin_song_length(const qelmin_player *player);
+/* The pattern that order entry `index` (0 ... song length - 1) plays;
+ * 0 outside. */
+uint32_t qelmin_order_entry(const qelmin_player *player, uint32_t index);
+/* Patterns stored in the file: 1 + the highest entry of the order table. */
+uint32_t qelmin_pattern_count(const qelmin_player *player);
+
+/* One pass of the song from load: the frames until play first moves back
+ * to an order entry at or before the one being played (the wrap at the
+ * song's end, or a jump back), and the entry it then moves to, where every
+ * later pass starts: 0, or another entry for a song that jumps back. A song
+ * still going after 24 hours counts as 24 hours (QELMIN_PASS_LIMIT frames)
+ * with the entry it stands at. Measured on the first call after a load (a
+ * few milliseconds for a long song), then kept; 0 for an empty song. */
+#define QELMIN_PASS_LIMIT (24ull * 3600 * QELMIN_FRAMES_PER_SECOND)
+uint64_t qelmin_pass_frames(qelmin_player *player);
+uint32_t qelmin_restart_order(qelmin_player *player);
+/* What a player's view shows, since 0.2: the format, what is being heard,
+ * and the patterns. All of it only reads: nothing here changes what is
+ * played. */
+
+/* The format tag the module was read by ("M.K.", "6CHN", "8CHN", "10CH" or
+ * "12CH"), or "" for a module without one, read as 15 samples and 4 channels. */
+const char *qelmin_format_tag(const qelmin_player *player);
+
+/* The order entry, pattern and row (0 ... 63) whose row the last frame
+ * qelmin_render handed out plays: the row last read, exact to the frame
+ * (unlike the replay's own position above, which stands up to a block
+ * ahead). Before the first row, the row that comes first. The pattern is the
+ * one the row was read from: a pattern loop after a position jump can go
+ * back into a pattern other than the one the order entry names. */
+uint32_t qelmin_heard_order_index(const qelmin_player *player);
+uint32_t qelmin_heard_pattern(const qelmin_player *player);
+uint32_t qelmin_heard_row(const qelmin_player *player);
+
+/* A channel (0 ... channel count - 1) as the last frame handed out plays it:
+ * the sample number it plays (0: none yet), its period in sixteenths of the
+ * pattern's period units (finetune, slides and vibrato included) and its
+ * volume (0 ... 64). A channel past the song's count reads as 0. */
+uint32_t qelmin_channel_sample(const qelmin_player *player, uint32_t channel);
+uint32_t qelmin_channel_period16(const qelmin_player *player, uint32_t channel);
+uint32_t qelmin_channel_volume(const qelmin_player *player, uint32_t channel);
+
+/* The mix volume a channel sounds with (0 ... 64: its volume scaled for the
+ * channel count, 0 once a sample without a loop has ended). The mixing sets
+ * it, so it is read as the replay stands, qelmin_frames_ahead() frames ahead
+ * of the last frame handed out. */
+uint32_t qelmin_channel_mix_volume(const qelmin_player *player, uint32_t channel);
+
+/* How many frames the replay has rendered beyond those handed out
+ * (0 ... 2047): the frames the next qelmin_render calls hand out first. */
+uint32_t qelmin_frames_ahead(const qelmin_player *player);
+
+/* A cell of the song's patterns: the period (12 bits, 0: no note), sample
+ * number, effect (0 ... 15) and effect parameter of `channel` in `row`
+ * (0 ... 63) of pattern `pattern`, as the replay reads them (bytes past the
+ * module's read as 0). Rows past 63 and channels past the count read as 0. */
+uint32_t qelmin_cell_period(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
+uint32_t qelmin_cell_sample(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
+uint32_t qelmin_cell_effect(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
+uint32_t qelmin_cell_parameter(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
 
 #ifdef __cplusplus
 }

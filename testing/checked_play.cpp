@@ -12,6 +12,7 @@
 
 #include "output/player.h"
 #include "output/render_buffer.h"
+#include "output/seek_ahead.h"
 #include "replay/replay.h"
 
 namespace qelmin::testing {
@@ -123,15 +124,9 @@ private:
     std::ostringstream report;
 };
 
-// Where the fast renderer and the reference part, if they do.
-std::string compareWithReference(const Player& player, const ReferencePlay& reference,
-                                 const std::array<std::uint8_t, BufferBytes>& fast,
-                                 const std::array<std::uint8_t, BufferBytes>& expected)
+// Where the player's state and the reference's part, if they do.
+std::string compareState(const Player& player, const ReferencePlay& reference)
 {
-    if (std::memcmp(fast.data(), expected.data(), BufferBytes) != 0) {
-        const auto [fastEnd, expectedEnd] = std::mismatch(fast.begin(), fast.end(), expected.begin());
-        return "frame " + std::to_string((fastEnd - fast.begin()) / BytesPerFrame) + " differs from the reference";
-    }
     // The channel records have no padding, so their bytes are their fields.
     static_assert(sizeof(ChannelState) == 32);
     const ReplayState& a = player.replay;
@@ -151,6 +146,49 @@ std::string compareWithReference(const Player& player, const ReferencePlay& refe
     }
     if (player.render.prevLeft != reference.render.prevLeft || player.render.prevRight != reference.render.prevRight) {
         return "the previous side sums differ from the reference";
+    }
+    return {};
+}
+
+// Where the fast renderer and the reference part, if they do.
+std::string compareWithReference(const Player& player, const ReferencePlay& reference,
+                                 const std::array<std::uint8_t, BufferBytes>& fast,
+                                 const std::array<std::uint8_t, BufferBytes>& expected)
+{
+    if (std::memcmp(fast.data(), expected.data(), BufferBytes) != 0) {
+        const auto [fastEnd, expectedEnd] = std::mismatch(fast.begin(), fast.end(), expected.begin());
+        return "frame " + std::to_string((fastEnd - fast.begin()) / BytesPerFrame) + " differs from the reference";
+    }
+    return compareState(player, reference);
+}
+
+// Seeking to frame `frame` from load must give the render's frames from
+// there on, and, moved on to the next buffer boundary but one, the very
+// state the render reached there.
+std::string checkSeek(Player& player, const ReplayState& loaded, std::uint64_t frame)
+{
+    const std::size_t buffers = static_cast<std::size_t>(frame / FramesPerBuffer) + 2;
+    std::vector<std::uint8_t> rendered(buffers * BufferBytes);
+    player.replay = loaded;
+    player.render = {};
+    for (std::size_t b = 0; b < buffers; ++b) {
+        renderBuffer(player, std::span<std::uint8_t, BufferBytes>{rendered.data() + b * BufferBytes, BufferBytes});
+    }
+    const ReferencePlay renderedState{player.replay, player.render};
+
+    player.replay = loaded;
+    player.render = {};
+    seekAhead(player, frame);
+    std::array<std::uint8_t, BufferBytes> afterSeek;
+    std::array<std::uint8_t, BufferBytes> expected;
+    renderBuffer(player, afterSeek);
+    std::copy_n(rendered.begin() + static_cast<std::ptrdiff_t>(frame * BytesPerFrame), BufferBytes, expected.begin());
+    if (afterSeek != expected) {
+        return "the frames after a seek to frame " + std::to_string(frame) + " differ from the render's";
+    }
+    seekAhead(player, buffers * FramesPerBuffer - frame - FramesPerBuffer);
+    if (std::string broken = compareState(player, renderedState); !broken.empty()) {
+        return "after a seek to frame " + std::to_string(frame) + " and on, " + broken;
     }
     return {};
 }
@@ -182,6 +220,7 @@ std::string playChecked(std::span<const std::uint8_t> input)
     if (!loadSong(*player).playable) {
         return {}; // an empty song: nothing is played
     }
+    const ReplayState loaded = player->replay;
     auto reference = std::make_unique<ReferencePlay>(ReferencePlay{player->replay, player->render});
     // One player for each mixing path this processor runs, each held to the reference.
     const std::span<const MixPath> paths = availableMixPaths();
@@ -217,7 +256,9 @@ std::string playChecked(std::span<const std::uint8_t> input)
             }
         }
     }
-    return {};
+    // The seek's frame comes from the same last bytes as the skips.
+    const std::uint64_t seekFrame = (skips * 0x9E3779B97F4A7C15u >> 16) % (PlayedBuffers * FramesPerBuffer);
+    return checkSeek(*players.front(), loaded, seekFrame);
 }
 
 } // namespace qelmin::testing

@@ -30,7 +30,9 @@ inline constexpr std::size_t SkipMaskBytes = 8;
 // PlayedBuffers buffers with the skips it asks for, and after every buffer
 // checks the invariants and that the renderer gave the bytes and the state
 // of a frame-by-frame reference render, whose every side sum fits 16 bits.
-// Returns the first broken check, described, or an empty text.
+// Then it seeks from load to a frame of those buffers that the last bytes
+// choose, and checks that the frames and the state from there on are the
+// render's. Returns the first broken check, described, or an empty text.
 [[nodiscard]] std::string playChecked(std::span<const std::uint8_t> input);
 
 } // namespace qelmin::testing

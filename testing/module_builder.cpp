@@ -64,6 +64,12 @@ ModuleBuilder& ModuleBuilder::cell(unsigned pattern, unsigned row, unsigned chan
     return *this;
 }
 
+ModuleBuilder& ModuleBuilder::title(std::string bytes)
+{
+    titleBytes = std::move(bytes);
+    return *this;
+}
+
 std::uint32_t ModuleBuilder::patternBase() const
 {
     return tag.empty() ? 600 : 1084;
@@ -97,6 +103,7 @@ std::vector<std::uint8_t> ModuleBuilder::build() const
     std::vector<std::uint8_t> bytes(sampleDataOffset(slots), 0);
     for (const auto& [slot, described] : samples) {
         const std::size_t header = 20 + 30 * (slot - 1);
+        std::copy_n(described.name.begin(), std::min<std::size_t>(described.name.size(), 22), bytes.begin() + header);
         putWord(bytes, header + 22, described.length / 2);
         bytes[header + 24] = described.finetune;
         bytes[header + 25] = described.volume;
@@ -105,6 +112,7 @@ std::vector<std::uint8_t> ModuleBuilder::build() const
         std::copy(described.data.begin(), described.data.begin() + std::min<std::size_t>(described.data.size(), described.length),
                   bytes.begin() + sampleDataOffset(slot));
     }
+    std::copy_n(titleBytes.begin(), std::min<std::size_t>(titleBytes.size(), 20), bytes.begin());
     const std::size_t songLengthOffset = 20 + 30 * (slots - 1);
     bytes[songLengthOffset] = static_cast<std::uint8_t>(length >= 0 ? length : static_cast<int>(orders.size()));
     std::copy(orders.begin(), orders.begin() + std::min<std::size_t>(orders.size(), 128),

@@ -17,6 +17,7 @@ struct SampleDescription {
     std::uint32_t repeatStart = 0;
     std::uint32_t repeatLength = 0;
     std::vector<std::int8_t> data; // padded with zeros up to length
+    std::string name;              // raw bytes, at most 22
 };
 
 struct CellDescription {
@@ -40,6 +41,8 @@ public:
     explicit ModuleBuilder(std::string tag = "M.K.");
 
     ModuleBuilder& sample(unsigned slot, SampleDescription described);
+    // The title field's raw bytes, at most 20.
+    ModuleBuilder& title(std::string bytes);
     // The order table's first entries; the song length is their count unless set.
     ModuleBuilder& order(std::vector<std::uint8_t> patterns);
     ModuleBuilder& songLength(std::uint8_t length);
@@ -56,6 +59,7 @@ private:
     [[nodiscard]] unsigned storedPatterns() const;
 
     std::string tag;
+    std::string titleBytes;
     unsigned channels;
     unsigned slots;
     std::map<unsigned, SampleDescription> samples;

@@ -125,30 +125,56 @@ std::vector<std::uint8_t> emptyWithRepairs()
     return mod.build();
 }
 
-// The browser player's: a little four-channel tune over three patterns,
-// orders 0 1 2 1, with notes on every channel so that both sides sound.
-std::vector<std::uint8_t> littleTune()
+// The browser player's: a little tune over three patterns, orders 0 1 2 1,
+// with notes on each of the first four channels so that both sides sound.
+// In a wider layout each further channel plays the part of one of the first
+// four a row later, at a volume of its own.
+std::vector<std::uint8_t> littleTune(const std::string& tag)
 {
     enum : std::uint16_t { C2 = 428, F2 = 320, G2 = 285, A2 = 254, C3 = 214, E3 = 170, G3 = 143 };
     const std::uint16_t melody[] = {C3, E3, G3, E3, A2, C3, E3, C3};
     const std::uint16_t bass[] = {C2, C2, A2, F2, G2, G2, C2, C2};
-    ModuleBuilder mod{"M.K."};
+    ModuleBuilder mod{tag};
     mod.sample(1, {.length = 64, .repeatStart = 0, .repeatLength = 64, .data = sineWave(64)});
     mod.sample(2, {.length = 32, .volume = 40, .repeatStart = 0, .repeatLength = 32, .data = squareWave(32, 32, 90)});
     mod.order({0, 1, 2, 1});
+    const auto part = [&](unsigned pattern, unsigned row, unsigned channel, CellDescription cell) {
+        for (unsigned copy = channel; copy < mod.channelCount(); copy += 4) {
+            if (copy != channel) {
+                cell.effect = 0xC;
+                cell.param = static_cast<std::uint8_t>(8 * copy);
+            }
+            mod.cell(pattern, copy == channel ? row : row + 1, copy, cell);
+        }
+    };
     for (unsigned pattern = 0; pattern < 3; ++pattern) {
         for (unsigned step = 0; step < 16; ++step) {
             const unsigned row = step * 4;
-            mod.cell(pattern, row, 1, {.sample = 1, .period = melody[(step + pattern * 3) % 8]});
-            mod.cell(pattern, row, 2, {.sample = 2, .period = static_cast<std::uint16_t>(bass[step % 8] * 2)});
+            part(pattern, row, 1, {.sample = 1, .period = melody[(step + pattern * 3) % 8]});
+            part(pattern, row, 2, {.sample = 2, .period = static_cast<std::uint16_t>(bass[step % 8] * 2)});
             if (step % 2 == 0) {
-                mod.cell(pattern, row, 0, {.sample = 2, .period = G2});
+                part(pattern, row, 0, {.sample = 2, .period = G2});
             }
             if (step % 4 == 2) {
-                mod.cell(pattern, row, 3, {.sample = 1, .period = E3});
+                part(pattern, row, 3, {.sample = 1, .period = E3});
             }
         }
     }
+    return mod.build();
+}
+
+// The browser player's: a title and sample names with control bytes,
+// Latin-1 letters, DEL, 0x80, a no-break space, trailing spaces and NULs;
+// slot 3 has a name and no sample.
+std::vector<std::uint8_t> oddNames()
+{
+    using namespace std::string_literals;
+    ModuleBuilder mod{"M.K."};
+    mod.title("Hi\t\xE9t\xE9\x01!  "s);
+    mod.sample(1, {.length = 64, .data = std::vector<std::int8_t>(64, 20), .name = "greets\n\xFF \0 "s});
+    mod.sample(3, {.name = "\x7F\x80" "A\xA0\xBF"s});
+    mod.order({0});
+    mod.cell(0, 0, 0, {.sample = 1, .period = 214});
     return mod.build();
 }
 
@@ -159,7 +185,9 @@ std::vector<NamedModule> testModules()
     return {
         {"repaired-tune", repairedTune()},   {"silent-until-skipped", silentUntilSkipped()},
         {"sliding-waves", slidingWaves()},   {"skip-to-sound", skipToSound()},
-        {"empty-with-repairs", emptyWithRepairs()}, {"little-tune", littleTune()},
+        {"empty-with-repairs", emptyWithRepairs()}, {"little-tune", littleTune("M.K.")},
+        {"wide-tune", littleTune("12CH")},       {"untagged-tune", littleTune("")},
+        {"odd-names", oddNames()},
     };
 }
 

@@ -4,19 +4,13 @@
 #include <numeric>
 
 #include "qelmin.h"
+#include "testing/api_block.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
 #include "testing/rendered_frames.h"
 
 namespace qelmin::testing {
 namespace {
-
-// The caller's block, as a C program would allocate it.
-struct Block {
-    Block() : memory(std::make_unique<std::max_align_t[]>(qelmin_player_size() / sizeof(std::max_align_t) + 1)) {}
-    qelmin_player* get() { return reinterpret_cast<qelmin_player*>(memory.get()); }
-    std::unique_ptr<std::max_align_t[]> memory;
-};
 
 // Two looping samples on three channels, orders {2, 5, 1}, so that play
 // sounds in every pattern and on both sides.
@@ -36,17 +30,6 @@ std::vector<std::uint8_t> songFile()
         mod.cell(pattern, 16, 3, {.sample = 1, .period = 320, .effect = 0xA, .param = 0x02});
     }
     return mod.build();
-}
-
-std::vector<std::int16_t> apiStream(qelmin_player* player, const std::vector<std::size_t>& chunks)
-{
-    std::vector<std::int16_t> samples;
-    for (std::size_t frames : chunks) {
-        std::vector<std::int16_t> chunk(frames * 2, 0x5555);
-        qelmin_render(player, chunk.data(), frames);
-        samples.insert(samples.end(), chunk.begin(), chunk.end());
-    }
-    return samples;
 }
 
 TEST(ApiPlayer, LoadGivesTheDiagnosticsAndRendersTheCoreStreamInAnyChunks)

@@ -64,20 +64,20 @@ class CollectedBytes:
 
 
 class RunningProgram:
-    """A program started with its standard output read as it comes and its
-    standard error kept in a file."""
+    """A program started with its standard output read as it comes (unless
+    `stdout` sends it elsewhere) and its standard error kept in a file."""
 
-    def __init__(self, command, env, cwd=None, stdin=subprocess.DEVNULL, **options):
+    def __init__(self, command, env, cwd=None, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, **options):
         self.errors_file = tempfile.TemporaryFile()
         self.error_text = ""
-        self.process = subprocess.Popen(command, env=env, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(command, env=env, cwd=cwd, stdin=stdin, stdout=stdout,
                                         stderr=self.errors_file, **options)
         self.output = CollectedBytes()
         self.reader = threading.Thread(target=self._collect, daemon=True)
         self.reader.start()
 
     def _collect(self):
-        while chunk := self.process.stdout.read1(4096):
+        while self.process.stdout is not None and (chunk := self.process.stdout.read1(4096)):
             self.output.add(chunk)
 
     def stdout(self):
@@ -116,7 +116,8 @@ class RunningProgram:
         if not self.errors_file.closed:
             self.errors()
             self.errors_file.close()
-            self.process.stdout.close()
+            if self.process.stdout is not None:
+                self.process.stdout.close()
 
 
 class XServer:

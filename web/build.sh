@@ -8,8 +8,15 @@ out=${1:?usage: web/build.sh OUT_DIR}
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"
 
-exports=(qelmin_player_size qelmin_player_alignment qelmin_load qelmin_render qelmin_skip
-         qelmin_text qelmin_order_index qelmin_pattern qelmin_row)
+# What the worklet calls: play, the song panel, and the pattern view.
+exports=(qelmin_player_size qelmin_player_alignment qelmin_load qelmin_render qelmin_skip qelmin_text
+         qelmin_seek qelmin_position qelmin_set_separation
+         qelmin_title qelmin_format_tag qelmin_channel_count qelmin_song_length qelmin_pass_frames
+         qelmin_sample_count qelmin_sample_name qelmin_sample_length qelmin_sample_loop_start
+         qelmin_sample_loop_length qelmin_sample_volume
+         qelmin_heard_order_index qelmin_heard_pattern qelmin_heard_row
+         qelmin_channel_sample qelmin_channel_period16 qelmin_channel_volume qelmin_channel_mix_volume
+         qelmin_cell_period qelmin_cell_sample qelmin_cell_effect qelmin_cell_parameter)
 exported_functions=$(printf '_%s,' "${exports[@]}")
 
 # The C API with what it wraps: every source of the core's three folders and
@@ -37,5 +44,6 @@ if grep '^ (import ' <<<"$text" >&2; then
     exit 1
 fi
 mv "$out/qelmin-partial.wasm" "$out/qelmin.wasm"
-cp "$root"/web/{index.html,player.js,worklet.js,style.css} "$out/"
+cp "$root"/web/{index.html,style.css,player.js,song-panel.js,pattern-view.js,cells.js,worklet.js} "$out/"
+cp "$root/examples/demo.mod" "$out/demo.mod" # the module the page opens with
 echo "web: $out/qelmin.wasm is $(stat -c %s "$out/qelmin.wasm") bytes; serve $out with any static file server"

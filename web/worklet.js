@@ -1,12 +1,20 @@
 // The audio side of the page: the qelmin core, compiled to WebAssembly,
 // renders each audio block on the audio thread. The page sends it the .wasm
-// bytes and, optionally, a first module in processorOptions (so an offline
-// render starts with the module already loaded), and talks to it through the
-// port: {type: 'load', bytes}, {type: 'play'}, {type: 'stop'}, {type: 'skip'}.
+// bytes and, optionally, a first module in processorOptions ({module, play,
+// start: frame, separation: percent}, so that an offline render starts with
+// the module already loaded), and talks to it through the port:
+//   in:  load {bytes}, play, pause, stop, skip, seek {frame}, separation {percent}
+//   out: loaded {playable, text, size, used, song}, line {text}, cells {pattern, cells},
+//        state {frame, at, playing, order, pattern, row, channels, seek}
+// A state message tells what the song's frame `frame` (frames played since
+// load) plays; `at` is the context frame after which that frame has left the
+// worklet, so the page can show it when it is heard.
+
+import { ROWS_PER_PATTERN } from './cells.js';
 
 const IMAGE_CAPACITY = 1572864; // module bytes past this are ignored
 const MAX_BLOCK_FRAMES = 4096; // render quanta are 128 frames; room to spare
-const REPORT_EVERY_FRAMES = 1024; // position reports, about 43 a second
+const REPORT_EVERY_FRAMES = 1024; // state reports, about 43 a second
 const WASM_PAGE = 65536;
 
 // The core's memory, laid out above everything the module itself uses:
@@ -24,7 +32,7 @@ function layOut(exports) {
 class QelminProcessor extends AudioWorkletProcessor {
     constructor(options) {
         super();
-        const { wasm, module, play } = options.processorOptions;
+        const { wasm, module, play, start, separation } = options.processorOptions;
         const instance = new WebAssembly.Instance(new WebAssembly.Module(wasm), {});
         this.core = instance.exports;
         if (this.core._initialize) {
@@ -32,46 +40,54 @@ class QelminProcessor extends AudioWorkletProcessor {
         }
         this.at = layOut(this.core);
         this.memory = this.core.memory.buffer;
+        this.separation = separation ?? 100;
         this.fileSize = 0;
         this.loaded = false;
         this.playing = false;
-        this.framesRendered = 0;
-        this.peak = 0;
+        this.pendingSeek = null;
+        this.unreported = 0;
+        this.lastRow = -1;
         this.port.onmessage = (event) => this.onMessage(event.data);
         if (module) {
             this.load(module);
-            this.playing = play && this.loaded;
+            if (start) this.seek(start);
+            this.playing = Boolean(play) && this.loaded;
         }
     }
 
     onMessage(message) {
-        switch (message.type) {
-        case 'load':
+        if (message.type === 'load') {
             this.load(message.bytes);
-            this.playing = this.loaded;
             this.port.postMessage({ type: 'loaded', playable: this.loaded, text: this.text(),
-                size: message.bytes.byteLength, ...this.position() });
-            break;
+                size: message.bytes.byteLength, used: this.fileSize, song: this.loaded ? this.song() : null });
+            if (this.loaded) this.report();
+            return;
+        }
+        if (!this.loaded) return;
+        switch (message.type) {
         case 'play':
-            this.playing = this.loaded;
-            this.report();
+            this.playing = true;
+            break;
+        case 'pause':
+            this.playing = false;
             break;
         case 'stop':
             // Stopping puts the song back at its start, ready to play again.
             this.playing = false;
-            if (this.loaded) {
-                this.core.qelmin_load(this.at.player, this.at.file, this.fileSize);
-            }
-            this.report();
+            this.pendingSeek = 0;
             break;
         case 'skip':
-            if (this.loaded) {
-                const line = this.readText(this.core.qelmin_skip(this.at.player));
-                this.port.postMessage({ type: 'line', text: line });
-                this.report();
-            }
+            this.port.postMessage({ type: 'line', text: this.readText(this.core.qelmin_skip(this.at.player)) });
+            break;
+        case 'seek':
+            this.pendingSeek = message.frame; // made before the next block: only the latest of a drag
+            break;
+        case 'separation':
+            this.separation = message.percent;
+            this.core.qelmin_set_separation(this.at.player, this.separation);
             break;
         }
+        if (this.pendingSeek === null) this.report();
     }
 
     load(bytes) {
@@ -79,63 +95,125 @@ class QelminProcessor extends AudioWorkletProcessor {
         new Uint8Array(this.memory, this.at.file, size).set(new Uint8Array(bytes, 0, size));
         this.fileSize = size;
         this.loaded = this.core.qelmin_load(this.at.player, this.at.file, size) === 1;
-        this.framesRendered = 0;
+        this.core.qelmin_set_separation(this.at.player, this.separation);
+        this.playing = false;
+        this.cellsSent = new Set();
     }
 
-    readText(address) {
+    seek(frame) {
+        this.core.qelmin_seek(this.at.player, BigInt(frame));
+    }
+
+    bytesAt(address) {
         const bytes = new Uint8Array(this.memory, address);
-        let end = 0;
-        while (end < bytes.length && bytes[end] !== 0) {
-            end++;
-        }
-        let text = '';
-        for (let i = 0; i < end; i++) {
-            text += String.fromCharCode(bytes[i]); // the console's lines are ASCII
-        }
-        return text;
+        return bytes.slice(0, bytes.indexOf(0));
+    }
+
+    // The console's lines are ASCII.
+    readText(address) {
+        return String.fromCharCode(...this.bytesAt(address));
     }
 
     text() {
         return this.readText(this.core.qelmin_text(this.at.player));
     }
 
-    position() {
+    // What the song panel shows; the texts as UTF-8 bytes, which the page
+    // decodes (a worklet has no TextDecoder).
+    song() {
+        const { core } = this;
         const player = this.at.player;
+        const slots = [];
+        for (let number = 1; number <= core.qelmin_sample_count(player); number++) {
+            slots.push({
+                number,
+                name: this.bytesAt(core.qelmin_sample_name(player, number)),
+                length: core.qelmin_sample_length(player, number),
+                loopStart: core.qelmin_sample_loop_start(player, number),
+                loopLength: core.qelmin_sample_loop_length(player, number),
+                volume: core.qelmin_sample_volume(player, number),
+            });
+        }
         return {
-            order: this.core.qelmin_order_index(player),
-            pattern: this.core.qelmin_pattern(player),
-            row: this.core.qelmin_row(player),
-            frames: this.framesRendered,
-            playing: this.playing,
+            title: this.bytesAt(core.qelmin_title(player)),
+            tag: this.bytesAt(core.qelmin_format_tag(player)),
+            channels: core.qelmin_channel_count(player),
+            passFrames: Number(core.qelmin_pass_frames(player)),
+            slots,
         };
     }
 
-    report() {
-        this.port.postMessage({ type: 'position', peak: this.peak, ...this.position() });
-        this.peak = 0;
+    // A pattern's cells, four numbers each (period, sample, effect,
+    // parameter), row by row and channel by channel.
+    cells(pattern) {
+        const { core } = this;
+        const player = this.at.player;
+        const channels = core.qelmin_channel_count(player);
+        const cells = new Uint16Array(ROWS_PER_PATTERN * channels * 4);
+        let i = 0;
+        for (let row = 0; row < ROWS_PER_PATTERN; row++) {
+            for (let channel = 0; channel < channels; channel++) {
+                cells[i++] = core.qelmin_cell_period(player, pattern, row, channel);
+                cells[i++] = core.qelmin_cell_sample(player, pattern, row, channel);
+                cells[i++] = core.qelmin_cell_effect(player, pattern, row, channel);
+                cells[i++] = core.qelmin_cell_parameter(player, pattern, row, channel);
+            }
+        }
+        return cells;
+    }
+
+    // Tells the page what the frames rendered so far play, and the context
+    // frame `at` after which they have left the worklet; `seek` is the frame
+    // of a seek just made.
+    report(at = currentFrame, seek = null) {
+        const { core } = this;
+        const player = this.at.player;
+        const pattern = core.qelmin_heard_pattern(player);
+        if (!this.cellsSent.has(pattern)) {
+            this.cellsSent.add(pattern);
+            const cells = this.cells(pattern);
+            this.port.postMessage({ type: 'cells', pattern, cells }, [cells.buffer]);
+        }
+        const channels = [];
+        for (let c = 0; c < core.qelmin_channel_count(player); c++) {
+            channels.push([core.qelmin_channel_sample(player, c), core.qelmin_channel_period16(player, c),
+                core.qelmin_channel_volume(player, c), core.qelmin_channel_mix_volume(player, c)]);
+        }
+        this.port.postMessage({
+            type: 'state', frame: Number(core.qelmin_position(player)), at, playing: this.playing,
+            order: core.qelmin_heard_order_index(player), pattern, row: core.qelmin_heard_row(player),
+            channels, seek,
+        });
     }
 
     process(inputs, outputs) {
-        const [left, right] = outputs[0];
+        if (!this.loaded) return true;
+        if (this.pendingSeek !== null) {
+            const frame = this.pendingSeek;
+            this.seek(frame);
+            this.pendingSeek = null;
+            this.report(currentFrame, frame);
+        }
         if (!this.playing) {
             return true; // outputs are silence already
         }
+        const [left, right] = outputs[0];
         for (let done = 0; done < left.length; done += MAX_BLOCK_FRAMES) {
             const count = Math.min(MAX_BLOCK_FRAMES, left.length - done);
             this.core.qelmin_render(this.at.player, this.at.frames, count);
             const samples = new Int16Array(this.memory, this.at.frames, count * 2);
             for (let i = 0; i < count; i++) {
-                const l = samples[2 * i];
-                const r = samples[2 * i + 1];
-                left[done + i] = l / 32768;
-                right[done + i] = r / 32768;
-                this.peak = Math.max(this.peak, Math.abs(l), Math.abs(r));
+                left[done + i] = samples[2 * i] / 32768;
+                right[done + i] = samples[2 * i + 1] / 32768;
             }
         }
-        const before = this.framesRendered;
-        this.framesRendered += left.length;
-        if (Math.floor(before / REPORT_EVERY_FRAMES) !== Math.floor(this.framesRendered / REPORT_EVERY_FRAMES)) {
-            this.report();
+        // Every new row is reported, so the view moves with the row heard.
+        const row = this.core.qelmin_heard_row(this.at.player);
+        this.unreported += left.length;
+        if (row !== this.lastRow || this.unreported >= REPORT_EVERY_FRAMES) {
+            this.lastRow = row;
+            this.unreported = 0;
+            this.report(currentFrame + left.length);
         }
         return true;
     }

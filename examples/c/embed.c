@@ -1,7 +1,9 @@
-/* embed: plays a module into a WAV file through the qelmin C API.
+/* embed: plays a module into a WAV file through the qelmin C API, and
+ * tells what the module holds.
  *
  *     cc embed.c $(pkg-config --cflags --libs qelmin) -o embed
- *     ./embed song.mod song.wav 10
+ *     ./embed song.mod song.wav 10            # the first 10 seconds
+ *     ./embed song.mod song.wav 10 60.5 40    # 10 seconds from 1:00.5, 40 % wide
  */
 #include <qelmin.h>
 
@@ -69,23 +71,47 @@ static int write_frames(qelmin_player *player, FILE *out, uint32_t frames)
     return 1;
 }
 
+/* The song information, on standard error. */
+static void describe(qelmin_player *player)
+{
+    const double pass = (double)qelmin_pass_frames(player) / QELMIN_FRAMES_PER_SECOND;
+    fprintf(stderr, "title: %s\n", qelmin_title(player));
+    fprintf(stderr, "%u channels, %u order entries, one pass %.3f s, then again from entry %u\n",
+            qelmin_channel_count(player), qelmin_song_length(player), pass, qelmin_restart_order(player));
+    for (uint32_t sample = 1; sample <= qelmin_sample_count(player); ++sample) {
+        if (qelmin_sample_length(player, sample) != 0) {
+            fprintf(stderr, "sample %2u: %-22s %6u bytes\n", sample, qelmin_sample_name(player, sample),
+                    qelmin_sample_length(player, sample));
+        }
+    }
+}
+
+static const char usage[] = "usage: embed MODULE OUTPUT.wav [SECONDS [START [SEPARATION]]]\n";
+
 int main(int argc, char **argv)
 {
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        printf("usage: embed MODULE OUTPUT.wav [SECONDS]\n"
-               "Renders the first SECONDS (default 5) of MODULE into a WAV file.\n");
+        printf("%s"
+               "Renders SECONDS (default 5) of MODULE into a WAV file, starting START\n"
+               "seconds in (default 0), with the stereo image SEPARATION percent wide\n"
+               "(default 100). Built against qelmin %s.\n",
+               usage, qelmin_version());
         return 0;
     }
-    if (argc < 3 || argc > 4) {
-        fprintf(stderr, "usage: embed MODULE OUTPUT.wav [SECONDS]\n");
+    if (argc < 3 || argc > 6) {
+        fputs(usage, stderr);
         return 2;
     }
-    const double seconds = argc == 4 ? atof(argv[3]) : 5.0;
-    if (!(seconds > 0 && seconds <= 3600)) {
-        fprintf(stderr, "embed: SECONDS must lie between 0 and 3600, not '%s'\n", argv[3]);
+    const double seconds = argc > 3 ? atof(argv[3]) : 5.0;
+    const double start = argc > 4 ? atof(argv[4]) : 0.0;
+    const int separation = argc > 5 ? atoi(argv[5]) : 100;
+    if (!(seconds > 0 && seconds <= 3600) || !(start >= 0 && start <= 24 * 3600) || separation < 0 ||
+        separation > 100) {
+        fprintf(stderr, "embed: SECONDS lies between 0 and 3600, START between 0 and 86400 and\n"
+                        "SEPARATION between 0 and 100\n");
         return 2;
     }
-    const uint32_t frames = (uint32_t)(seconds * QELMIN_FRAMES_PER_SECOND);
+    const uint32_t frames = (uint32_t)(seconds * QELMIN_FRAMES_PER_SECOND + 0.5);
 
     size_t size = 0;
     unsigned char *bytes = read_module(argv[1], &size);
@@ -102,6 +128,12 @@ int main(int argc, char **argv)
         return 1;
     }
     fputs(qelmin_text(player), stderr);
+    describe(player);
+    /* The seek is exact: the frames from here are those a render from the
+     * start would give after that many frames. */
+    qelmin_seek(player, (uint64_t)(start * QELMIN_FRAMES_PER_SECOND + 0.5));
+    qelmin_set_separation(player, (uint32_t)separation);
+    const uint64_t first = qelmin_position(player);
 
     /* Written under a temporary name and renamed when complete, so a failed
      * run never leaves a half-written file under the output name. */
@@ -112,11 +144,13 @@ int main(int argc, char **argv)
     wave_header(header, frames);
     int ok = out != NULL && fwrite(header, sizeof header, 1, out) == 1 && write_frames(player, out, frames);
     ok = out != NULL && fclose(out) == 0 && ok;
+    const uint64_t end = qelmin_position(player);
     free(player);
     if (!ok || rename(temporary, argv[2]) != 0) {
         remove(temporary);
         fprintf(stderr, "embed: cannot write '%s'\n", argv[2]);
         return 1;
     }
+    fprintf(stderr, "wrote frames %llu to %llu\n", (unsigned long long)first, (unsigned long long)end - 1);
     return 0;
 }

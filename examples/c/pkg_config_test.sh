@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, builds the embed example against
 # it through pkg-config as an embedding program would, and checks that its
-# rendering of MODULE is the one qelmin-render makes.
+# rendering of MODULE, started by a seek and narrowed, is the one
+# qelmin-render makes.
 # Usage: pkg_config_test.sh BUILD_DIR C_COMPILER QELMIN_RENDER MODULE [EXTRA_FLAGS]
 set -euo pipefail
 build_dir=$1
@@ -20,12 +21,14 @@ PKG_CONFIG_PATH=$(dirname "$(find "$scratch/prefix" -name qelmin.pc)")
 "$cc" -std=c11 -Wall -Wextra -Werror $extra_flags "$here/embed.c" $(pkg-config --cflags --libs qelmin) -o "$scratch/embed"
 
 seconds=3
-"$scratch/embed" "$module" "$scratch/embed.wav" "$seconds" 2>"$scratch/diagnostics"
-"$render" "$module" -o "$scratch/render.raw" --raw --quiet --frames $((seconds * 44100))
+"$scratch/embed" "$module" "$scratch/embed.wav" "$seconds" 1.5 40 2>"$scratch/diagnostics"
+"$render" "$module" -o "$scratch/render.raw" --raw --quiet --frames $((seconds * 44100)) --start 1.5 --separation 40
 grep -qx $'channels: 0000000[0-9A-C] \r' "$scratch/diagnostics"
+grep -qx "title: $("$render" --info "$module" | sed -n 's/^title: *//p')" "$scratch/diagnostics"
+grep -qx "wrote frames 66150 to $((66150 + seconds * 44100 - 1))" "$scratch/diagnostics"
 [[ $(head -c 4 "$scratch/embed.wav") == RIFF ]]
 [[ $(stat -c %s "$scratch/embed.wav") -eq $((44 + seconds * 44100 * 4)) ]]
 cmp <(tail -c +45 "$scratch/embed.wav") "$scratch/render.raw"
 ! cmp -s "$scratch/render.raw" <(head -c $((seconds * 44100 * 4)) /dev/zero) # it sounds
 [[ ! -e "$scratch/embed.wav.part" ]]
-echo "embed, built through pkg-config, renders $seconds s of $(basename "$module") as qelmin-render does"
+echo "embed, built through pkg-config, renders $seconds s of $(basename "$module") from a seek, narrowed, as qelmin-render does"

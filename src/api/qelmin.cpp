@@ -1,5 +1,5 @@
-// The C API: one caller-provided block holds a Player, the console text and
-// the block of frames being handed out.
+// The C API: loading, rendering and moving through the song in the
+// caller-provided block.
 
 #include "qelmin.h"
 
@@ -9,20 +9,15 @@
 #include <cstring>
 #include <new>
 
-#include "console_text/console_text.h"
-#include "output/player.h"
-#include "output/render_buffer.h"
+#include "api/player_block.h"
+#include "module/song_info.h"
+#include "output/seek_ahead.h"
+#include "output/song_pass.h"
+#include "output/stereo_separation.h"
 #include "replay/replay.h"
 
-struct qelmin_player {
-    qelmin::Player player;
-    qelmin::ConsoleText text; // of the last load or skip
-    // renderBuffer makes 2048 frames at a time; callers ask for any count, so
-    // the rest of the last block waits here for the next call.
-    std::array<std::uint8_t, qelmin::BufferBytes> block;
-    std::size_t unreadBytes; // at the end of `block`
-    bool playable;
-};
+#define QELMIN_TEXT_OF(number) #number
+#define QELMIN_VERSION_TEXT(major, minor, patch) QELMIN_TEXT_OF(major) "." QELMIN_TEXT_OF(minor) "." QELMIN_TEXT_OF(patch)
 
 namespace {
 
@@ -30,6 +25,23 @@ using qelmin::BufferBytes;
 
 static_assert(QELMIN_IMAGE_CAPACITY == qelmin::ModuleImageSize);
 static_assert(QELMIN_FRAMES_PER_SECOND == qelmin::FramesPerSecond);
+
+// Where the replay stands: past the frames handed out, by those waiting in the block.
+std::uint64_t replayFrame(const qelmin_player& player)
+{
+    return player.position + player.unreadBytes / qelmin::BytesPerFrame;
+}
+
+// A field of sample `sample`'s information; that of an empty one outside 1 … count.
+template <typename Field>
+const Field& sampleField(const qelmin_player* player, uint32_t sample, Field qelmin::SampleInfo::*field)
+{
+    static const qelmin::SampleInfo none{};
+    if (player == nullptr || sample == 0 || sample > player->info.sampleCount) {
+        return none.*field;
+    }
+    return player->info.samples[sample - 1].*field;
+}
 
 bool isAligned(const void* memory)
 {
@@ -44,6 +56,11 @@ std::int16_t sampleAt(const std::uint8_t* littleEndian)
 } // namespace
 
 extern "C" {
+
+const char* qelmin_version(void)
+{
+    return QELMIN_VERSION_TEXT(QELMIN_VERSION_MAJOR, QELMIN_VERSION_MINOR, QELMIN_VERSION_PATCH);
+}
 
 size_t qelmin_player_size(void)
 {
@@ -68,6 +85,10 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
     const qelmin::ParseReport report = qelmin::loadSong(player->player);
     player->text = qelmin::diagnosticsText(report);
     player->playable = report.playable;
+    player->loadedReplay = player->player.replay;
+    player->separation = qelmin::FullSeparation;
+    player->info = qelmin::readSongInfo(player->player.module);
+    qelmin::startHeardReplay(player->heard, player->loadedReplay, 0);
     return player->playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG;
 }
 
@@ -76,6 +97,7 @@ void qelmin_render(qelmin_player* player, int16_t* frames, size_t frame_count)
     if (player == nullptr || frames == nullptr) {
         return;
     }
+    player->position += frame_count;
     if (!player->playable) {
         std::memset(frames, 0, frame_count * QELMIN_CHANNELS * sizeof *frames);
         return;
@@ -86,15 +108,17 @@ void qelmin_render(qelmin_player* player, int16_t* frames, size_t frame_count)
             qelmin::renderBuffer(player->player, player->block);
             player->unreadBytes = BufferBytes;
         }
-        const std::uint8_t* next = player->block.data() + (BufferBytes - player->unreadBytes);
+        std::uint8_t* next = player->block.data() + (BufferBytes - player->unreadBytes);
         std::size_t count = player->unreadBytes / 2;
         count = count < samplesLeft ? count : samplesLeft;
+        qelmin::applySeparation({next, 2 * count}, player->separation);
         for (std::size_t i = 0; i < count; ++i) {
             *frames++ = sampleAt(next + 2 * i);
         }
         player->unreadBytes -= 2 * count;
         samplesLeft -= count;
     }
+    qelmin::followToFrame(player->heard, player->player.module, player->position);
 }
 
 const char* qelmin_skip(qelmin_player* player)
@@ -103,7 +127,51 @@ const char* qelmin_skip(qelmin_player* player)
         return "";
     }
     player->text = qelmin::skipText(qelmin::skipToNextOrder(player->player.replay, player->player.module));
+    player->skipped = true;
+    qelmin::skipAtFrame(player->heard, player->player.module, replayFrame(*player));
     return player->text.c_str();
+}
+
+void qelmin_seek(qelmin_player* player, uint64_t frame)
+{
+    if (player == nullptr || !player->playable) {
+        return;
+    }
+    // What is heard is stepped on to the frame too, from load where play goes back.
+    if (player->skipped || frame < player->heard.frames) {
+        qelmin::startHeardReplay(player->heard, player->loadedReplay, 0);
+    }
+    qelmin::followToFrame(player->heard, player->player.module, frame);
+    if (!player->skipped && frame >= player->position && frame <= replayFrame(*player)) {
+        // Already rendered: the frame waits in the block.
+        player->unreadBytes = static_cast<std::size_t>(replayFrame(*player) - frame) * qelmin::BytesPerFrame;
+        player->position = frame;
+        return;
+    }
+    std::uint64_t from = replayFrame(*player);
+    if (player->skipped || frame < from) {
+        player->player.replay = player->loadedReplay;
+        player->player.render = {};
+        player->skipped = false;
+        from = 0;
+    }
+    qelmin::seekAhead(player->player, frame - from);
+    player->unreadBytes = 0;
+    player->position = frame;
+}
+
+uint64_t qelmin_position(const qelmin_player* player)
+{
+    return player != nullptr ? player->position : 0;
+}
+
+int qelmin_set_separation(qelmin_player* player, uint32_t percent)
+{
+    if (player == nullptr || percent > qelmin::FullSeparation) {
+        return QELMIN_BAD_ARGUMENT;
+    }
+    player->separation = percent;
+    return 0;
 }
 
 const char* qelmin_text(const qelmin_player* player)
@@ -129,6 +197,83 @@ uint32_t qelmin_row(const qelmin_player* player)
     const qelmin::Module& module = player->player.module;
     const std::uint32_t rowBytes = module.song.channelCount * qelmin::CellSize;
     return player->player.replay.position.rowOffset / rowBytes % qelmin::RowsPerPattern;
+}
+
+const char* qelmin_title(const qelmin_player* player)
+{
+    return player != nullptr ? player->info.title.c_str() : "";
+}
+
+uint32_t qelmin_channel_count(const qelmin_player* player)
+{
+    return player != nullptr ? player->info.channelCount : 0;
+}
+
+uint32_t qelmin_sample_count(const qelmin_player* player)
+{
+    return player != nullptr ? player->info.sampleCount : 0;
+}
+
+const char* qelmin_sample_name(const qelmin_player* player, uint32_t sample)
+{
+    return sampleField(player, sample, &qelmin::SampleInfo::name).c_str();
+}
+
+uint32_t qelmin_sample_length(const qelmin_player* player, uint32_t sample)
+{
+    return sampleField(player, sample, &qelmin::SampleInfo::length);
+}
+
+uint32_t qelmin_sample_loop_start(const qelmin_player* player, uint32_t sample)
+{
+    return sampleField(player, sample, &qelmin::SampleInfo::loopStart);
+}
+
+uint32_t qelmin_sample_loop_length(const qelmin_player* player, uint32_t sample)
+{
+    return sampleField(player, sample, &qelmin::SampleInfo::loopLength);
+}
+
+uint32_t qelmin_sample_volume(const qelmin_player* player, uint32_t sample)
+{
+    return sampleField(player, sample, &qelmin::SampleInfo::volume);
+}
+
+int32_t qelmin_sample_finetune(const qelmin_player* player, uint32_t sample)
+{
+    return sampleField(player, sample, &qelmin::SampleInfo::finetune);
+}
+
+uint32_t qelmin_song_length(const qelmin_player* player)
+{
+    return player != nullptr ? player->info.songLength : 0;
+}
+
+uint32_t qelmin_order_entry(const qelmin_player* player, uint32_t index)
+{
+    return player != nullptr && index < player->info.songLength ? player->info.orders[index] : 0;
+}
+
+uint32_t qelmin_pattern_count(const qelmin_player* player)
+{
+    return player != nullptr ? player->info.patternCount : 0;
+}
+
+uint64_t qelmin_pass_frames(qelmin_player* player)
+{
+    if (player == nullptr || !player->playable) {
+        return 0;
+    }
+    if (!player->passMeasured) {
+        player->pass = qelmin::measurePasses(player->player.module, player->loadedReplay, 1, QELMIN_PASS_LIMIT);
+        player->passMeasured = true;
+    }
+    return player->pass.frames;
+}
+
+uint32_t qelmin_restart_order(qelmin_player* player)
+{
+    return qelmin_pass_frames(player) != 0 ? player->pass.restartOrder : 0;
 }
 
 } // extern "C"

@@ -11,6 +11,7 @@ inline constexpr unsigned SampleSlotCount = 32;
 inline constexpr unsigned MaxChannelCount = 12;
 inline constexpr unsigned RowsPerPattern = 64;
 inline constexpr unsigned CellSize = 4;
+inline constexpr unsigned FractionBits = 12; // of sample positions, lengths and steps
 
 // The song's layout as read from the image.
 struct SongHeader {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "module/file_layout.h"
+
 namespace qelmin {
 namespace {
 
@@ -15,10 +17,7 @@ constexpr Format TaggedFormats[] = {
     {{'1', '0', 'C', 'H'}, 10}, {{'1', '2', 'C', 'H'}, 12},
 };
 
-constexpr std::uint32_t TagOffset = 1080;
-constexpr std::uint32_t FirstSampleHeader = 20;
-constexpr std::uint32_t SampleHeaderSize = 30;
-constexpr std::uint32_t FixedPointOne = 4096;
+constexpr std::uint32_t FixedPointOne = 1u << FractionBits;
 
 // Fills song.channelCount and song.slotCount from the tag; any unknown tag
 // means the older 15-sample, 4-channel layout.
@@ -39,7 +38,7 @@ void readFormat(const ModuleImage& image, SongHeader& song)
 // Returns the repairs it made, as LoopRepair flags.
 std::uint8_t readSampleHeader(const ModuleImage& image, unsigned slotNumber, SampleSlot& slot)
 {
-    const std::uint32_t header = FirstSampleHeader + SampleHeaderSize * (slotNumber - 1);
+    const std::uint32_t header = sampleHeaderOffset(slotNumber);
     const std::uint32_t length = image.wordAt(header + 22) * 2;
     std::uint32_t repeatStart = image.wordAt(header + 26) * 2;
     std::uint32_t repeatLength = image.wordAt(header + 28) * 2;
@@ -83,7 +82,7 @@ ParseReport parseModule(Module& module)
         report.loopRepairs[slot] = readSampleHeader(image, slot, samples.slots[slot]);
     }
 
-    const std::uint32_t songLengthOffset = FirstSampleHeader + SampleHeaderSize * (song.slotCount - 1u);
+    const std::uint32_t songLengthOffset = sampleHeaderOffset(song.slotCount);
     song.songLength = image.byteAt(songLengthOffset);
     song.orderTable = songLengthOffset + 2; // past the unused restart byte
     song.patternBase = song.orderTable + 128 + (song.slotCount == SampleSlotCount ? 4 : 0);

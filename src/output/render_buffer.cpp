@@ -17,12 +17,10 @@ struct SideSums {
     std::array<std::int32_t, 1 + FramesPerBuffer> right;
 };
 
-// Channels 0, 3, 4, 7, 8, 11 play on the left, 1, 2, 5, 6, 9, 10 on the
-// right. The sums of the buffer's frames.
+// The sums of the buffer's frames on the channel's side.
 std::int32_t* sideOf(SideSums& sums, unsigned channel)
 {
-    const unsigned lane = channel % 4;
-    return 1 + (lane == 0 || lane == 3 ? sums.left.data() : sums.right.data());
+    return 1 + (playsOnLeft(channel) ? sums.left.data() : sums.right.data());
 }
 
 // A position that ran past the loop's end goes back by whole loop lengths
@@ -55,10 +53,15 @@ void mixChannel(ChannelState& channel, const Module& module, std::int32_t& sideS
     if (module.hasSampleData(channel.sampleNumber)) {
         sideSum += mixVolume * module.image.sampleAt(std::uint64_t{channel.sampleStart} + (channel.position >> 12));
     }
+    (void)stepChannel(channel, module);
+}
+
+bool stepChannel(ChannelState& channel, const Module& module)
+{
     const std::uint32_t next = channel.position + channel.step;
     if (next < channel.endLimit) {
         channel.position = next;
-        return;
+        return true;
     }
     const SampleSlot& slot = module.samples[channel.sampleNumber];
     if (channel.playState == Looping) {
@@ -67,11 +70,13 @@ void mixChannel(ChannelState& channel, const Module& module, std::int32_t& sideS
         channel.playState = Stopped;
         channel.mixTarget = 0;
         channel.mixCurrent = 0;
+        return false;
     } else {
         channel.playState = Looping;
         channel.endLimit = slot.loopEnd;
         channel.position = slot.loopEnd - slot.loopLength; // the loop start, no fraction
     }
+    return true;
 }
 
 void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destination)

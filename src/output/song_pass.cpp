@@ -1,7 +1,7 @@
 #include "output/song_pass.h"
 
-#include <algorithm>
-
+#include "output/render_buffer.h"
+#include "output/tick_schedule.h"
 #include "replay/replay.h"
 
 namespace qelmin {
@@ -27,36 +27,20 @@ bool rowCanMoveOrder(const Module& module, const SongPosition& position)
     return false;
 }
 
-// The frame (counted from 0 at `startClock`) on which renderBuffer runs the
-// next tick: the first whose advanced clock has reached the tick time and is
-// no longer inside a ramp.
-std::uint64_t nextTickFrame(const ReplayClock& clock, std::uint64_t startClock)
+// Steps the ticks of one pass on `replay` from `startClock`, leaving it as
+// the render leaves it after the pass (the next pass's first tick not yet run).
+SongPasses stepOnePass(ReplayState& replay, const Module& module, std::uint64_t startClock, std::uint64_t frameLimit)
 {
-    const std::uint64_t due = std::max(clock.nextTickTime, clock.rampEnd);
-    if (due <= startClock + BytesPerFrame) {
-        return 0;
-    }
-    return (due - startClock + BytesPerFrame - 1) / BytesPerFrame - 1;
-}
-
-} // namespace
-
-std::uint64_t framesInOnePass(const Player& player, std::uint64_t frameLimit)
-{
-    // The song position moves only at row ticks, and no tick depends on the
-    // mixing, so stepping the ticks alone follows the render exactly.
-    ReplayState replay = player.replay;
-    const Module& module = player.module;
-    const std::uint64_t startClock = replay.clock.outputClock;
     bool movedBack = false;
     for (;;) {
         const std::uint64_t frame = nextTickFrame(replay.clock, startClock);
         if (frame >= frameLimit) {
-            return frameLimit;
+            return {frameLimit, false, replay.position.orderIndex};
         }
         const bool rowTick = replay.clock.tickCounter == 0;
         if (rowTick && movedBack) {
-            return frame;
+            replay.clock.outputClock = startClock + BytesPerFrame * frame;
+            return {frame, true, replay.position.orderIndex};
         }
         const std::uint32_t playedOrder = replay.position.orderIndex;
         const bool canMove = rowTick && rowCanMoveOrder(module, replay.position);
@@ -67,6 +51,26 @@ std::uint64_t framesInOnePass(const Player& player, std::uint64_t frameLimit)
             movedBack = nextOrder < playedOrder || (canMove && nextOrder == playedOrder);
         }
     }
+}
+
+} // namespace
+
+std::uint64_t framesInOnePass(const Player& player, std::uint64_t frameLimit)
+{
+    return measurePasses(player.module, player.replay, 1, frameLimit).frames;
+}
+
+SongPasses measurePasses(const Module& module, const ReplayState& from, unsigned passes, std::uint64_t frameLimit)
+{
+    // The song position moves only at row ticks, and no tick depends on the
+    // mixing, so stepping the ticks alone follows the render exactly.
+    ReplayState replay = from;
+    SongPasses total{0, true, replay.position.orderIndex};
+    for (unsigned pass = 0; pass < passes && total.complete; ++pass) {
+        const SongPasses one = stepOnePass(replay, module, replay.clock.outputClock, frameLimit - total.frames);
+        total = {total.frames + one.frames, one.complete, one.restartOrder};
+    }
+    return total;
 }
 
 } // namespace qelmin

@@ -15,4 +15,16 @@ namespace qelmin {
 // The player is left as it is: the replay is stepped on a copy of its state.
 [[nodiscard]] std::uint64_t framesInOnePass(const Player& player, std::uint64_t frameLimit);
 
+struct SongPasses {
+    std::uint64_t frames;      // of all the passes together, at most the limit
+    bool complete;             // false: the limit came first
+    std::uint32_t restartOrder; // the order entry the last pass moves back to
+};
+
+// `passes` passes one after the other from the replay state `from`, each as
+// framesInOnePass counts it from where the one before ended. The song need
+// not start again at entry 0, so later passes can be shorter than the first.
+[[nodiscard]] SongPasses measurePasses(const Module& module, const ReplayState& from, unsigned passes,
+                                       std::uint64_t frameLimit);
+
 } // namespace qelmin

@@ -3,11 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 // The services the player takes from the system it runs on, in the order the
 // player's start-up uses them. Each system has one implementation (linux/,
 // win32/), split into the same files; exactly one is linked into the player.
 namespace qelmin::platform {
+
+// What the command line asks of the player: its usage or its version, when
+// "--help" or "--version" is the whole command line and names no file there
+// is; otherwise to play, as always on a system whose player takes a file
+// name only.
+enum class InformationRequest { Play, Help, Version };
+InformationRequest informationRequest(int argc, char** argv);
 
 // The small window that takes the keys: class and title "qelmin", 160 × 80,
 // drawing nothing. Where there is no display, the player runs without one.
@@ -42,7 +50,21 @@ void postRefill();
 // end), handing the refill message and the skip key to the player.
 void runMessageLoop();
 
+// Ends the process. A console line left open on a terminal is ended first,
+// so the shell's prompt does not land on it, and the status line is cleared.
 [[noreturn]] void exitProcess(int status);
+
+// Lines for people on the system's error stream, besides the console's own
+// bytes: the title, failures, and one status line refreshed in place. Where
+// the system gives the player no such stream, or it is not a terminal, the
+// status line is not wanted and writes nothing.
+void writeNoticeLine(std::string_view text); // a whole line; the status line is cleared first
+bool statusLineWanted();
+void writeStatusLine(std::string_view text);
+
+// Why the last file read, timer start or device open failed, as the system
+// says it ("No such file or directory"); "" where it says nothing.
+const char* failureReason();
 
 } // namespace qelmin::platform
 

@@ -1,30 +1,10 @@
+#include "module/pattern_cell.h"
 #include "replay/channel_updates.h"
 #include "replay/song_position.h"
 #include "replay/tick_parts.h"
 
 namespace qelmin {
 namespace {
-
-struct Cell {
-    std::uint8_t sampleNumber;
-    std::uint32_t period; // 12 bits
-    std::uint8_t effect;  // 0 … 15
-    std::uint8_t param;
-};
-
-Cell readCell(const ModuleImage& image, std::uint64_t offset)
-{
-    const std::uint8_t b0 = image.byteAt(offset);
-    const std::uint8_t b1 = image.byteAt(offset + 1);
-    const std::uint8_t b2 = image.byteAt(offset + 2);
-    const std::uint8_t b3 = image.byteAt(offset + 3);
-    return Cell{
-        static_cast<std::uint8_t>((b0 & 0xF0) | b2 >> 4),
-        static_cast<std::uint32_t>((b0 & 0x0F) << 8 | b1),
-        static_cast<std::uint8_t>(b2 & 0x0F),
-        b3,
-    };
-}
 
 // Volume-slide parameter to twice the per-tick change: up wins over down.
 std::int8_t slideValue(std::uint8_t x)

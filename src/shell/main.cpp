@@ -2,6 +2,7 @@
 // the window is closed.
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "console_text/console_text.h"
@@ -9,6 +10,8 @@
 #include "output/player.h"
 #include "platform/platform.h"
 #include "replay/replay.h"
+#include "shell/information.h"
+#include "shell/status_line.h"
 
 namespace {
 
@@ -16,6 +19,7 @@ using namespace qelmin;
 
 Player player; // 1.5 MB of module image: static, zero at start
 OutputRing ring;
+shell::StatusLine status;
 
 // Bare bytes on the console, nothing added; an empty text writes nothing.
 void print(std::string_view text)
@@ -25,10 +29,20 @@ void print(std::string_view text)
     }
 }
 
-[[noreturn]] void fail(const char* message)
+// The console's own message, and the same failure told for people, with
+// the system's reason where it gave one.
+[[noreturn]] void fail(const char* message, const std::string& told)
 {
     print(message);
+    const std::string reason = platform::failureReason();
+    platform::writeNoticeLine("qelmin: " + told + (reason.empty() ? "" : ": " + reason));
     platform::exitProcess(1);
+}
+
+void queueBuffer(unsigned index)
+{
+    platform::writeAudioBuffer(index);
+    shell::noteQueuedBuffer(status);
 }
 
 bool openAudio()
@@ -51,34 +65,53 @@ void onRefillTimer()
     }
 }
 void onWaveDone() { qelmin::onWaveDone(ring); }
-void onRefillMessage() { refillPump(ring, player, platform::writeAudioBuffer); }
-void onSkipKey() { print(skipText(skipToNextOrder(player.replay, player.module)).view()); }
+void onRefillMessage()
+{
+    refillPump(ring, player, queueBuffer);
+    shell::refreshStatusLine(status, player.module);
+}
+void onSkipKey()
+{
+    print(skipText(skipToNextOrder(player.replay, player.module)).view());
+    shell::noteSkip(status, player.module);
+}
 
 } // namespace qelmin::hooks
 
 int main(int argc, char** argv)
 {
+    switch (platform::informationRequest(argc, argv)) {
+    case platform::InformationRequest::Help: print(shell::UsageText); return 0;
+    case platform::InformationRequest::Version: print(shell::VersionText); return 0;
+    case platform::InformationRequest::Play: break;
+    }
     platform::createWindow();
     platform::openConsole();
 
     const char* fileName = platform::moduleFileName(argc, argv);
-    if (fileName == nullptr || !platform::readModuleFile(fileName, player.module.image.bytes)) {
-        fail("Couldn't open file");
+    if (fileName == nullptr) {
+        fail("Couldn't open file", "no module file named; usage: qelmin FILE (see qelmin --help)");
+    }
+    if (!platform::readModuleFile(fileName, player.module.image.bytes)) {
+        fail("Couldn't open file", "cannot open '" + std::string{fileName} + "'");
     }
     if (!platform::startRefillTimer()) {
-        fail("timer fail");
+        fail("timer fail", "cannot start the refill timer");
     }
     if (!openAudio()) {
-        fail("Couldn't open audio device");
+        fail("Couldn't open audio device", "cannot open the audio device");
     }
     startOutput(ring);
 
     const ParseReport report = loadSong(player);
     print(diagnosticsText(report).view());
     if (!report.playable) {
-        platform::exitProcess(0); // an empty song: nothing to play
+        platform::writeNoticeLine("qelmin: '" + std::string{fileName} +
+                                  "' holds an empty song (song length 0): nothing to play");
+        platform::exitProcess(0);
     }
-    primeOutput(ring, player, platform::writeAudioBuffer);
+    shell::startStatusLine(status, player, fileName);
+    primeOutput(ring, player, queueBuffer);
     platform::runMessageLoop();
     platform::exitProcess(0);
 }

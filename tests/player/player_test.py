@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end tests of the qelmin player binary.
 
-Audio goes through SDL's disk driver into a file, keys come from an Xvfb
-server (through xdotool) or a pseudo-terminal. Every wait is for a condition,
+Audio goes through SDL's disk driver into a file, or to a PulseAudio server
+of the test's own; keys come from an Xvfb server (through xdotool) or a
+pseudo-terminal. Every wait is for a condition,
 bounded in time. Run by ctest through unittest's discovery, with QELMIN,
 QELMIN_RENDER, PLAYER_TEST_HELPER and WRITE_TEST_MODULES set.
 """
@@ -10,11 +11,13 @@ QELMIN_RENDER, PLAYER_TEST_HELPER and WRITE_TEST_MODULES set.
 import fcntl
 import os
 import pty
+import resource
 import signal
 import subprocess
 import sys
 import tempfile
 import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -44,14 +47,20 @@ def has_sound(name):
         return any(f.read())
 
 
-def start_player(args, env, stdin=subprocess.DEVNULL, controlling_terminal=False):
-    """The player running on a module, its standard output collected."""
+def start_player(args, env, stdin=subprocess.DEVNULL, controlling_terminal=False, ignored_signals=(), **options):
+    """The player running on a module, its standard output collected unless
+    `options` send it elsewhere; on a terminal, with `ignored_signals`
+    ignored as whoever starts it may have them."""
     def take_terminal():
         os.setsid()
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        # Signals that end a process with a core dump are among those sent.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        for number in ignored_signals:
+            signal.signal(number, signal.SIG_IGN)
 
     return RunningProgram([QELMIN, *args], env, stdin=stdin,
-                          preexec_fn=take_terminal if controlling_terminal else None)
+                          preexec_fn=take_terminal if controlling_terminal else None, **options)
 
 
 class PlayerTest(unittest.TestCase):
@@ -65,7 +74,7 @@ class PlayerTest(unittest.TestCase):
 
     def audio_to(self, name, delay_ms=None):
         """Audio into file `name`, paced as the disk driver does by itself or
-        `delay_ms` per device period (DEVICE_PERIOD_BYTES)."""
+        `delay_ms` per 1024 frames."""
         env = dict(self.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.path(name))
         if delay_ms is not None:
             env["SDL_DISKAUDIODELAY"] = str(delay_ms)
@@ -80,7 +89,7 @@ class PlayerTest(unittest.TestCase):
         return player
 
 
-DEVICE_PERIOD_BYTES = 2048 * 4  # the SDL device's frames per callback
+DEVICE_PERIOD_BYTES = 1024 * 4  # the SDL device's frames per callback
 
 
 class AudioTest(PlayerTest):
@@ -88,7 +97,7 @@ class AudioTest(PlayerTest):
         # Four turns of the ring. The device is paced at less than half of
         # real time, so that a busy machine cannot make the player fall behind.
         length = 16 * 8192
-        player = self.start(TUNE, self.audio_to("out.raw", delay_ms=100))
+        player = self.start(TUNE, self.audio_to("out.raw", delay_ms=50))
         wait_for(lambda: file_size(self.path("out.raw")) >= length, "the audio")
         self.assertEqual(player.stop(signal.SIGTERM), 0, player.errors())
         self.assertEqual(player.stdout(), TUNE_DIAGNOSTICS)
@@ -174,6 +183,50 @@ class WindowTest(PlayerTest):
         self.assertEqual(player.wait(), 0, player.errors())
 
 
+class PulseServer:
+    """A PulseAudio server of the test's own, on a socket in `directory`,
+    playing into a null sink. It can be killed and started again on the same
+    socket."""
+
+    def __init__(self, directory):
+        self.runtime = os.path.join(directory, "pulse")
+        os.mkdir(self.runtime, 0o700)
+        self.socket = os.path.join(self.runtime, "native")
+        self.log = open(os.path.join(directory, "pulseaudio.log"), "ab")
+        self.env = {"PULSE_SERVER": "unix:" + self.socket, "PULSE_RUNTIME_PATH": self.runtime,
+                    "XDG_RUNTIME_DIR": self.runtime, "HOME": directory}
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--log-target=stderr", "--load=module-native-protocol-unix auth-anonymous=1 socket=" + self.socket,
+             "--load=module-null-sink sink_name=out"],
+            env=dict(os.environ, **self.env), stdout=self.log, stderr=self.log)
+        wait_for(lambda: self._pactl("info").returncode == 0, "the PulseAudio server")
+
+    def kill(self):
+        self.process.kill()
+        self.process.wait(timeout=WAIT)
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.kill()
+        self.log.close()
+
+    def _pactl(self, *args):
+        return subprocess.run(["pactl", *args], env=dict(os.environ, **self.env), stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=WAIT)
+
+    def has_stream_of(self, application):
+        listing = self._pactl("list", "sink-inputs").stdout.decode(errors="replace")
+        return 'application.name = "%s"' % application in listing
+
+
+LOST_DEVICE = "qelmin: lost the audio device; trying to open one again every second\n"
+DEVICE_BACK = "qelmin: audio device back; playing on\n"
+
+
 class TerminalTest(PlayerTest):
     """Standard input is a pseudo-terminal, the player's controlling one."""
 
@@ -184,10 +237,14 @@ class TerminalTest(PlayerTest):
         self.addCleanup(os.close, self.slave)
         self.cooked = termios.tcgetattr(self.slave)
 
-    def start_on_terminal(self):
-        player = self.start(SKIP, self.silent_audio(), stdin=self.slave, controlling_terminal=True)
+    def start_on_terminal(self, env=None, **options):
+        # Cooked to begin with, whatever a failed case before left.
+        termios.tcsetattr(self.slave, termios.TCSANOW, self.cooked)
+        player = self.start(SKIP, env or self.silent_audio(), stdin=self.slave, controlling_terminal=True,
+                            **options)
         wait_for(lambda: not termios.tcgetattr(self.slave)[3] & termios.ICANON, "raw mode")
-        player.wait_for_output(SKIP_DIAGNOSTICS)
+        if player.process.stdout is not None:
+            player.wait_for_output(SKIP_DIAGNOSTICS)
         return player
 
     def assert_modes_restored(self):
@@ -206,18 +263,79 @@ class TerminalTest(PlayerTest):
         self.assertEqual(player.stdout(), SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
         self.assert_modes_restored()
 
-    def test_escape_and_signals_restore_the_modes(self):
-        endings = {
-            "Escape": lambda player: os.write(self.master, b"\x1b") and player.wait(),
-            "SIGTERM": lambda player: player.stop(signal.SIGTERM),
-            "SIGINT": lambda player: player.stop(signal.SIGINT),
-        }
-        for name, end in endings.items():
+    def test_quit_keys_end_play_and_restore_the_modes(self):
+        for name, key in {"q": b"q", "Q": b"Q", "Ctrl-C": b"\x03", "Escape": b"\x1b"}.items():
             with self.subTest(name):
                 player = self.start_on_terminal()
-                self.assertEqual(end(player), 0, player.errors())
+                os.write(self.master, key)
+                self.assertEqual(player.wait(), 0, player.errors())
+                self.assertEqual(player.stdout(), SKIP_DIAGNOSTICS)
                 self.assert_modes_restored()
 
+    def test_signals_restore_the_modes_and_end_play_as_they_would(self):
+        # SIGINT and SIGTERM are the ways to tell the player to quit; every
+        # other signal that ends a process ends it as that signal does.
+        quit_signals = [signal.SIGINT, signal.SIGTERM]
+        ending_signals = [signal.SIGHUP, signal.SIGQUIT, signal.SIGABRT, signal.SIGUSR1, signal.SIGUSR2,
+                          signal.SIGPIPE, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU,
+                          signal.SIGXFSZ, signal.SIGRTMIN]
+        cases = [(number, 0) for number in quit_signals] + [(number, -number) for number in ending_signals]
+        for number, status in cases:
+            with self.subTest(signal.Signals(number).name):
+                player = self.start_on_terminal()
+                self.assertEqual(player.stop(number), status, player.errors())
+                self.assert_modes_restored()
+
+    def test_signals_ignored_by_the_starter_stay_ignored(self):
+        # As nohup starts it: a hangup does not end play.
+        player = self.start_on_terminal(ignored_signals=[signal.SIGHUP])
+        os.kill(player.process.pid, signal.SIGHUP)
+        os.write(self.master, b"z")  # taken after the hangup, so the hangup has been delivered
+        player.wait_for_output(SKIP_DIAGNOSTICS + b"00000001 \r\n")
+        self.assertIsNone(player.process.poll(), "the player ended")
+        os.write(self.master, b"q")
+        self.assertEqual(player.wait(), 0, player.errors())
+        self.assert_modes_restored()
+
+    def test_play_goes_on_when_the_console_has_gone(self):
+        # Every console line then meets a broken pipe; the player's own
+        # SIGPIPE is not the one a user sends.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        player = self.start_on_terminal(self.audio_to("out.raw"), stdout=write_end)
+        os.close(write_end)
+        os.write(self.master, b"z")  # skips to the entry that sounds, writing a console line
+        wait_for(lambda: has_sound(self.path("out.raw")), "the sound of entry 1")
+        self.assertIsNone(player.process.poll(), "the player ended")
+        os.write(self.master, b"q")
+        self.assertEqual(player.wait(), 0, player.errors())
+        self.assert_modes_restored()
+
+    def test_play_goes_on_when_the_audio_server_comes_back(self):
+        # Killed and started again on the same socket, as a crashed server is.
+        server = PulseServer(self.directory.name)
+        self.addCleanup(server.stop)
+        server.start()
+        env = dict(self.env, SDL_AUDIODRIVER="pulseaudio", **server.env)
+        player = self.start(TUNE, env, stdin=self.slave, controlling_terminal=True)
+        wait_for(lambda: server.has_stream_of("qelmin"), "the player's stream")
+
+        server.kill()
+        server.start()
+        deadline = time.monotonic() + 3
+        while not server.has_stream_of("qelmin") and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(server.has_stream_of("qelmin"), "no stream on the new server within 3 s")
+        self.assertIsNone(player.process.poll(), "the player ended")
+        wait_for(lambda: DEVICE_BACK in player.errors(), "the player to say the device is back")
+        # Said once each, in that order.
+        self.assertIn(LOST_DEVICE + DEVICE_BACK, player.errors())
+        self.assertEqual((player.errors().count(LOST_DEVICE), player.errors().count(DEVICE_BACK)), (1, 1))
+
+        os.write(self.master, b"\x1b")
+        self.assertEqual(player.wait(), 0, player.errors())
+        self.assertEqual(player.stdout(), TUNE_DIAGNOSTICS)
+        self.assert_modes_restored()
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], *sys.argv[1:]], verbosity=2)

@@ -1,5 +1,5 @@
-// qelmin-render INPUT [-o OUTPUT] [--frames N | --seconds S] [--raw] [--quiet]:
-// renders a module offline into the bytes the player sends to its audio device.
+// qelmin-render [OPTION]... INPUT...: renders modules offline into the bytes
+// the player sends to its audio device, or tells what they hold (--info).
 
 #include <unistd.h>
 
@@ -11,16 +11,21 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <span>
 #include <vector>
 
 #include "console_text/console_text.h"
+#include "info_report.h"
 #include "options.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
+#include "output/seek_ahead.h"
 #include "output/song_pass.h"
+#include "output/stereo_separation.h"
 #include "output_file.h"
 #include "progress.h"
+#include "song_time.h"
 #include "wav_header.h"
 
 namespace qelmin::render {
@@ -29,23 +34,31 @@ namespace {
 constexpr std::uint64_t OneHour = 3600ull * FramesPerSecond;
 constexpr std::size_t BuffersPerWrite = 16;
 
-int fail(const std::string& message)
+void printMessage(const std::string& message)
 {
     std::fprintf(stderr, "qelmin-render: %s\n", message.c_str());
-    return 1;
 }
 
+struct ModuleRead {
+    std::string error; // empty when the file was read
+    bool cut = false;  // the file holds more than the image
+};
+
 // Reads the file into the image, cut at the image's capacity as the player does.
-std::string readModule(const std::string& name, std::span<std::uint8_t> image)
+ModuleRead readModule(const std::string& name, std::span<std::uint8_t> image)
 {
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
-        return "cannot read '" + name + "': " + std::strerror(errno);
+        return {"cannot read '" + name + "': " + std::strerror(errno)};
     }
-    const bool failed = std::fread(image.data(), 1, image.size(), file) < image.size() && std::ferror(file) != 0;
-    const int readError = errno;
+    ModuleRead result;
+    const bool filled = std::fread(image.data(), 1, image.size(), file) == image.size();
+    result.cut = filled && std::fgetc(file) != EOF;
+    if (std::ferror(file) != 0) {
+        result.error = "cannot read '" + name + "': " + std::strerror(errno);
+    }
     std::fclose(file);
-    return failed ? "cannot read '" + name + "': " + std::strerror(readError) : std::string{};
+    return result;
 }
 
 bool sameFile(const std::string& first, const std::string& second)
@@ -54,9 +67,63 @@ bool sameFile(const std::string& first, const std::string& second)
     return std::filesystem::equivalent(first, second, ignored);
 }
 
-std::string renderInto(OutputFile& output, Player& player, std::uint64_t frames, bool raw, Progress& progress)
+// One module loaded, and the frames the options ask of it.
+struct Prepared {
+    std::string error; // empty when there is something to render
+    bool loaded = false;
+    bool cut = false; // the file was longer than a module can be
+    ParseReport report{};
+    std::uint64_t frames = 0;
+};
+
+// Reads and loads `input` into a fresh player.
+Prepared load(Player& player, const std::string& input)
 {
-    if (!raw) {
+    player = Player{};
+    Prepared loaded;
+    const ModuleRead read = readModule(input, player.module.image.bytes);
+    loaded.error = read.error;
+    loaded.cut = read.cut;
+    loaded.loaded = loaded.error.empty();
+    if (loaded.loaded) {
+        loaded.report = loadSong(player);
+    }
+    return loaded;
+}
+
+// Loads `input` and works out what to render of it, without rendering or
+// printing anything.
+Prepared prepare(Player& player, const std::string& input, const Options& options)
+{
+    Prepared prepared = load(player, input);
+    if (!prepared.loaded) {
+        return prepared;
+    }
+    if (!prepared.report.playable) {
+        prepared.error = "'" + input + "' holds an empty song (song length 0): nothing to render";
+        return prepared;
+    }
+    if (options.frames) {
+        prepared.frames = *options.frames;
+    } else {
+        const std::uint64_t end = measurePasses(player.module, player.replay, options.loops, options.loops * OneHour).frames;
+        if (options.startFrame >= end) {
+            prepared.error = "'" + input + "' ends at " + formatSongTime(end) + " (" + std::to_string(end) +
+                             " frames), before the --start of " + formatSongTime(options.startFrame);
+            return prepared;
+        }
+        prepared.frames = end - options.startFrame;
+    }
+    if (!options.raw && prepared.frames > MaxWavFrames) {
+        prepared.error = "a WAV file holds at most " + std::to_string(MaxWavFrames) + " frames; use --raw for more";
+    }
+    return prepared;
+}
+
+std::string renderInto(OutputFile& output, Player& player, std::uint64_t frames, const Options& options,
+                       Progress& progress)
+{
+    if (!options.raw) {
         const auto header = wavHeader(frames);
         if (std::string error = output.write(header.data(), header.size()); !error.empty()) {
             return error;
@@ -72,57 +139,130 @@ std::string renderInto(OutputFile& output, Player& player, std::uint64_t frames,
         }
         // The last buffer is cut to the length asked for.
         const std::uint64_t framesHere = std::min<std::uint64_t>(filled / BytesPerFrame, frames - done);
-        if (std::string error = output.write(chunk.data(), framesHere * BytesPerFrame); !error.empty()) {
+        const std::span<std::uint8_t> bytes{chunk.data(), framesHere * BytesPerFrame};
+        applySeparation(bytes, options.separation);
+        if (std::string error = output.write(bytes.data(), bytes.size()); !error.empty()) {
             return error;
         }
         done += framesHere;
-        progress.show(done);
+        progress.advance(framesHere);
     }
     return output.commit();
 }
 
-int run(const Options& options)
+// Renders one INPUT to its output; the error, or empty. `written` holds the
+// outputs of the inputs before it, none of which it may replace.
+std::string renderModule(Player& player, const std::string& input, const Options& options, Progress& progress,
+                         std::set<std::string>& written)
+{
+    const std::string outputName = outputFor(options, input);
+    const std::string outputPath = std::filesystem::path{outputName}.lexically_normal().string();
+    if (written.count(outputPath) != 0) {
+        return "'" + input + "' would go to '" + outputName + "', written already for another input";
+    }
+    const Prepared prepared = prepare(player, input, options);
+    if (prepared.loaded && !options.quiet) {
+        progress.clear();
+        if (prepared.cut) {
+            printMessage("'" + input + "' is cut at " + std::to_string(ModuleImageSize) +
+                         " bytes, the most a module can hold; the rest is not rendered");
+        }
+        // The player's console lines, on standard error.
+        const ConsoleText diagnostics = diagnosticsText(prepared.report);
+        std::fwrite(diagnostics.bytes.data(), 1, diagnostics.length, stderr);
+        // Any file reads as a 15-sample module; a file that is no module at
+        // all would otherwise give minutes of silence and success.
+        if (prepared.report.slotCount != SampleSlotCount) {
+            printMessage("no format tag: read as a 15-sample module");
+        }
+    }
+    if (!prepared.error.empty()) {
+        return prepared.error;
+    }
+    if (outputName != "-" && sameFile(input, outputName)) {
+        return "the output '" + outputName + "' is the input module; name another with -o";
+    }
+    OutputFile output;
+    if (std::string error = output.open(outputName); !error.empty()) {
+        return error;
+    }
+    seekAhead(player, options.startFrame);
+    if (std::string error = renderInto(output, player, prepared.frames, options, progress); !error.empty()) {
+        return error;
+    }
+    written.insert(outputPath);
+    if (!options.quiet && outputName != "-") {
+        progress.clear();
+        std::fprintf(stderr, "wrote '%s': %.2f s, %llu frames\n", outputName.c_str(),
+                     static_cast<double>(prepared.frames) / FramesPerSecond,
+                     static_cast<unsigned long long>(prepared.frames));
+    }
+    return {};
+}
+
+int renderAll(const Options& options)
 {
     // Failed writes come back as errors to report, not as signals that end
     // the process with a half-written file.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 
-    auto player = std::make_unique<Player>();
-    if (std::string error = readModule(options.input, player->module.image.bytes); !error.empty()) {
-        return fail(error);
-    }
-    const ParseReport report = loadSong(*player);
-    if (!options.quiet) {
-        // The player's console lines, on standard error.
-        const ConsoleText diagnostics = diagnosticsText(report);
-        std::fwrite(diagnostics.bytes.data(), 1, diagnostics.length, stderr);
-    }
-    if (!report.playable) {
-        return fail("'" + options.input + "' holds an empty song (song length 0): nothing to render");
-    }
-    const std::uint64_t frames = options.frames ? *options.frames : framesInOnePass(*player, OneHour);
-    if (!options.raw && frames > MaxWavFrames) {
-        return fail("a WAV file holds at most " + std::to_string(MaxWavFrames) + " frames; use --raw for more");
-    }
-    if (options.output != "-" && sameFile(options.input, options.output)) {
-        return fail("the output '" + options.output + "' is the input module; name another with -o");
+    if (options.output == "-" && ::isatty(STDOUT_FILENO) == 1) {
+        printMessage("will not write audio to a terminal: redirect standard output, or name a file with -o");
+        return 2;
     }
 
-    OutputFile output;
-    if (std::string error = output.open(options.output); !error.empty()) {
-        return fail(error);
+    auto player = std::make_unique<Player>();
+    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+    // One bar over every input: their lengths are worked out first.
+    std::vector<std::uint64_t> planned(options.inputs.size());
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; showProgress && i < options.inputs.size(); ++i) {
+        planned[i] = prepare(*player, options.inputs[i], options).frames;
+        total += planned[i];
     }
-    Progress progress{!options.quiet && ::isatty(STDERR_FILENO) == 1, frames};
-    if (std::string error = renderInto(output, *player, frames, options.raw, progress); !error.empty()) {
-        return fail(error);
+    Progress progress{showProgress, total};
+    int status = 0;
+    std::uint64_t plannedDone = 0;
+    std::set<std::string> written;
+    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+        if (std::string error = renderModule(*player, options.inputs[i], options, progress, written);
+            !error.empty()) {
+            progress.clear();
+            printMessage(error);
+            status = 1;
+        }
+        // A failed input counts as done, so the bar still ends full.
+        plannedDone += planned[i];
+        progress.reach(plannedDone);
     }
     progress.finish();
-    if (!options.quiet && options.output != "-") {
-        std::fprintf(stderr, "wrote '%s': %.2f s, %llu frames\n", options.output.c_str(),
-                     static_cast<double>(frames) / FramesPerSecond, static_cast<unsigned long long>(frames));
+    return status;
+}
+
+int printInfo(const Options& options)
+{
+    auto player = std::make_unique<Player>();
+    int status = 0;
+    for (const std::string& input : options.inputs) {
+        const Prepared prepared = load(*player, input);
+        if (!prepared.loaded) {
+            printMessage(prepared.error);
+            status = 1;
+            continue;
+        }
+        ModuleFacts facts{input, readSongInfo(player->module), {0, true, 0}};
+        if (prepared.report.playable) {
+            facts.pass = measurePasses(player->module, player->replay, 1, OneHour);
+        }
+        const std::string text = options.json ? infoJson(facts) : infoTable(facts);
+        std::fwrite(text.data(), 1, text.size(), stdout);
     }
-    return 0;
+    if (std::fflush(stdout) != 0) {
+        printMessage(std::string{"cannot write the information: "} + std::strerror(errno));
+        return 1;
+    }
+    return status;
 }
 
 } // namespace
@@ -140,5 +280,9 @@ int main(int argc, char** argv)
         std::fputs(UsageText, stdout);
         return 0;
     }
-    return run(parsed.options);
+    if (parsed.options.version) {
+        std::puts("qelmin-render " QELMIN_VERSION_TEXT);
+        return 0;
+    }
+    return parsed.options.info ? printInfo(parsed.options) : renderAll(parsed.options);
 }

@@ -3,16 +3,25 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "output/stereo_separation.h"
 
 namespace qelmin::render {
 
 struct Options {
-    std::string input;
-    std::string output;                  // "-": standard output
-    std::optional<std::uint64_t> frames; // unset: one pass of the song
+    std::vector<std::string> inputs;
+    std::string output;                  // empty: each input's default; "-": standard output
+    std::optional<std::uint64_t> frames; // unset: `loops` passes of the song
+    std::uint64_t startFrame = 0;
+    unsigned loops = 1;
+    unsigned separation = FullSeparation; // percent
     bool raw = false;
     bool quiet = false;
+    bool info = false;
+    bool json = false;
     bool help = false;
+    bool version = false;
 };
 
 // What the command line asks for, or the reason it makes no sense.
@@ -23,8 +32,9 @@ struct ParsedOptions {
 
 [[nodiscard]] ParsedOptions parseOptions(int argc, char** argv);
 
-// The default output name: the input's with its extension replaced.
-[[nodiscard]] std::string defaultOutputFor(const std::string& input, bool raw);
+// Where the rendering of `input` goes: the -o name, or by default the
+// input's name with its extension replaced.
+[[nodiscard]] std::string outputFor(const Options& options, const std::string& input);
 
 extern const char* const UsageText;
 

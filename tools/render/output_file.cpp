@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include "output_target.h"
 
 namespace qelmin::render {
 namespace {
@@ -20,13 +23,24 @@ namespace {
 std::atomic<const char*> pendingTemporary{nullptr};
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Ends the process as `signal` would have, whatever its disposition was.
+[[noreturn]] void endAsSignal(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+}
+
 extern "C" void removeTemporaryAndEnd(int signal)
 {
     if (const char* name = pendingTemporary.load()) {
         ::unlink(name);
     }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal); // end as the signal would have, status and all
+    endAsSignal(signal); // status and all
 }
 
 // Keeps the ending signals out while the temporary name is being changed.
@@ -64,9 +78,32 @@ void removeTemporaryOnSignals()
     }
 }
 
-std::string systemError(const std::string& what, const std::string& name)
+std::string systemError(const std::string& what, const std::string& name, int error = errno)
 {
-    return what + " '" + name + "': " + std::strerror(errno);
+    return what + " '" + name + "': " + std::strerror(error);
+}
+
+// Only root may keep the owner, and a process may give the file only a group
+// it belongs to; the permission bits are always kept. The mode comes last, as
+// a change of owner clears the set-user-ID bit.
+void keepOwnerAndMode(int file, const struct stat& existing)
+{
+    if (::fchown(file, existing.st_uid, existing.st_gid) != 0
+        && ::fchown(file, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+        // Neither is allowed: the new file is the process's own, as any file it creates.
+    }
+    ::fchmod(file, existing.st_mode & 07777);
+}
+
+// What mkstemp makes the temporary's name of: hidden, beside the file.
+// Appended rather than concatenated with "+", which GCC 12 at -O3 warns
+// about falsely (-Wrestrict).
+std::string hiddenTemporaryName(const std::filesystem::path& file)
+{
+    std::string name{"."};
+    name += file.filename().string();
+    name += ".XXXXXX";
+    return name;
 }
 
 mode_t currentUmask()
@@ -90,21 +127,20 @@ std::string OutputFile::open(const std::string& fileName)
         descriptor = STDOUT_FILENO;
         return {};
     }
-    std::filesystem::path target{name};
-    std::error_code error;
-    const std::filesystem::file_status existing = std::filesystem::status(target, error);
-    if (!error && std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
+    OutputTarget target;
+    if (const int error = resolveOutput(name, target); error != 0) {
+        return systemError("cannot write", name, error);
+    }
+    if (target.kind == OutputTarget::Kind::InPlace) {
         // A device or a pipe (/dev/null, a FIFO) is written as it is: a file
         // renamed into its place would destroy it.
-        descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+        descriptor = ::open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         return descriptor < 0 ? systemError("cannot write", name) : std::string{};
     }
-    // Appended rather than concatenated with "+": GCC 12 warns falsely
-    // (-Wrestrict) about "." + std::string at -O3.
-    std::string hiddenName{"."};
-    hiddenName += target.filename().string();
-    hiddenName += ".XXXXXX";
-    std::string pattern = (target.parent_path() / hiddenName).string();
+    const bool replacing = target.kind == OutputTarget::Kind::RegularFile;
+    finalPath = target.path;
+    const std::filesystem::path folder = folderOf(finalPath);
+    std::string pattern = (folder / hiddenTemporaryName(std::filesystem::path{finalPath})).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
 
@@ -112,11 +148,21 @@ std::string OutputFile::open(const std::string& fileName)
     const EndingSignalsBlocked blocked;
     descriptor = ::mkstemp(buffer.data());
     if (descriptor < 0) {
+        // Writing over the file itself would lose it if the render failed.
+        if (replacing && errno == EACCES) {
+            return "cannot replace '" + name + "' safely: its folder '" + folder.string() +
+                   "' is not writable (the new file is made there, then renamed over it); "
+                   "name another output with -o";
+        }
         return systemError("cannot write", name);
     }
     temporaryName = buffer.data();
     pendingTemporary.store(temporaryName.c_str());
-    ::fchmod(descriptor, 0666 & ~currentUmask()); // as a file the user creates
+    if (replacing) {
+        keepOwnerAndMode(descriptor, target.existing);
+    } else {
+        ::fchmod(descriptor, 0666 & ~currentUmask()); // as a file the user creates
+    }
     return {};
 }
 
@@ -126,6 +172,10 @@ std::string OutputFile::write(const std::uint8_t* bytes, std::size_t count)
         const ssize_t written = ::write(descriptor, bytes, count);
         if (written < 0 && errno == EINTR) {
             continue;
+        }
+        if (written < 0 && errno == EPIPE) {
+            discard();
+            endAsSignal(SIGPIPE);
         }
         if (written <= 0) {
             return systemError("cannot write", name);
@@ -150,7 +200,7 @@ std::string OutputFile::commit()
         return {}; // written in place
     }
     const EndingSignalsBlocked blocked;
-    if (::rename(temporaryName.c_str(), name.c_str()) != 0) {
+    if (::rename(temporaryName.c_str(), finalPath.c_str()) != 0) {
         return systemError("cannot write", name);
     }
     pendingTemporary.store(nullptr);

@@ -6,11 +6,15 @@
 
 namespace qelmin::render {
 
-// Where the rendered bytes go: standard output for the name "-", a device or
-// a pipe as it is, otherwise a file that appears under its name only once it
-// is complete. Until then the
-// bytes go to a temporary file beside it, which is removed if the render
-// fails, and also if the process is ended by SIGINT, SIGTERM or SIGHUP.
+// Where the rendered bytes go: standard output for the name "-"; otherwise
+// the name's links are followed to what they end at. A device, a pipe or an
+// open file is written as it is. A file appears under its name only once it
+// is complete: until then the bytes go to a temporary file beside it (beside
+// the link's target, so that a link stays a link), which is removed if the
+// render fails, and also if the process is ended by SIGINT, SIGTERM or
+// SIGHUP. A file it replaces keeps its permissions and its group.
+// A reader that has gone from a pipe ends the process as SIGPIPE would,
+// quietly: that is how a pipeline ends early.
 // Every call returns an error message, empty on success.
 class OutputFile {
 public:
@@ -27,7 +31,8 @@ public:
 private:
     void discard();
 
-    std::string name;
+    std::string name;      // as the user gave it, for messages
+    std::string finalPath; // the file the temporary becomes
     std::string temporaryName;
     int descriptor = -1;
 };

@@ -5,20 +5,26 @@
 
 namespace qelmin::render {
 
-// A progress bar with the rendered time and percent, redrawn in place on
-// standard error at most ten times a second. Silent unless enabled.
+// One progress bar over everything to render, with the rendered time and
+// percent, redrawn in place on standard error at most ten times a second.
+// Silent unless enabled.
 class Progress {
 public:
     Progress(bool enabled, std::uint64_t totalFrames);
 
-    void show(std::uint64_t framesDone);
+    void advance(std::uint64_t frames); // that many more rendered
+    void reach(std::uint64_t framesDone);
+    void clear();  // erases the bar, for a message to take its line
     void finish(); // the last state, and the line ended
 
 private:
-    void draw(std::uint64_t framesDone);
+    void draw();
 
     bool enabled;
     std::uint64_t totalFrames;
+    std::uint64_t done = 0;
+    bool shown = false;
+    std::uint64_t drawnDone = 0; // as last drawn
     std::chrono::steady_clock::time_point lastDrawn{};
 };
 

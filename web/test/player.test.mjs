@@ -1,14 +1,16 @@
-// The browser player in headless Chromium, served on 127.0.0.1.
+// The browser player in headless Chromium, served on 127.0.0.1, under the
+// autoplay policy of a phone or a careful browser: no sound before the user
+// has touched the page.
 //
 // QELMIN_WEB_DIR: the built page (make web).
-// QELMIN_RENDER: qelmin-render, the reference for the page's samples.
+// QELMIN_RENDER: qelmin-render, the reference for the page's samples and texts.
 // WRITE_TEST_MODULES: write-test-modules, which writes the modules played.
 // QELMIN_ARTIFACTS: where the screenshots go.
 
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
@@ -21,18 +23,24 @@ const demoPath = resolve('../../examples/demo.mod');
 const artifacts = resolve(process.env.QELMIN_ARTIFACTS ?? join(webDir, 'test-artifacts'));
 const scratch = mkdtempSync(join(tmpdir(), 'qelmin-web-'));
 
+const RATE = 44100;
+const DESKTOP = { width: 1100, height: 1300 };
+const PHONE = { width: 390, height: 844 };
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
-// A plain static file server, as the page is meant to be served.
-function serve(dir) {
+// A plain static file server, as the page is meant to be served, that
+// counts the bytes of every file it serves.
+function serve(dir, served) {
     const server = createServer((request, response) => {
         let path = new URL(request.url, 'http://localhost').pathname;
         path = path.endsWith('/') ? `${path}index.html` : path;
         try {
             const body = readFileSync(join(dir, path));
+            served.set(path, body.length);
             response.writeHead(200, { 'Content-Type': TYPES[extname(path)] ?? 'application/octet-stream' });
             response.end(body);
         } catch {
+            served.set(path, 0);
             response.writeHead(404).end();
         }
     });
@@ -44,22 +52,21 @@ function launch() {
     return chromium.launchPersistentContext(profile, {
         executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
         headless: true,
+        viewport: DESKTOP,
         chromiumSandbox: process.getuid() !== 0, // the sandbox cannot run as root
         env: { ...process.env, XDG_CACHE_HOME: join(profile, 'cache'), XDG_CONFIG_HOME: join(profile, 'config') },
         args: [
             '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-            '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+            '--disable-component-update', '--disable-sync', '--autoplay-policy=document-user-activation-required',
             '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
         ],
     });
 }
 
-// A module made by the native build's module builder (write-test-modules).
-function testModule(name) {
-    const directory = join(scratch, 'modules');
-    execFileSync(writeTestModules, [directory]);
-    return join(directory, name);
-}
+// The modules made by the native build's module builder (write-test-modules).
+const modules = join(scratch, 'modules');
+execFileSync(writeTestModules, [modules]);
+const testModule = (name) => join(modules, name);
 
 function writeFile(name, bytes) {
     const path = join(scratch, name);
@@ -67,12 +74,20 @@ function writeFile(name, bytes) {
     return path;
 }
 
-// The first `frames` frames of the module as qelmin-render makes them.
-function referenceSamples(modulePath, frames) {
+// `frames` frames of the module as qelmin-render makes them.
+function referenceSamples(modulePath, frames, options = []) {
     const raw = join(scratch, 'reference.raw');
-    execFileSync(render, [modulePath, '-o', raw, '--raw', '--quiet', '--frames', String(frames)]);
+    execFileSync(render, [modulePath, '-o', raw, '--raw', '--quiet', '--frames', String(frames), ...options]);
     const bytes = readFileSync(raw);
     return new Int16Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
+}
+
+const songInfo = (modulePath) => JSON.parse(execFileSync(render, ['--info', '--json', modulePath]).toString());
+
+function assertSameSamples(actual, expected, what) {
+    assert.equal(actual.length, expected.length, what);
+    const first = actual.findIndex((sample, i) => sample !== expected[i]);
+    assert.equal(first, -1, `${what}: sample ${first} differs: page ${actual[first]}, core ${expected[first]}`);
 }
 
 const stats = (page) => page.evaluate(() => window.qelminPage.stats());
@@ -80,18 +95,100 @@ const position = (page) => page.evaluate(() => ['order', 'pattern', 'row']
     .map((id) => Number(document.getElementById(id).textContent)));
 const waitForFrames = (page, frames) => page.waitForFunction(
     (least) => window.qelminPage.stats().frames >= least, frames);
+// Paused, once every frame rendered has been heard and the page shows it.
+const waitUntilHeard = (page) => page.waitForFunction(() => {
+    const s = window.qelminPage.stats();
+    return !s.playing && s.unheard === 0 && s.heardFrame === s.frames;
+});
+const renderOffline = (page, path, frames, options) => page.evaluate(
+    async ([bytes, count, settings]) => Array.from(
+        await window.qelminPage.renderOffline(new Uint8Array(bytes).buffer, count, settings)),
+    [[...readFileSync(path)], frames, options]).then((samples) => new Int16Array(samples));
+
+async function loadModule(page, path) {
+    const { loads } = await stats(page);
+    await page.setInputFiles('#file', path);
+    await page.waitForFunction((before) => window.qelminPage.stats().loads > before, loads);
+}
+
+// The texts the song panel shows, as the page has them.
+const songPanel = (page) => page.evaluate(() => ({
+    title: document.getElementById('title').textContent,
+    names: [...document.querySelectorAll('#samples tr')].map((row) => row.cells[1].textContent),
+}));
+
+function assertPanelMatches(panel, info, what) {
+    assert.equal(panel.title, info.title || '(untitled)', `${what}: title`);
+    assert.deepEqual(panel.names, info.samples.map((sample) => sample.name), `${what}: sample names`);
+}
+
+// Trackers' names of the periods the test tunes use.
+const NOTES = {
+    856: 'C-1', 762: 'D-1', 678: 'E-1', 640: 'F-1', 570: 'G-1', 508: 'A-1',
+    428: 'C-2', 381: 'D-2', 339: 'E-2', 320: 'F-2', 285: 'G-2', 254: 'A-2', 214: 'C-3', 170: 'E-3', 143: 'G-3',
+};
+
+const hex = (n, digits) => n.toString(16).toUpperCase().padStart(digits, '0');
+
+// A cell of a tagged module, from its four bytes.
+function cellOf(bytes, channels, pattern, row, channel) {
+    const at = 1084 + (pattern * 64 + row) * channels * 4 + channel * 4;
+    const [b0, b1, b2, b3] = bytes.subarray(at, at + 4);
+    return { period: ((b0 & 0x0f) << 8) | b1, sample: (b0 & 0xf0) | (b2 >> 4), effect: b2 & 0x0f, param: b3 };
+}
+
+// Row `row` of pattern `pattern`, written as the view writes it: note,
+// sample, effect with parameter.
+function rowText(bytes, channels, pattern, row) {
+    return Array.from({ length: channels }, (_, channel) => {
+        const { period, sample, effect, param } = cellOf(bytes, channels, pattern, row, channel);
+        return `${period ? NOTES[period] : '---'} ${sample ? hex(sample, 2) : '..'} `
+            + `${effect || param ? hex(effect, 1) + hex(param, 2) : '...'}`;
+    });
+}
+
+// What each channel plays after the rows up to row tick `tick` of a tune
+// (notes with a sample each, set-volume effects, no slides): note, sample
+// and volume in hex, or nothing before its first note.
+function playingNow(bytes, channels, orders, tick) {
+    const volumeOf = (sample) => bytes[20 + 30 * (sample - 1) + 25];
+    const now = Array(channels).fill('');
+    for (let k = 0; k <= tick; k++) {
+        const pattern = orders[Math.floor(k / 64) % orders.length];
+        for (let channel = 0; channel < channels; channel++) {
+            const { period, sample, effect, param } = cellOf(bytes, channels, pattern, k % 64, channel);
+            if (sample) {
+                const volume = effect === 0xC ? Math.min(param, 64) : volumeOf(sample); // 64 at the most
+                now[channel] = `${NOTES[period]} ${hex(sample, 2)} ${hex(volume, 2)}`;
+            }
+        }
+    }
+    return now;
+}
+
 // The line the console shows for a pattern number: eight hex digits.
 const hexLine = (value) => `${value.toString(16).toUpperCase().padStart(8, '0')} \n`;
 
+// The tunes play at speed 6 and tempo 125: the row tick k runs on frame
+// 881 + 5292 k (from 0), and lasts until the next.
+function rowHeard(frames, orders) {
+    const tick = Math.max(0, Math.floor((frames - 1 - 881) / 5292));
+    const order = Math.floor(tick / 64) % orders.length;
+    return { tick, order, row: tick % 64, pattern: orders[order] };
+}
+
 describe('browser player', () => {
+    const served = new Map();
     let server;
     let browser;
     let page;
     const tunePath = testModule('little-tune.mod');
+    const widePath = testModule('wide-tune.mod'); // 12 channels
+    const oddPath = testModule('odd-names.mod');
 
     before(async () => {
         mkdirSync(artifacts, { recursive: true });
-        server = await serve(webDir);
+        server = await serve(webDir, served);
         browser = await launch();
         page = browser.pages()[0] ?? await browser.newPage();
         page.on('pageerror', (error) => console.error('page error:', error.message));
@@ -99,12 +196,18 @@ describe('browser player', () => {
 
     // Every test starts from a freshly loaded page, whatever the one before left.
     beforeEach(async () => {
+        await page.setViewportSize(DESKTOP);
         await page.goto(`http://127.0.0.1:${server.address().port}/`);
+        await page.waitForFunction(() => window.qelminPage.stats().loaded); // the demo
     });
 
+    // The demo chosen with the file input plays at once; wait until it is heard.
     const playDemo = async () => {
         await page.setInputFiles('#file', demoPath);
-        await page.waitForFunction(() => window.qelminPage.stats().playing);
+        await page.waitForFunction(() => {
+            const s = window.qelminPage.stats();
+            return s.playing && s.heardFrame > 0;
+        });
     };
 
     after(async () => {
@@ -113,19 +216,45 @@ describe('browser player', () => {
         rmSync(scratch, { recursive: true, force: true });
     });
 
-    it('plays a module picked with the file input, and its sound reaches the output', async () => {
-        await page.setInputFiles('#file', demoPath);
-        await page.waitForFunction(() => document.getElementById('console').textContent.includes('channels'));
+    it('opens with the demo, shows what qelmin-render --info tells of it, and plays from one click', async () => {
+        assertPanelMatches(await songPanel(page), songInfo(demoPath), 'demo');
         assert.equal(await page.textContent('#console'), 'channels: 00000008 \nsamples: 0000001F \n');
-        assert.equal(await page.isHidden('#message'), true);
-        await waitForFrames(page, 44100 / 4);
-        await page.waitForFunction(() => window.qelminPage.outputPeak() > 0);
-        const { peak, playing } = await stats(page);
+        // No sound before the user asks for it, then one click is enough.
+        assert.equal((await stats(page)).state, 'suspended');
+        assert.equal(await page.textContent('#play-label'), 'Play');
+        await page.click('#play');
+        await waitForFrames(page, RATE / 4);
+        const { state, playing } = await stats(page);
+        assert.equal(state, 'running');
         assert.ok(playing);
-        assert.ok(peak > 1000, `the worklet's loudest sample is ${peak}`);
-        assert.equal(await page.isDisabled('#play'), true);
-        await waitForFrames(page, 44100);
-        await page.screenshot({ path: join(artifacts, 'player.png') });
+        await page.waitForFunction(() => window.qelminPage.outputPeak().then((peak) => peak > 0.02));
+        assert.equal(await page.textContent('#play-label'), 'Pause');
+        await waitForFrames(page, 3 * RATE);
+        await page.screenshot({ path: join(artifacts, 'desktop-playing.png') });
+    });
+
+    it('loads less than 100 KB besides the demo, the core less than 16 KB of it', () => {
+        const wasm = statSync(join(webDir, 'qelmin.wasm')).size;
+        assert.ok(wasm < 16 * 1024, `qelmin.wasm is ${wasm} bytes`);
+        assert.equal(served.get('/qelmin.wasm'), wasm);
+        const total = [...served].filter(([path]) => path !== '/demo.mod').reduce((sum, [, size]) => sum + size, 0);
+        assert.ok(total < 100 * 1024, `the page loads ${total} bytes: ${[...served.keys()].join(' ')}`);
+        assert.ok(served.has('/worklet.js') && served.has('/style.css'));
+    });
+
+    it('pauses and plays on with Space, keeping the position', async () => {
+        await playDemo();
+        await waitForFrames(page, RATE / 4);
+        await page.keyboard.press(' ');
+        await waitUntilHeard(page);
+        const paused = await stats(page);
+        const clock = await page.textContent('#clock');
+        await page.waitForTimeout(300);
+        assert.equal((await stats(page)).frames, paused.frames);
+        assert.equal(await page.textContent('#clock'), clock);
+        assert.equal(await page.textContent('#play-label'), 'Play');
+        await page.keyboard.press(' ');
+        await waitForFrames(page, paused.frames + RATE / 4);
     });
 
     it('moves to the next order entry with the button and the Z key', async () => {
@@ -134,16 +263,16 @@ describe('browser player', () => {
         const patternOf = (order) => demo[952 + order];
         const [order] = await position(page);
         await page.click('#next');
-        await page.waitForFunction((before) => Number(document.getElementById('order').textContent) !== before, order);
+        await page.waitForFunction((from) => Number(document.getElementById('order').textContent) === from + 1, order);
         assert.deepEqual((await position(page)).slice(0, 2), [order + 1, patternOf(order + 1)]);
         const line = hexLine(patternOf(order + 1));
         assert.equal((await page.textContent('#console')).slice(-line.length), line);
 
         await page.keyboard.press('z');
-        await page.waitForFunction((before) => Number(document.getElementById('order').textContent) === before + 2, order);
+        await page.waitForFunction((from) => Number(document.getElementById('order').textContent) === from + 2, order);
     });
 
-    it('halts on Stop and on Escape, back at the start of the song', async () => {
+    it('halts on Stop and on Escape, back at the start of the song and the clock at 0:00', async () => {
         await playDemo();
         for (const stop of [() => page.click('#stop'), () => page.keyboard.press('Escape')]) {
             if (!(await stats(page)).playing) {
@@ -152,50 +281,227 @@ describe('browser player', () => {
             const { frames } = await stats(page);
             await waitForFrames(page, frames + 4096);
             await stop();
-            await page.waitForFunction(() => !window.qelminPage.stats().playing);
+            await waitUntilHeard(page);
             const halted = await stats(page);
+            assert.equal(halted.frames, 0);
             assert.deepEqual(await position(page), [0, 0, 0]);
+            assert.equal(await page.textContent('#clock'), '0:00.0');
+            assert.equal(await page.inputValue('#seek'), '0');
             // The audio clock goes on for a quarter of a second, the song does not.
             await page.waitForFunction((since) => window.qelminPage.stats().time >= since + 0.25, halted.time);
-            assert.equal((await stats(page)).frames, halted.frames);
-            assert.deepEqual(await position(page), [0, 0, 0]);
+            assert.equal((await stats(page)).frames, 0);
         }
     });
 
+    it('seeks exactly with the bar: arrows step 5 s', async () => {
+        await page.focus('#seek');
+        await page.keyboard.press('ArrowRight');
+        await page.keyboard.press('ArrowRight');
+        await page.waitForFunction(() => window.qelminPage.stats().frames === 10 * 44100);
+        await page.keyboard.press('ArrowLeft');
+        await page.waitForFunction(() => window.qelminPage.stats().frames === 5 * 44100);
+        await waitUntilHeard(page);
+        assert.equal(await page.textContent('#clock'), '0:05.0');
+        const pass = (await page.textContent('#pass')).slice(0, -2); // read out in whole seconds
+        assert.equal(await page.getAttribute('#seek', 'aria-valuetext'), `0:05 of ${pass}`);
+    });
+
+    it('reaches every control by Tab, with a name and a visible focus ring', async () => {
+        const controls = [['play', 'button', 'Play'], ['stop', 'button', 'Stop'], ['next', 'button', 'Next order'],
+            ['seek', 'slider', 'Position in the song'], ['volume', 'slider', /^Volume/],
+            ['separation', 'slider', /^Stereo separation/]];
+        for (const [id, role, name] of controls) {
+            assert.equal(await page.getByRole(role, { name }).getAttribute('id'), id, `${role} ${name}`);
+        }
+        await page.focus('#file');
+        const reached = [];
+        for (let tab = 0; tab < 12 && reached.length < controls.length; tab++) {
+            await page.keyboard.press('Tab');
+            const focused = await page.evaluate(() => {
+                const element = document.activeElement;
+                const style = getComputedStyle(element);
+                return { id: element.id, ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0 };
+            });
+            if (controls.some(([id]) => id === focused.id)) {
+                assert.ok(focused.ring, `#${focused.id} shows no focus ring`);
+                reached.push(focused.id);
+            }
+        }
+        assert.deepEqual(reached, controls.map(([id]) => id));
+    });
+
+    it('seeking to 30.000 s gives the frames of qelmin-render --start 30', async () => {
+        const expected = referenceSamples(demoPath, RATE, ['--start', '30']);
+        assertSameSamples(await renderOffline(page, demoPath, RATE, { start: 30 * RATE }), expected, 'from 30 s');
+        assert.ok(expected.some((sample) => sample !== 0));
+    });
+
     it('renders the first second exactly as qelmin-render does', async () => {
-        for (const path of [demoPath, tunePath]) {
-            const expected = referenceSamples(path, 44100);
-            const rendered = new Int16Array(await page.evaluate(async (bytes) =>
-                Array.from(await window.qelminPage.renderOffline(new Uint8Array(bytes).buffer, 44100)),
-            [...readFileSync(path)]));
-            assert.equal(rendered.length, expected.length);
-            const first = rendered.findIndex((sample, i) => sample !== expected[i]);
-            assert.equal(first, -1, `${path}: sample ${first} differs: page ${rendered[first]}, core ${expected[first]}`);
+        for (const path of [demoPath, tunePath, widePath]) {
+            const expected = referenceSamples(path, RATE);
+            assertSameSamples(await renderOffline(page, path, RATE), expected, path);
             assert.ok(expected.some((sample) => sample !== 0));
         }
+    });
+
+    it('pauses and plays on without a frame lost or repeated', async () => {
+        const frames = 2 * RATE;
+        const pause = { at: 128 * 200, frames: 128 * 57 };
+        const rendered = await renderOffline(page, tunePath, frames, { pause });
+        const song = referenceSamples(tunePath, frames - pause.frames);
+        const expected = new Int16Array(2 * frames);
+        expected.set(song.subarray(0, 2 * pause.at));
+        expected.set(song.subarray(2 * pause.at), 2 * (pause.at + pause.frames));
+        assert.ok(song.subarray(2 * pause.at - 256, 2 * pause.at + 256).some((s) => s !== 0), 'sound around the pause');
+        assertSameSamples(rendered, expected, 'paused for 57 render quanta');
+    });
+
+    it('separation 0 gives equal sides, the mean qelmin-render --separation 0 makes', async () => {
+        const rendered = await renderOffline(page, demoPath, RATE, { separation: 0 });
+        assertSameSamples(rendered, referenceSamples(demoPath, RATE, ['--separation', '0']), 'separation 0');
+        for (let i = 0; i < rendered.length; i += 2) {
+            assert.equal(rendered[i], rendered[i + 1], `frame ${i / 2}`);
+        }
+        const full = referenceSamples(demoPath, RATE);
+        assert.ok(full.some((sample, i) => i % 2 === 0 && sample !== full[i + 1]), 'the demo is stereo');
+    });
+
+    it('remembers the separation set, and the volume', async () => {
+        await page.fill('#separation', '35');
+        await page.fill('#volume', '60');
+        await page.reload();
+        await page.waitForFunction(() => window.qelminPage.stats().loaded);
+        const remembered = [await page.inputValue('#separation'), await page.textContent('#separation-value'),
+            await page.inputValue('#volume')];
+        await page.fill('#separation', '100'); // as the other tests expect
+        await page.fill('#volume', '100');
+        assert.deepEqual(remembered, ['35', '35 %', '60']);
+    });
+
+    it('works, forgetting, where the browser blocks its storage', async () => {
+        const blocked = await browser.newPage();
+        const errors = [];
+        blocked.on('pageerror', (error) => errors.push(error.message));
+        await blocked.addInitScript(() => Object.defineProperty(window, 'localStorage', {
+            get() { throw new DOMException('The storage is blocked.', 'SecurityError'); },
+        }));
+        try {
+            await blocked.goto(page.url());
+            await blocked.waitForFunction(() => window.qelminPage.stats().loaded);
+            assert.equal(await blocked.inputValue('#separation'), '100');
+            await blocked.fill('#separation', '40');
+            assert.equal(await blocked.textContent('#separation-value'), '40 %');
+            assert.deepEqual(errors, []);
+        } finally {
+            await blocked.close();
+        }
+    });
+
+    it('shows the title and sample names as qelmin-render --info does, odd bytes and all', async () => {
+        await loadModule(page, oddPath);
+        const info = songInfo(oddPath);
+        assertPanelMatches(await songPanel(page), info, 'odd names');
+        assert.notEqual(info.title, '', 'the title is there to compare');
+        assert.equal(await page.textContent('#format'), '“M.K.” · 4 channels');
+    });
+
+    it('highlights the row being heard, with its cells, for 4 and 12 channels', async () => {
+        for (const [path, channels] of [[tunePath, 4], [widePath, 12]]) {
+            await loadModule(page, path);
+            const bytes = readFileSync(path);
+            const orders = [...bytes.subarray(952, 952 + bytes[950])];
+            for (const playFor of [0.7, 1.9]) {
+                await page.click('#stop');
+                await page.click('#play');
+                await waitForFrames(page, playFor * RATE);
+                await page.keyboard.press(' ');
+                await waitUntilHeard(page);
+                const { frames } = await stats(page);
+                const heard = rowHeard(frames, orders);
+                const what = `${channels} channels, ${frames} frames`;
+                assert.deepEqual(await position(page), [heard.order, heard.pattern, heard.row], what);
+                const cells = await page.$$eval('.pattern-row.heard .cell', (spans) => spans.map((s) => s.textContent));
+                assert.deepEqual(cells, rowText(bytes, channels, heard.pattern, heard.row), what);
+                assert.equal(await page.$$eval('.pattern-head .meter', (meters) => meters.length), channels);
+                const now = await page.$$eval('.playing-now', (spans) => spans.map((s) => s.textContent));
+                assert.deepEqual(now, playingNow(bytes, channels, orders, heard.tick), `${what}: playing now`);
+                // The row heard stands in the middle of the view.
+                const centred = await page.evaluate(() => {
+                    const row = document.querySelector('.pattern-row.heard').getBoundingClientRect();
+                    const view = document.querySelector('.pattern-window').getBoundingClientRect();
+                    return Math.abs((row.top + row.bottom) / 2 - (view.top + view.bottom) / 2);
+                });
+                assert.ok(centred <= 12, `the row heard is ${centred} px from the middle`);
+            }
+        }
+    });
+
+    it('seeks where the bar is clicked, and the clock counts on past the end of a pass', async () => {
+        await loadModule(page, tunePath);
+        await page.click('#stop'); // a chosen module plays at once; the seek is checked standing
+        const box = await page.locator('#seek').boundingBox();
+        await page.mouse.click(box.x + box.width * 0.99, box.y + box.height / 2);
+        const [at, end] = await page.$eval('#seek', (bar) => [Number(bar.value), Number(bar.max)]);
+        assert.ok(at > 0.95 * end && at < end, `the bar was clicked at ${at} s of ${end} s`);
+        await page.waitForFunction((frame) => window.qelminPage.stats().frames === frame, Math.round(at * RATE));
+        await page.click('#play');
+        await waitForFrames(page, (end + 0.5) * RATE);
+        await page.keyboard.press(' ');
+        await waitUntilHeard(page);
+        const { frames } = await stats(page);
+        const played = `${Math.floor(frames / RATE / 60)}:${String(Math.floor(frames / RATE) % 60).padStart(2, '0')}`;
+        assert.ok((await page.textContent('#clock')).startsWith(played), `${frames} frames played`);
+        assert.ok(Number(await page.inputValue('#seek')) > end - 0.001, 'the bar stands at its end');
+        await page.click('#stop');
+    });
+
+    it('fits a 390 × 844 phone screen without scrolling sideways, while playing', async () => {
+        await page.setViewportSize(PHONE);
+        await loadModule(page, demoPath);
+        await waitForFrames(page, 2 * RATE);
+        const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+        assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a ${widths[1]} px screen`);
+        await page.screenshot({ path: join(artifacts, 'phone-playing.png') });
+        await page.setViewportSize({ width: 360, height: 740 });
+        const narrow = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+        assert.ok(narrow[0] <= narrow[1], `the page is ${narrow[0]} px wide on a ${narrow[1]} px screen`);
     });
 
     it('plays a module dropped on the page', async () => {
         const bytes = [...readFileSync(tunePath)];
         const drop = await page.evaluateHandle((content) => {
             const transfer = new DataTransfer();
-            transfer.items.add(new File([new Uint8Array(content)], 'tune.mod'));
+            transfer.items.add(new File([new Uint8Array(content)], 'dropped.mod'));
             return transfer;
         }, bytes);
         await page.dispatchEvent('body', 'drop', { dataTransfer: drop });
+        await page.waitForFunction(() => document.getElementById('song').textContent === 'dropped.mod');
         await page.waitForFunction(() => document.getElementById('console').textContent.includes('channels: 00000004'));
-        assert.equal(await page.textContent('#song'), 'tune.mod');
         const { frames } = await stats(page);
         await waitForFrames(page, frames + 4096);
     });
 
-    it('says clearly when a file is not a module', async () => {
-        await page.setInputFiles('#file', writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n'));
-        await page.waitForFunction(() => !document.getElementById('message').hidden);
-        assert.equal(await page.textContent('#message'),
-            '“notes.txt” is not a module qelmin can play: its song is empty. Is it a MOD file?');
-        assert.equal(await page.isDisabled('#play'), true);
-        assert.equal((await stats(page)).loaded, false);
+    it('says what it makes of a file that is untagged, too long or not a module', async () => {
+        const padded = (size) => { const bytes = new Uint8Array(size); bytes.set(readFileSync(tunePath)); return bytes; };
+        const cases = [ // name, bytes, playable, the message
+            ['full.mod', padded(1572864), true, ''],
+            ['untagged-tune.mod', readFileSync(testModule('untagged-tune.mod')), true,
+                'It has no MOD format tag, so it is read as an old 15-sample, 4-channel module.'],
+            ['long.mod', padded(1572865), true, 'Only its first 1,572,864 bytes are used.'],
+            ['notes.txt', 'Shopping: milk, eggs, bread.\n', false,
+                '“notes.txt” is not a module qelmin can play: its song is empty. Is it a MOD file?'],
+        ];
+        for (const [name, bytes, playable, message] of cases) {
+            await loadModule(page, writeFile(name, bytes));
+            assert.equal(await page.isHidden('#message'), message === '', name);
+            assert.equal(await page.textContent('#message'), message, name);
+            assert.equal(await page.isDisabled('#play'), !playable, name);
+            assert.equal((await stats(page)).loaded, playable, name);
+        }
+        // Nothing is left of the module before.
+        assert.equal((await songPanel(page)).title.trim(), '');
+        assert.deepEqual(await page.$$eval('.position output', (outputs) => outputs.map((o) => o.textContent)),
+            ['--', '--', '--']);
         await page.screenshot({ path: join(artifacts, 'not-a-module.png') });
     });
 });

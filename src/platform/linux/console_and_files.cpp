@@ -4,21 +4,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 
-#include "platform/platform.h"
 #include "platform/command_line.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/platform.h"
 
 namespace qelmin::platform {
+namespace {
 
-void openConsole() {}
+std::atomic<bool> consoleLineOpen{false}; // the last byte written was not a line's end
 
-void writeConsole(const char* bytes, std::size_t count)
+} // namespace
+
+void sdl::writeAll(int descriptor, const char* bytes, std::size_t count)
 {
     while (count != 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes, count);
+        const ssize_t written = ::write(descriptor, bytes, count);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -28,6 +35,39 @@ void writeConsole(const char* bytes, std::size_t count)
         bytes += written;
         count -= static_cast<std::size_t>(written);
     }
+}
+
+void sdl::endOpenConsoleLine()
+{
+    if (consoleLineOpen.exchange(false) && ::isatty(STDOUT_FILENO) == 1) {
+        writeAll(STDOUT_FILENO, "\n", 1);
+    }
+}
+
+InformationRequest informationRequest(int argc, char** argv)
+{
+    if (argc != 2) {
+        return InformationRequest::Play;
+    }
+    const std::string_view argument = argv[1];
+    const InformationRequest asked = argument == "--help"      ? InformationRequest::Help
+                                     : argument == "--version" ? InformationRequest::Version
+                                                               : InformationRequest::Play;
+    // A file of that name is played, as any other.
+    struct stat status {};
+    return ::lstat(argv[1], &status) != 0 && errno == ENOENT ? asked : InformationRequest::Play;
+}
+
+void openConsole() {}
+
+void writeConsole(const char* bytes, std::size_t count)
+{
+    if (count == 0) {
+        return;
+    }
+    sdl::clearStatusLine(); // both streams may be the one terminal
+    sdl::writeAll(STDOUT_FILENO, bytes, count);
+    consoleLineOpen = bytes[count - 1] != '\n';
 }
 
 const char* moduleFileName(int argc, char** argv)
@@ -44,10 +84,13 @@ bool readModuleFile(const char* name, std::span<std::uint8_t> image)
 {
     const int file = ::open(name, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
+        sdl::setFailureReason(std::strerror(errno));
         return false;
     }
     struct stat status {};
-    bool readable = ::fstat(file, &status) == 0 && !S_ISDIR(status.st_mode);
+    const int statusError = ::fstat(file, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+    bool readable = statusError == 0;
+    sdl::setFailureReason(readable ? "" : std::strerror(statusError));
     std::size_t filled = 0;
     while (readable && filled < image.size()) {
         const ssize_t count = ::read(file, image.data() + filled, image.size() - filled);
@@ -55,6 +98,7 @@ bool readModuleFile(const char* name, std::span<std::uint8_t> image)
             continue;
         }
         if (count < 0) {
+            sdl::setFailureReason(std::strerror(errno));
             readable = filled != 0; // a read error after some data keeps what was read
             break;
         }

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL_events.h>
 
+#include <cstddef>
+
 // What the parts of the Linux platform layer share among themselves.
 namespace qelmin::platform::sdl {
 
@@ -23,15 +25,37 @@ void postMessage(Message message);
 // Lets the device finish and closes it, so that what it was given is out.
 void closeAudioDevice();
 
-// Ending on SIGINT or SIGTERM with status 0, the terminal restored first.
+// When the opened audio device is the one removed: closes it and says so on
+// standard error; from then on reopenLostAudioDevice, called at every turn
+// of the main loop, opens the default device again about once a second
+// until one opens, and says so.
+void onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed);
+void reopenLostAudioDevice();
+
+// Ending on every signal whose default action ends the process, the terminal
+// restored first: with status 0 on SIGINT and SIGTERM, else as the signal
+// would.
 void installExitSignals();
 
 // When standard input is the foreground terminal: raw mode, and Escape, z/Z
-// and q (and Ctrl-C, which raw mode no longer turns into a signal) read
+// and q/Q (and Ctrl-C, which raw mode no longer turns into a signal) read
 // from it as keys.
 void startTerminalKeys();
 
-// Puts the terminal back as it was; safe in a signal handler.
+// Puts the terminal back as it was, the status line cleared; safe in a
+// signal handler.
 void restoreTerminal();
+
+// Erases the status line if one is shown; safe in a signal handler.
+void clearStatusLine();
+
+// What failureReason() says from now on.
+void setFailureReason(const char* text);
+
+// Writes all `count` bytes to `descriptor`, as far as it takes them.
+void writeAll(int descriptor, const char* bytes, std::size_t count);
+
+// Ends the console's last line on a terminal, where it was left open.
+void endOpenConsoleLine();
 
 } // namespace qelmin::platform::sdl

@@ -44,6 +44,10 @@ bool waitForWork()
 // Hands one event to the player; false when it ends play.
 bool dispatch(const SDL_Event& event)
 {
+    if (event.type == SDL_AUDIODEVICEREMOVED) {
+        sdl::onAudioDeviceRemoved(event.adevice);
+        return true;
+    }
     if (event.type == messageEvent) {
         switch (static_cast<sdl::Message>(event.user.code)) {
         case sdl::Message::Refill: hooks::onRefillMessage(); break;
@@ -107,6 +111,8 @@ void runMessageLoop()
                 return;
             }
         }
+        // The refill timer wakes the loop many times a second, lost device or not.
+        sdl::reopenLostAudioDevice();
         // The wake-up is read before the next drain, so no message slips past.
         displaySpoke = waitForWork();
     }
@@ -116,6 +122,7 @@ void exitProcess(int status)
 {
     sdl::closeAudioDevice();
     sdl::restoreTerminal();
+    sdl::endOpenConsoleLine();
     std::exit(status);
 }
 

@@ -1,12 +1,13 @@
-// Keys from the terminal, and ending on a signal with the terminal restored.
+// Keys from the terminal, in raw mode, and the terminal's modes put back.
 
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <thread>
 
@@ -60,6 +61,7 @@ void readKeys()
                 postMessage(Message::Skip);
                 break;
             case 'q':
+            case 'Q':
             case CtrlC:
                 postMessage(Message::Quit);
                 return;
@@ -77,29 +79,7 @@ void readKeys()
     }
 }
 
-extern "C" void endOnSignal(int signal)
-{
-    restoreTerminal();
-    if (signal == SIGINT || signal == SIGTERM) {
-        ::_exit(0);
-    }
-    ::raise(signal); // the handler was reset: the signal's own ending
-}
-
 } // namespace
-
-void installExitSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = endOnSignal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        ::sigaction(signal, &action, nullptr);
-    }
-    // A console that has gone away is not a reason to stop playing.
-    ::signal(SIGPIPE, SIG_IGN);
-}
 
 void startTerminalKeys()
 {
@@ -115,11 +95,21 @@ void startTerminalKeys()
     raw.c_cc[VTIME] = 0;
     modesChanged = true; // first, so that a signal arriving meanwhile restores them
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    // The reader starts with every signal blocked, leaving them to the
+    // threads that wake often: it may wait in read() until the next key,
+    // and a signal handed to it there waits as long under ThreadSanitizer,
+    // which runs handlers only when the thread comes out of the call.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous);
     std::thread(readKeys).detach();
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void restoreTerminal()
 {
+    clearStatusLine();
     if (modesChanged.exchange(false)) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     }

@@ -1,13 +1,16 @@
 // The refill timer and the audio device on SDL: the ring's buffers played in
 // the order written.
 //
-// SDL's device thread asks for audio one ring buffer's worth at a time (the
-// device's own buffering follows that size, and with it how often the sound
-// server wakes the thread: smaller pieces cost more wake-ups than the
-// render); the callback copies them out of the written buffers and reports
-// each buffer it has used up.
+// SDL's device thread asks for audio in small pieces; the callback copies
+// them out of the written buffers and reports each buffer it has used up.
 // It never renders, allocates or takes a lock: the main thread hands over
 // buffers through one atomic count.
+//
+// A device can go away while it plays (a sound server that ends, a card
+// unplugged). SDL then goes on calling the callback with nowhere to send the
+// audio; the callback stops taking buffers, and the main loop closes the
+// device and opens the default one again, about once a second until one
+// opens. The new device plays on from where the lost one stopped.
 
 #include <SDL2/SDL.h>
 
@@ -28,8 +31,9 @@ namespace {
 
 constexpr Uint32 RefillPeriodMs = 17;
 constexpr unsigned MaxBuffers = 8;
-constexpr Uint16 FramesPerCallback = FramesPerBuffer;
+constexpr Uint16 FramesPerCallback = 1024;
 constexpr auto FirstBufferWait = std::chrono::seconds(1);
+constexpr Uint32 ReopenPeriodMs = 1000;
 
 struct AudioQueue {
     std::array<const std::uint8_t*, MaxBuffers> buffers{};
@@ -44,10 +48,19 @@ struct AudioQueue {
 };
 
 AudioQueue queue;
-SDL_AudioDeviceID device = 0;
+// Set by the main thread before the device is unpaused, read by the callback.
+std::atomic<SDL_AudioDeviceID> device{0};
+static_assert(std::atomic<SDL_AudioDeviceID>::is_always_lock_free);
+bool deviceLost = false;
+Uint32 lastReopenTry = 0;
 
 void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
 {
+    const auto wanted = static_cast<std::size_t>(length);
+    if (SDL_GetAudioDeviceStatus(device.load()) != SDL_AUDIO_PLAYING) {
+        std::memset(stream, 0, wanted); // the device is gone: keep the buffers for the next one
+        return;
+    }
     if (!queue.started) {
         // A wave device starts with the first buffer written, not with the
         // silence SDL would otherwise play until then.
@@ -55,7 +68,6 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
         queue.started = true;
     }
     std::size_t filled = 0;
-    const auto wanted = static_cast<std::size_t>(length);
     while (filled < wanted && queue.playCount != queue.writeCount.load(std::memory_order_acquire)) {
         const std::uint8_t* buffer = queue.buffers[queue.written[queue.playCount % MaxBuffers]];
         const std::size_t count = std::min(wanted - filled, queue.bufferBytes - queue.playedBytes);
@@ -77,21 +89,14 @@ Uint32 SDLCALL onRefillTick(Uint32 interval, void*)
     return interval;
 }
 
-} // namespace
-
-bool startRefillTimer()
+// The default device, playing the queue; false when none opens.
+// SDL's reason is kept for the failure line.
+bool openDefaultDevice()
 {
-    return SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && SDL_AddTimer(RefillPeriodMs, onRefillTick, nullptr) != 0;
-}
-
-bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
-{
-    if (buffers.size() > MaxBuffers || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sdl::setFailureReason(SDL_GetError());
         return false;
     }
-    std::copy(buffers.begin(), buffers.end(), queue.buffers.begin());
-    queue.bufferBytes = bufferBytes;
-
     SDL_AudioSpec format{};
     format.freq = FramesPerSecond;
     static_assert(BitsPerSample == 16);
@@ -100,12 +105,36 @@ bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferB
     format.samples = FramesPerCallback;
     format.callback = playWrittenBuffers;
     // No obtained format: SDL converts to whatever the hardware plays.
-    device = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
-    if (device == 0) {
+    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
+    if (opened == 0) {
+        sdl::setFailureReason(SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    SDL_PauseAudioDevice(device, 0);
+    device.store(opened);
+    SDL_PauseAudioDevice(opened, 0);
     return true;
+}
+
+} // namespace
+
+bool startRefillTimer()
+{
+    const bool started =
+        SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && SDL_AddTimer(RefillPeriodMs, onRefillTick, nullptr) != 0;
+    sdl::setFailureReason(started ? "" : SDL_GetError());
+    return started;
+}
+
+bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
+{
+    if (buffers.size() > MaxBuffers) {
+        sdl::setFailureReason("");
+        return false;
+    }
+    std::copy(buffers.begin(), buffers.end(), queue.buffers.begin());
+    queue.bufferBytes = bufferBytes;
+    return openDefaultDevice();
 }
 
 void writeAudioBuffer(unsigned index)
@@ -120,14 +149,40 @@ void writeAudioBuffer(unsigned index)
 
 void sdl::closeAudioDevice()
 {
-    if (device == 0) {
+    if (device.load() == 0) {
         return;
     }
     if (queue.writeCount.load(std::memory_order_relaxed) == 0) {
         queue.firstWrite.release(); // a device still waiting for its first buffer
     }
-    SDL_CloseAudioDevice(device);
-    device = 0;
+    SDL_CloseAudioDevice(device.load());
+    device.store(0);
+}
+
+void sdl::onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed)
+{
+    if (removed.iscapture != 0 || removed.which != device.load()) {
+        return;
+    }
+    closeAudioDevice();
+    // A new start of the audio system, as the old one may hold a dead
+    // connection to the sound server.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    deviceLost = true;
+    lastReopenTry = SDL_GetTicks();
+    writeNoticeLine("qelmin: lost the audio device; trying to open one again every second");
+}
+
+void sdl::reopenLostAudioDevice()
+{
+    if (!deviceLost || SDL_GetTicks() - lastReopenTry < ReopenPeriodMs) {
+        return;
+    }
+    lastReopenTry = SDL_GetTicks();
+    if (openDefaultDevice()) {
+        deviceLost = false;
+        writeNoticeLine("qelmin: audio device back; playing on");
+    }
 }
 
 } // namespace qelmin::platform

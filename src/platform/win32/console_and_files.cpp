@@ -29,6 +29,27 @@ void writeConsole(const char* bytes, std::size_t count)
     WriteFile(standardOutput, bytes, static_cast<DWORD>(count), &written, nullptr);
 }
 
+// The Windows player takes a file name and nothing else, and has only its
+// console lines to show.
+InformationRequest informationRequest(int /*argc*/, char** /*argv*/)
+{
+    return InformationRequest::Play;
+}
+
+void writeNoticeLine(std::string_view /*text*/) {}
+
+bool statusLineWanted()
+{
+    return false;
+}
+
+void writeStatusLine(std::string_view /*text*/) {}
+
+const char* failureReason()
+{
+    return "";
+}
+
 const char* moduleFileName(int /*argc*/, char** /*argv*/)
 {
     // The whole command line, not the C runtime's split of it: the name is

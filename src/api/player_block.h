@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "console_text/console_text.h"
+#include "module/song_info.h"
+#include "output/heard_replay.h"
+#include "output/player.h"
+#include "output/render_buffer.h"
+#include "output/song_pass.h"
+
+// The caller's block: a Player, the console text, the block of frames being
+// handed out, the song information, and the replay as those frames are heard.
+struct qelmin_player {
+    qelmin::Player player;
+    qelmin::ConsoleText text; // of the last load or skip
+    // renderBuffer makes 2048 frames at a time; callers ask for any count, so
+    // the rest of the last block waits here for the next call.
+    std::array<std::uint8_t, qelmin::BufferBytes> block;
+    std::size_t unreadBytes; // at the end of `block`
+    bool playable;
+    qelmin::ReplayState loadedReplay; // as the load left it, for seeks back
+    bool skipped;                     // since the load or seek: play has left the song's own course
+    std::uint64_t position;           // of the next frame handed out
+    unsigned separation;
+    qelmin::SongInfo info;
+    bool passMeasured;
+    qelmin::SongPasses pass;
+    qelmin::HeardReplay heard;
+};

@@ -1,0 +1,114 @@
+// The C API's read-only facts for a player's view: the format tag, what is
+// being heard, each channel's state and the patterns' cells.
+
+#include "qelmin.h"
+
+#include "api/player_block.h"
+#include "module/pattern_cell.h"
+
+namespace {
+
+const qelmin::ChannelState* heardChannel(const qelmin_player* player, uint32_t channel)
+{
+    if (player == nullptr || channel >= player->player.module.song.channelCount) {
+        return nullptr;
+    }
+    return &player->heard.replay.channels[channel];
+}
+
+// The cell, or an empty one where there is none to read.
+qelmin::Cell cellAt(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel)
+{
+    if (player == nullptr || row >= qelmin::RowsPerPattern || channel >= player->player.module.song.channelCount) {
+        return {};
+    }
+    return qelmin::patternCell(player->player.module, pattern, row, channel);
+}
+
+uint32_t rowBytes(const qelmin_player* player)
+{
+    return player->player.module.song.channelCount * qelmin::CellSize;
+}
+
+} // namespace
+
+extern "C" {
+
+const char* qelmin_format_tag(const qelmin_player* player)
+{
+    return player != nullptr && player->info.tagged ? player->info.tag.c_str() : "";
+}
+
+uint32_t qelmin_heard_order_index(const qelmin_player* player)
+{
+    return player != nullptr ? player->heard.orderIndex : 0;
+}
+
+uint32_t qelmin_heard_pattern(const qelmin_player* player)
+{
+    if (player == nullptr || !player->playable) {
+        return 0;
+    }
+    return player->heard.rowOffset / player->player.module.song.patternSize;
+}
+
+uint32_t qelmin_heard_row(const qelmin_player* player)
+{
+    if (player == nullptr || !player->playable) {
+        return 0;
+    }
+    return player->heard.rowOffset / rowBytes(player) % qelmin::RowsPerPattern;
+}
+
+uint32_t qelmin_channel_sample(const qelmin_player* player, uint32_t channel)
+{
+    const qelmin::ChannelState* state = heardChannel(player, channel);
+    return state != nullptr ? state->sampleNumber : 0;
+}
+
+uint32_t qelmin_channel_period16(const qelmin_player* player, uint32_t channel)
+{
+    const qelmin::ChannelState* state = heardChannel(player, channel);
+    return state != nullptr ? state->period16 : 0;
+}
+
+uint32_t qelmin_channel_volume(const qelmin_player* player, uint32_t channel)
+{
+    const qelmin::ChannelState* state = heardChannel(player, channel);
+    return state != nullptr ? state->volume : 0;
+}
+
+uint32_t qelmin_channel_mix_volume(const qelmin_player* player, uint32_t channel)
+{
+    if (heardChannel(player, channel) == nullptr) {
+        return 0;
+    }
+    return player->player.replay.channels[channel].mixCurrent;
+}
+
+uint32_t qelmin_frames_ahead(const qelmin_player* player)
+{
+    return player != nullptr ? static_cast<uint32_t>(player->unreadBytes / qelmin::BytesPerFrame) : 0;
+}
+
+uint32_t qelmin_cell_period(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel)
+{
+    return cellAt(player, pattern, row, channel).period;
+}
+
+uint32_t qelmin_cell_sample(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel)
+{
+    return cellAt(player, pattern, row, channel).sampleNumber;
+}
+
+uint32_t qelmin_cell_effect(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel)
+{
+    return cellAt(player, pattern, row, channel).effect;
+}
+
+uint32_t qelmin_cell_parameter(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel)
+{
+    return cellAt(player, pattern, row, channel).param;
+}
+
+} // extern "C"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "output/player.h"
+
+namespace qelmin {
+
+// Moves the player on by `frames` frames without making them: afterwards it
+// stands exactly where rendering them with renderBuffer would have left it,
+// so the frames rendered next are the very ones that would have followed.
+// The replay runs every tick; between ticks each channel's position jumps
+// across the whole stretch at once, and only the last frame is mixed, for
+// the two-point average of the frame after it.
+void seekAhead(Player& player, std::uint64_t frames);
+
+} // namespace qelmin

@@ -1,0 +1,153 @@
+#include "info_report.h"
+
+#include <cstdio>
+
+#include "song_time.h"
+
+namespace qelmin::render {
+namespace {
+
+// The length of the UTF-8 sequence starting at `at`, or 0 when none does
+// (bad lead byte, missing or bad continuation, overlong form, surrogate, or
+// beyond U+10FFFF).
+std::size_t utf8SequenceAt(const std::string& text, std::size_t at)
+{
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(at);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF5                   ? 4
+                                                                             : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    const unsigned second = length > 1 ? byte(at + 1) : 0x80;
+    const bool overlongOrOutside = (lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90) ||
+                                   (lead == 0xF4 && second >= 0x90);
+    const bool surrogate = lead == 0xED && second >= 0xA0;
+    return overlongOrOutside || surrogate ? 0 : length;
+}
+
+std::string passText(const SongPasses& pass)
+{
+    const std::string length = formatSongTime(pass.frames) + " (" + std::to_string(pass.frames) + " frames)";
+    if (pass.frames == 0) {
+        return "none: the song is empty";
+    }
+    if (!pass.complete) {
+        return "over " + length + ", still playing at entry " + std::to_string(pass.restartOrder);
+    }
+    return length + ", then again from entry " + std::to_string(pass.restartOrder);
+}
+
+// "label:       value", or the label alone for an empty value.
+std::string line(const char* label, const std::string& value)
+{
+    if (value.empty()) {
+        return std::string{label} + "\n";
+    }
+    char start[24];
+    std::snprintf(start, sizeof start, "%-13s", label);
+    return start + value + "\n";
+}
+
+} // namespace
+
+std::string jsonString(const std::string& text)
+{
+    std::string json = "\"";
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8SequenceAt(text, at);
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (length == 0) {
+            json += "\xEF\xBF\xBD"; // U+FFFD
+            ++at;
+            continue;
+        }
+        if (byte == '"' || byte == '\\') {
+            json += '\\';
+            json += static_cast<char>(byte);
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            json += escaped;
+        } else {
+            json.append(text, at, length);
+        }
+        at += length;
+    }
+    return json + "\"";
+}
+
+std::string infoTable(const ModuleFacts& facts)
+{
+    const SongInfo& song = facts.song;
+    std::string table = line("file:", facts.file);
+    table += line("title:", song.title.c_str());
+    const std::string layout = std::to_string(song.sampleCount) + " samples, " +
+                               std::to_string(song.channelCount) + " channels";
+    table += line("format:", (song.tagged ? std::string{song.tag.c_str()} : std::string{"no tag"}) + ": " + layout);
+    table += line("song length:", std::to_string(song.songLength) + " order entries");
+    table += line("patterns:", std::to_string(song.patternCount));
+    std::string orders;
+    for (std::uint32_t i = 0; i < song.songLength; ++i) {
+        orders += (i == 0 ? "" : " ") + std::to_string(song.orders[i]);
+    }
+    table += line("order list:", orders);
+    table += line("one pass:", passText(facts.pass));
+    table += "   #  name                    length  loop start  loop length  volume  finetune\n";
+    for (unsigned n = 1; n <= song.sampleCount; ++n) {
+        const SampleInfo& sample = song.samples[n - 1];
+        // Names are UTF-8: pad by characters, not bytes.
+        std::string name = sample.name.c_str();
+        std::size_t characters = 0;
+        for (const char c : name) {
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }
+        name.append(characters < 22 ? 22 - characters : 0, ' ');
+        char row[128];
+        std::snprintf(row, sizeof row, "  %2u  %s  %6u  %10u  %11u  %6u  %8d\n", n, name.c_str(), sample.length,
+                      sample.loopStart, sample.loopLength, sample.volume, sample.finetune);
+        table += row;
+    }
+    return table + "\n";
+}
+
+std::string infoJson(const ModuleFacts& facts)
+{
+    const SongInfo& song = facts.song;
+    const auto field = [](const char* name, const std::string& value) {
+        return std::string{"\""} + name + "\":" + value;
+    };
+    std::string orders;
+    for (std::uint32_t i = 0; i < song.songLength; ++i) {
+        orders += (i == 0 ? "" : ",") + std::to_string(song.orders[i]);
+    }
+    std::string samples;
+    for (unsigned n = 1; n <= song.sampleCount; ++n) {
+        const SampleInfo& sample = song.samples[n - 1];
+        samples += (n == 1 ? "{" : ",{") + field("number", std::to_string(n)) + "," +
+                   field("name", jsonString(sample.name.c_str())) + "," +
+                   field("length", std::to_string(sample.length)) + "," +
+                   field("loop_start", std::to_string(sample.loopStart)) + "," +
+                   field("loop_length", std::to_string(sample.loopLength)) + "," +
+                   field("volume", std::to_string(sample.volume)) + "," +
+                   field("finetune", std::to_string(sample.finetune)) + "}";
+    }
+    return "{" + field("file", jsonString(facts.file)) + "," + field("title", jsonString(song.title.c_str())) + "," +
+           field("format_tag", song.tagged ? jsonString(song.tag.c_str()) : "null") + "," +
+           field("channels", std::to_string(song.channelCount)) + "," +
+           field("sample_count", std::to_string(song.sampleCount)) + "," +
+           field("song_length", std::to_string(song.songLength)) + "," +
+           field("patterns", std::to_string(song.patternCount)) + "," + field("orders", "[" + orders + "]") + "," +
+           field("pass_frames", std::to_string(facts.pass.frames)) + "," +
+           field("pass_complete", facts.pass.complete ? "true" : "false") + "," +
+           field("restart_order", std::to_string(facts.pass.restartOrder)) + "," +
+           field("samples", "[" + samples + "]") + "}\n";
+}
+
+} // namespace qelmin::render

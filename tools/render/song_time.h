@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qelmin::render {
+
+// A time in the song as the command line gives it, as the nearest frame:
+// seconds ("75", "75.25"), or minutes and seconds ("1:15.25", the seconds
+// below 60). False when the text is neither.
+[[nodiscard]] bool parseSongTime(const std::string& text, std::uint64_t& frame);
+
+// Seconds alone, as --seconds takes them.
+[[nodiscard]] bool parseSeconds(const std::string& text, std::uint64_t& frames);
+
+// A frame count as M:SS.sss (minutes as many as it takes), to the millisecond.
+[[nodiscard]] std::string formatSongTime(std::uint64_t frames);
+
+} // namespace qelmin::render

@@ -1,0 +1,93 @@
+// The pattern being heard: one line a row, one column a channel, the row
+// heard centred and highlighted, and over each channel a level meter and what
+// it plays now. Its
+// columns follow the --channels property the page sets for the whole card.
+
+import { ROWS_PER_PATTERN, cellText, channelText } from './cells.js';
+
+const FULL_MIX_VOLUME = 64;
+
+export class PatternView {
+    constructor(root) {
+        this.heads = root.querySelector('.pattern-heads');
+        this.rows = root.querySelector('.pattern-rows');
+        this.window = root.querySelector('.pattern-window');
+        this.cells = new Map(); // pattern number → its cells, as the worklet sends them
+        this.reset(0);
+    }
+
+    // A new module: its channel count, and no cells yet.
+    reset(channels) {
+        this.channels = channels;
+        this.cells.clear();
+        this.shown = { pattern: -1, row: -1 };
+        this.rows.replaceChildren();
+        this.heads.replaceChildren(...Array.from({ length: channels }, (_, c) => {
+            const head = document.createElement('div');
+            head.className = 'pattern-head';
+            head.innerHTML = `<span>${c + 1}</span><span class="meter" role="meter" aria-valuemin="0" `
+                + `aria-valuemax="${FULL_MIX_VOLUME}" aria-label="Channel ${c + 1} level"><span></span></span>`
+                + '<span class="playing-now"></span>';
+            return head;
+        }));
+        this.meters = [...this.heads.querySelectorAll('.meter')];
+        this.nows = [...this.heads.querySelectorAll('.playing-now')];
+        this.levels = new Float32Array(channels);
+    }
+
+    addCells(pattern, cells) {
+        this.cells.set(pattern, cells);
+        if (pattern === this.shown.pattern) this.shown.pattern = -1; // redraw with them
+    }
+
+    show({ pattern, row, channels }) {
+        if (pattern !== this.shown.pattern) {
+            this.drawPattern(pattern);
+            this.shown = { pattern, row: -1 };
+        }
+        if (row !== this.shown.row) {
+            this.rows.children[this.shown.row]?.classList.remove('heard');
+            this.rows.children[row]?.classList.add('heard');
+            this.rows.children[row]?.setAttribute('aria-current', 'true');
+            this.rows.children[this.shown.row]?.removeAttribute('aria-current');
+            this.shown.row = row;
+            this.centre(row);
+        }
+        channels.forEach(([sample, period16, volume, mixVolume], c) => {
+            this.meter(c, mixVolume);
+            const now = channelText(sample, period16, volume);
+            if (this.nows[c].textContent !== now) this.nows[c].textContent = now;
+        });
+    }
+
+    drawPattern(pattern) {
+        const cells = this.cells.get(pattern);
+        let html = '';
+        for (let row = 0; row < ROWS_PER_PATTERN; row++) {
+            html += `<div class="pattern-row"><span class="row-number">${String(row).padStart(2, '0')}</span>`;
+            for (let c = 0; c < this.channels; c++) {
+                const at = (row * this.channels + c) * 4;
+                const text = cells ? cellText(cells[at], cells[at + 1], cells[at + 2], cells[at + 3]) : '';
+                html += `<span class="cell">${text}</span>`;
+            }
+            html += '</div>';
+        }
+        this.rows.innerHTML = html;
+    }
+
+    // The row heard sits in the middle of the window.
+    centre(row) {
+        const line = this.rows.firstElementChild?.offsetHeight ?? 0;
+        const middle = (this.window.clientHeight - line) / 2;
+        this.rows.style.transform = `translateY(${Math.round(middle - row * line)}px)`;
+    }
+
+    // Jumps up with the sound, falls back slowly.
+    meter(channel, mixVolume) {
+        const level = Math.max(mixVolume / FULL_MIX_VOLUME, this.levels[channel] * 0.9);
+        this.levels[channel] = level;
+        const meter = this.meters[channel];
+        meter.firstElementChild.style.transform = `scaleX(${level.toFixed(3)})`;
+        meter.setAttribute('aria-valuenow', mixVolume);
+    }
+}

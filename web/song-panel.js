@@ -1,0 +1,46 @@
+// What the module says about itself: title, format, length of one pass and
+// its sample slots (where module authors write their greetings).
+
+export const FRAMES_PER_SECOND = 44100;
+
+const utf8 = new TextDecoder();
+export const decodeText = (bytes) => utf8.decode(bytes);
+
+// 83.25 s reads 1:23.2; tenths are cut, never rounded up past the frame heard.
+const tenthsOf = (frames) => Math.floor((frames / FRAMES_PER_SECOND) * 10);
+const minutesAndSeconds = (seconds) => `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+
+export function formatTime(frames) {
+    const tenths = tenthsOf(frames);
+    return `${minutesAndSeconds(Math.floor(tenths / 10))}.${tenths % 10}`;
+}
+
+// The same in whole seconds, 1:23, for screen readers.
+export const spokenTime = (frames) => minutesAndSeconds(Math.floor(tenthsOf(frames) / 10));
+
+export function showSong(ui, song) {
+    const title = song ? decodeText(song.title) : '';
+    ui.title.textContent = title || (song ? '(untitled)' : '\u00a0'); // no song, no title: the line stays
+    ui.title.classList.toggle('untitled', Boolean(song) && !title);
+    if (!song) {
+        ui.format.textContent = '--';
+        ui.duration.textContent = '--';
+        ui.samples.replaceChildren();
+        return;
+    }
+    const tag = decodeText(song.tag);
+    ui.format.textContent = `${tag ? `“${tag}”` : 'no format tag, 15 samples'} · ${song.channels} channels`;
+    ui.duration.textContent = `${formatTime(song.passFrames)} a pass`;
+    ui.samples.replaceChildren(...song.slots.map((slot) => {
+        const row = document.createElement('tr');
+        const loop = slot.loopLength ? `${slot.loopStart}+${slot.loopLength}` : '';
+        for (const text of [String(slot.number).padStart(2, '0'), decodeText(slot.name),
+            slot.length || '', loop, slot.length ? slot.volume : '']) {
+            const cell = document.createElement('td');
+            cell.textContent = text;
+            row.append(cell);
+        }
+        row.classList.toggle('empty', slot.length === 0);
+        return row;
+    }));
+}
