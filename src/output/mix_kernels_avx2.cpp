@@ -1,5 +1,5 @@
-// The mixing kernels with AVX2: eight frames of a channel at a time, with
-// the same integer arithmetic as the scalar ones, so the same sums.
+// The mixing kernels with AVX2: sixteen or eight frames of a channel at a
+// time, with the same integer arithmetic as the scalar ones, so the same sums.
 #include "output/mix_kernels_avx2.h"
 
 #ifdef QELMIN_AVX2_PATH
