@@ -1,27 +1,58 @@
 // Ending on a signal with the terminal restored.
 //
-// Every signal whose default action ends the process is caught, so that a
-// terminal left in raw mode is put back first; the handler then ends the
-// process as the signal itself would, or with status 0 for SIGINT and
-// SIGTERM, the player's ways of being told to quit. Only async-signal-safe
-// calls are made.
+// Every signal whose default action ends the process ends the player with
+// the terminal's modes and the status line put back first: SIGINT and
+// SIGTERM, the player's ways of being told to quit, with status 0, every
+// other one as the signal itself would.
+//
+// The signals sent to the process are blocked in every thread and taken by
+// a thread of their own in sigwaitinfo, so that none waits for a handler to
+// run on a busy or sleeping thread. Once the main loop runs, that thread
+// hands each one to it, so that no status line is drawn after the terminal
+// is put back. A SIGPIPE or SIGXFSZ that a write raises stays, blocked, with
+// the thread that wrote: the write fails instead, and a console that has
+// gone away does not stop play. The signals of a fault stay with the thread
+// that made it and are taken by a handler, with async-signal-safe calls only.
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "platform/linux/linux_platform.h"
+#include "platform/platform.h"
 
 namespace qelmin::platform::sdl {
 namespace {
 
-// The signals whose default action ends the process, besides SIGKILL; the
-// real-time ones are added at run time, as their range is the C library's.
-constexpr int EndingSignals[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-    SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+// Besides these, the real-time signals, whose range is the C library's.
+constexpr int SentSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
 };
+constexpr int FaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 
-void endAsTheSignalWould(int signal)
+sigset_t taken; // the sent signals the signal thread waits for
+// Held while the signal thread decides who ends the process, so that the
+// main loop cannot set the terminal raw meanwhile.
+std::mutex handOver;
+bool mainLoopTakes = false;
+std::atomic<int> takenSignal{0}; // the one posted to the main loop
+
+// A signal ignored by whoever started the player (as nohup ignores
+// SIGHUP), or already handled (by a sanitizer's runtime), is left so.
+bool isOurs(int signal)
+{
+    struct sigaction inherited {};
+    return ::sigaction(signal, nullptr, &inherited) == 0 && (inherited.sa_flags & SA_SIGINFO) == 0
+        && inherited.sa_handler == SIG_DFL;
+}
+
+// Async-signal-safe. The caller then lets the signal through.
+void restoreAndGiveBack(int signal)
 {
     restoreTerminal();
     if (signal == SIGINT || signal == SIGTERM) {
@@ -31,47 +62,89 @@ void endAsTheSignalWould(int signal)
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     ::sigaction(signal, &byDefault, nullptr);
-    // Blocked while the handler runs: delivered, with its default action,
-    // as the handler returns.
+}
+
+// On a thread that blocks the taken signals.
+[[noreturn]] void endAsTheSignalWould(int signal)
+{
+    restoreAndGiveBack(signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal); // the default action, at once
+    ::_exit(128 + signal); // only if the signal could not be raised
+}
+
+[[noreturn]] void takeSentSignals()
+{
+    for (;;) {
+        const int signal = ::sigwaitinfo(&taken, nullptr);
+        if (signal <= 0) {
+            continue; // interrupted
+        }
+        {
+            const std::lock_guard<std::mutex> deciding{handOver};
+            if (!mainLoopTakes) {
+                endAsTheSignalWould(signal);
+            }
+        }
+        takenSignal = signal;
+        postMessage(Message::Signal);
+    }
+}
+
+extern "C" void onFault(int signal)
+{
+    restoreAndGiveBack(signal);
+    // Blocked while the handler runs: the default action comes as it returns.
     ::raise(signal);
 }
 
-extern "C" void onEndingSignal(int signal, siginfo_t* info, void*)
+void take(int signal)
 {
-    // A write to a console whose reader has gone raises SIGPIPE in the
-    // player itself; that is no reason to stop playing, and the write
-    // fails instead. Sent by another process, it ends play.
-    if (signal == SIGPIPE && info->si_code == SI_USER && info->si_pid == ::getpid()) {
-        return;
+    if (isOurs(signal)) {
+        sigaddset(&taken, signal);
     }
-    endAsTheSignalWould(signal);
-}
-
-void catchUnlessTaken(int signal)
-{
-    struct sigaction inherited {};
-    // A signal ignored by whoever started the player (as nohup ignores
-    // SIGHUP), or already handled (by a sanitizer's runtime), stays so.
-    if (::sigaction(signal, nullptr, &inherited) != 0 || (inherited.sa_flags & SA_SIGINFO) != 0
-        || inherited.sa_handler != SIG_DFL) {
-        return;
-    }
-    struct sigaction action {};
-    action.sa_sigaction = onEndingSignal;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
 
+void takeSignalsInMainLoop()
+{
+    const std::lock_guard<std::mutex> deciding{handOver};
+    mainLoopTakes = true;
+}
+
+void endOnTakenSignal()
+{
+    const int signal = takenSignal;
+    if (signal == SIGINT || signal == SIGTERM) {
+        exitProcess(0); // as the quit key does
+    }
+    endAsTheSignalWould(signal);
+}
+
 void installExitSignals()
 {
-    for (const int signal : EndingSignals) {
-        catchUnlessTaken(signal);
+    sigemptyset(&taken);
+    for (const int signal : SentSignals) {
+        take(signal);
     }
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        catchUnlessTaken(signal);
+        take(signal);
+    }
+    // Before any other thread starts, so that every thread inherits the block.
+    ::pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+    std::thread(takeSentSignals).detach();
+
+    struct sigaction action {};
+    action.sa_handler = onFault;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : FaultSignals) {
+        if (isOurs(signal)) {
+            ::sigaction(signal, &action, nullptr);
+        }
     }
 }
 

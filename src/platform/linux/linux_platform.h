@@ -19,7 +19,7 @@ enum class WindowRequest { Nothing, Skip, Quit };
 WindowRequest windowRequestOf(const SDL_Event& event);
 
 // The main loop's own messages, posted from any thread.
-enum class Message { Refill, Skip, Quit };
+enum class Message { Refill, Skip, Quit, Signal };
 void postMessage(Message message);
 
 // Lets the device finish and closes it, so that what it was given is out.
@@ -34,8 +34,12 @@ void reopenLostAudioDevice();
 
 // Ending on every signal whose default action ends the process, the terminal
 // restored first: with status 0 on SIGINT and SIGTERM, else as the signal
-// would.
+// would. Until the main loop calls takeSignalsInMainLoop, the signal thread
+// ends the process itself; from then on it posts Message::Signal, for which
+// the main loop calls endOnTakenSignal, so that nothing is drawn meanwhile.
 void installExitSignals();
+void takeSignalsInMainLoop();
+[[noreturn]] void endOnTakenSignal();
 
 // When standard input is the foreground terminal: raw mode, and Escape, z/Z
 // and q/Q (and Ctrl-C, which raw mode no longer turns into a signal) read

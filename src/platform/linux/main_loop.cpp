@@ -53,6 +53,7 @@ bool dispatch(const SDL_Event& event)
         case sdl::Message::Refill: hooks::onRefillMessage(); break;
         case sdl::Message::Skip: hooks::onSkipKey(); break;
         case sdl::Message::Quit: return false;
+        case sdl::Message::Signal: sdl::endOnTakenSignal();
         }
         return true;
     }
@@ -99,6 +100,7 @@ void postRefill()
 
 void runMessageLoop()
 {
+    sdl::takeSignalsInMainLoop(); // first: a signal thread ending the process would not see raw mode
     sdl::startTerminalKeys();
     bool displaySpoke = true; // the window's first events are waiting
     for (;;) {

@@ -1,7 +1,5 @@
 // Keys from the terminal, in raw mode, and the terminal's modes put back.
 
-#include <pthread.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -95,16 +93,7 @@ void startTerminalKeys()
     raw.c_cc[VTIME] = 0;
     modesChanged = true; // first, so that a signal arriving meanwhile restores them
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    // The reader starts with every signal blocked, leaving them to the
-    // threads that wake often: it may wait in read() until the next key,
-    // and a signal handed to it there waits as long under ThreadSanitizer,
-    // which runs handlers only when the thread comes out of the call.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, &previous);
     std::thread(readKeys).detach();
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void restoreTerminal()
