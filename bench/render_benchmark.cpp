@@ -6,10 +6,10 @@
 
 #include <array>
 
-#include "busy_module.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
 #include "output/seek_ahead.h"
+#include "testing/busy_module.h"
 #include "testing/player_fixture.h"
 
 namespace qelmin::bench {
@@ -17,7 +17,7 @@ namespace {
 
 void renderBusyModule(benchmark::State& state, const char* tag)
 {
-    const std::vector<std::uint8_t> file = busyModule(tag);
+    const std::vector<std::uint8_t> file = testing::busyModule(tag);
     const auto player = testing::playerWithImage(file);
     if (!loadSong(*player).playable) {
         state.SkipWithError("the busy module has no song");
@@ -34,6 +34,7 @@ void renderBusyModule(benchmark::State& state, const char* tag)
             soundingChannels += player->replay.channels[c].mixCurrent != 0;
         }
     }
+    state.SetLabel(mixPathName(chosenMixPath())); // QELMIN_NO_SIMD=1 picks the scalar path
     const auto frames = static_cast<double>(state.iterations()) * FramesPerBuffer;
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
     state.counters["realtime"] = benchmark::Counter(frames / FramesPerSecond, benchmark::Counter::kIsRate);
@@ -48,7 +49,7 @@ BENCHMARK_CAPTURE(renderBusyModule, 12_channels, "12CH");
 void seekTenMinutes(benchmark::State& state, const char* tag)
 {
     constexpr std::uint64_t TenMinutes = 600ull * FramesPerSecond;
-    const auto player = testing::playerWithImage(busyModule(tag));
+    const auto player = testing::playerWithImage(testing::busyModule(tag));
     if (!loadSong(*player).playable) {
         state.SkipWithError("the busy module has no song");
         return;

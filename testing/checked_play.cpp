@@ -222,30 +222,43 @@ std::string playChecked(std::span<const std::uint8_t> input)
     }
     const ReplayState loaded = player->replay;
     auto reference = std::make_unique<ReferencePlay>(ReferencePlay{player->replay, player->render});
+    // One player for each mixing path this processor runs, each held to the reference.
+    const std::span<const MixPath> paths = availableMixPaths();
+    std::vector<std::unique_ptr<Player>> players;
+    players.push_back(std::move(player));
+    while (players.size() < paths.size()) {
+        players.push_back(std::make_unique<Player>(*players.front()));
+    }
     const std::uint64_t skips = skipMask(input);
     std::array<std::uint8_t, BufferBytes> fast;
     std::array<std::uint8_t, BufferBytes> expected;
     for (unsigned b = 0; b < PlayedBuffers; ++b) {
         if ((skips >> b & 1) != 0) {
-            (void)skipToNextOrder(player->replay, player->module);
-            (void)skipToNextOrder(reference->replay, player->module);
+            for (const auto& each : players) {
+                (void)skipToNextOrder(each->replay, each->module);
+            }
+            (void)skipToNextOrder(reference->replay, players.front()->module);
         }
-        renderBuffer(*player, fast);
-        std::string broken = renderReference(*reference, player->module, expected);
-        if (broken.empty()) {
-            broken = compareWithReference(*player, *reference, fast, expected);
+        std::string broken = renderReference(*reference, players.front()->module, expected);
+        for (std::size_t p = 0; p < paths.size() && broken.empty(); ++p) {
+            renderBuffer(*players[p], fast, paths[p]);
+            broken = compareWithReference(*players[p], *reference, fast, expected);
+            if (!broken.empty() && paths.size() > 1) {
+                broken = std::string{"through the "} + mixPathName(paths[p]) + " path, " + broken;
+            }
         }
         if (!broken.empty()) {
             return "in buffer " + std::to_string(b) + ", " + broken;
         }
-        broken = checkInvariants(*player, b + 1);
-        if (!broken.empty()) {
-            return broken;
+        for (const auto& each : players) {
+            if (broken = checkInvariants(*each, b + 1); !broken.empty()) {
+                return broken;
+            }
         }
     }
     // The seek's frame comes from the same last bytes as the skips.
     const std::uint64_t seekFrame = (skips * 0x9E3779B97F4A7C15u >> 16) % (PlayedBuffers * FramesPerBuffer);
-    return checkSeek(*player, loaded, seekFrame);
+    return checkSeek(*players.front(), loaded, seekFrame);
 }
 
 } // namespace qelmin::testing

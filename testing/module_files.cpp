@@ -1,11 +1,31 @@
 #include "testing/module_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace qelmin::testing {
+
+std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in{file, std::ios::binary};
+    return {std::istreambuf_iterator<char>{in}, {}};
+}
+
+std::vector<NamedModule> readModuleFiles(const std::filesystem::path& directory)
+{
+    std::vector<NamedModule> modules;
+    for (const auto& entry : std::filesystem::directory_iterator{directory}) {
+        if (entry.path().extension() == ".mod") {
+            modules.push_back({entry.path().stem().string(), readFileBytes(entry.path())});
+        }
+    }
+    std::sort(modules.begin(), modules.end(), [](const NamedModule& a, const NamedModule& b) { return a.name < b.name; });
+    return modules;
+}
 
 std::string writeModuleFiles(const std::filesystem::path& directory, const std::vector<NamedModule>& modules)
 {

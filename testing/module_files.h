@@ -12,6 +12,12 @@ struct NamedModule {
     std::vector<std::uint8_t> bytes;
 };
 
+// The bytes of `file`; none when it cannot be read.
+[[nodiscard]] std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& file);
+
+// Every NAME.mod in `directory`, in the order of their names.
+[[nodiscard]] std::vector<NamedModule> readModuleFiles(const std::filesystem::path& directory);
+
 // Writes each module into `directory`, made if missing. Returns what could
 // not be written, described, or an empty text.
 [[nodiscard]] std::string writeModuleFiles(const std::filesystem::path& directory,

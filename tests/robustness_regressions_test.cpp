@@ -2,28 +2,19 @@
 // in robustness/regressions/ and played again the way the fuzzer plays it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "testing/checked_play.h"
+#include "testing/module_files.h"
 
 namespace qelmin::testing {
 namespace {
 
 TEST(FuzzerFindings, PlayCleanly)
 {
-    int found = 0;
-    for (const auto& entry : std::filesystem::directory_iterator{QELMIN_REGRESSIONS_DIR}) {
-        if (entry.path().extension() != ".mod") {
-            continue;
-        }
-        std::ifstream in{entry.path(), std::ios::binary};
-        const std::vector<std::uint8_t> input{std::istreambuf_iterator<char>{in}, {}};
-        EXPECT_EQ(testing::playChecked(input), "") << entry.path().filename();
-        ++found;
+    const std::vector<NamedModule> findings = readModuleFiles(QELMIN_REGRESSIONS_DIR);
+    for (const NamedModule& finding : findings) {
+        EXPECT_EQ(testing::playChecked(finding.bytes), "") << finding.name;
     }
-    EXPECT_GT(found, 0) << "no regression inputs found in " << QELMIN_REGRESSIONS_DIR;
+    EXPECT_FALSE(findings.empty()) << "no regression inputs found in " << QELMIN_REGRESSIONS_DIR;
 }
 
 } // namespace

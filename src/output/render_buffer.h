@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "output/mix_kernels.h"
 #include "output/player.h"
 #include "replay/audio_format.h"
 
@@ -15,9 +16,12 @@ namespace qelmin {
     return static_cast<std::uint8_t>(512 / (channelCount < 8 ? 8 : channelCount));
 }
 
-// Renders the next FramesPerBuffer stereo frames, running the replay's ticks as the
-// output clock reaches them.
+// Renders the next FramesPerBuffer stereo frames, running the replay's ticks as
+// the output clock reaches them, through the chosen mixing path.
 void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destination);
+
+// The same through a given path, one of availableMixPaths().
+void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destination, MixPath path);
 
 // Channels 0, 3, 4, 7, 8, 11 play on the left, 1, 2, 5, 6, 9, 10 on the right.
 [[nodiscard]] constexpr bool playsOnLeft(unsigned channel)

@@ -25,6 +25,9 @@ from player_test import QELMIN, TUNE, TUNE_DIAGNOSTICS, PlayerTest  # noqa: E402
 
 EMPTY = "empty-with-repairs.mod"  # song length 0
 ROW_FRAMES = 6 * 882  # the tune keeps the default speed and tempo: 6 ticks of 882 frames a row
+# The clock starts a tick before the song's first tick, which runs on the
+# frame whose advanced clock reaches it: rows start there, not at frame 0.
+FIRST_ROW_FRAME = 882 - 1
 TUNE_PASS = "0:15.3"  # 2 patterns of 64 rows
 STATUS = re.compile(rb"\r(\d+):(\d\d)\.(\d) / ([0-9:.]+)  entry (\d+) of (\d+)  pattern (\d+)  row (\d+)\x1b\[K")
 CLEAR = b"\r\x1b[K"
@@ -109,8 +112,8 @@ class StatusLineTest(NoticeTest):
             # (a row is 0.12 s). The rendering, a ring of four buffers
             # (0.19 s) ahead, would stand a row or two further.
             rows = int(entry) * 64 + int(row)
-            earliest = int(heard * 44100) // ROW_FRAMES
-            latest = int((heard + 0.1) * 44100) // ROW_FRAMES
+            earliest = max(0, int(heard * 44100) - FIRST_ROW_FRAME) // ROW_FRAMES
+            latest = max(0, int((heard + 0.1) * 44100) - FIRST_ROW_FRAME) // ROW_FRAMES
             self.assertTrue(earliest <= rows <= latest, f"{line.group(0)!r}: rows {earliest} to {latest}")
             self.assertEqual(int(pattern), int(entry))  # the tune's order list is 0, 1
 

@@ -74,7 +74,7 @@ class PlayerTest(unittest.TestCase):
 
     def audio_to(self, name, delay_ms=None):
         """Audio into file `name`, paced as the disk driver does by itself or
-        `delay_ms` per 1024 frames."""
+        `delay_ms` per device period (DEVICE_PERIOD_BYTES)."""
         env = dict(self.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.path(name))
         if delay_ms is not None:
             env["SDL_DISKAUDIODELAY"] = str(delay_ms)
@@ -89,7 +89,7 @@ class PlayerTest(unittest.TestCase):
         return player
 
 
-DEVICE_PERIOD_BYTES = 1024 * 4  # the SDL device's frames per callback
+DEVICE_PERIOD_BYTES = 2048 * 4  # the SDL device's frames per callback
 
 
 class AudioTest(PlayerTest):
@@ -97,7 +97,7 @@ class AudioTest(PlayerTest):
         # Four turns of the ring. The device is paced at less than half of
         # real time, so that a busy machine cannot make the player fall behind.
         length = 16 * 8192
-        player = self.start(TUNE, self.audio_to("out.raw", delay_ms=50))
+        player = self.start(TUNE, self.audio_to("out.raw", delay_ms=100))
         wait_for(lambda: file_size(self.path("out.raw")) >= length, "the audio")
         self.assertEqual(player.stop(signal.SIGTERM), 0, player.errors())
         self.assertEqual(player.stdout(), TUNE_DIAGNOSTICS)

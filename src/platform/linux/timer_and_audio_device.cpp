@@ -1,8 +1,11 @@
 // The refill timer and the audio device on SDL: the ring's buffers played in
 // the order written.
 //
-// SDL's device thread asks for audio in small pieces; the callback copies
-// them out of the written buffers and reports each buffer it has used up.
+// SDL's device thread asks for audio one ring buffer's worth at a time (the
+// device's own buffering follows that size, and with it how often the sound
+// server wakes the thread: smaller pieces cost more wake-ups than the
+// render); the callback copies them out of the written buffers and reports
+// each buffer it has used up.
 // It never renders, allocates or takes a lock: the main thread hands over
 // buffers through one atomic count.
 //
@@ -31,7 +34,7 @@ namespace {
 
 constexpr Uint32 RefillPeriodMs = 17;
 constexpr unsigned MaxBuffers = 8;
-constexpr Uint16 FramesPerCallback = 1024;
+constexpr Uint16 FramesPerCallback = FramesPerBuffer;
 constexpr auto FirstBufferWait = std::chrono::seconds(1);
 constexpr Uint32 ReopenPeriodMs = 1000;
 

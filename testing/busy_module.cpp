@@ -1,16 +1,13 @@
-#include "busy_module.h"
+#include "testing/busy_module.h"
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "testing/module_builder.h"
 
-namespace qelmin::bench {
+namespace qelmin::testing {
 namespace {
-
-using testing::CellDescription;
-using testing::ModuleBuilder;
-using testing::SampleDescription;
 
 constexpr unsigned PatternCount = 4;
 
@@ -63,4 +60,13 @@ std::vector<std::uint8_t> busyModule(const std::string& tag)
     return mod.build();
 }
 
-} // namespace qelmin::bench
+std::vector<NamedModule> busyModules()
+{
+    std::vector<NamedModule> modules;
+    for (const auto& [tag, channels] : {std::pair{"M.K.", 4}, {"6CHN", 6}, {"8CHN", 8}, {"10CH", 10}, {"12CH", 12}}) {
+        modules.push_back({"busy-" + std::to_string(channels) + "-channels", busyModule(tag)});
+    }
+    return modules;
+}
+
+} // namespace qelmin::testing

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace qelmin {
+
+// Adds `frames` frames of one channel to a side's sums: frame i weighs the
+// signed byte at sample[(position + i · step) >> 12] with volume
+// (volume + i · volumeStep). The caller guarantees that no frame reaches the
+// sample's end, that the positions do not wrap, and that 64 bytes past the
+// last one read are readable (the image's padding).
+using MixKernel = void (*)(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
+                           std::int32_t volume, std::int32_t volumeStep, std::int32_t* sums, std::size_t frames);
+
+// Writes one buffer's stereo frames (left, right: signed 16-bit
+// little-endian) from each side's raw sums, which start with the previous
+// frame's: each output sample is the average of its frame's sum and the
+// previous one's, that one cut to 16 bits.
+using StoreKernel = void (*)(std::uint8_t* out, const std::int32_t* left, const std::int32_t* right);
+
+// A mixing path: one kernel for a steady volume (volumeStep 0), one for a
+// ramp (volumeStep ±1), and the smoothing into output frames.
+struct MixKernels {
+    MixKernel steady;
+    MixKernel ramp;
+    StoreKernel store;
+};
+
+// The scalar path runs everywhere; the AVX2 path exists in x86-64 builds and
+// runs where the processor has AVX2. All give the same bytes.
+enum class MixPath : std::uint8_t {
+    Scalar,
+    Avx2,
+};
+
+// The paths this build can run on this processor, the scalar one first.
+[[nodiscard]] std::span<const MixPath> availableMixPaths();
+
+// The path renderBuffer takes: the fastest available one, or the scalar one
+// when the environment sets QELMIN_NO_SIMD=1.
+[[nodiscard]] MixPath chosenMixPath();
+
+[[nodiscard]] const MixKernels& mixKernels(MixPath path);
+
+[[nodiscard]] const char* mixPathName(MixPath path);
+
+} // namespace qelmin

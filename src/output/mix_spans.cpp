@@ -1,0 +1,89 @@
+#include "output/mix_spans.h"
+
+#include <algorithm>
+
+#include "output/frames_before_end.h"
+#include "output/render_buffer.h"
+
+namespace qelmin {
+namespace {
+
+// Runs read at most this far into a sample, which the image's padding
+// covers; an endLimit beyond it (no module gives one) is reached frame by
+// frame.
+constexpr std::uint32_t RunLimit = MaxSampleBytes << 12;
+
+// Mixes `frames` frames that reach no end. Each frame first moves the mix
+// volume by `volumeStep`, then adds the channel's byte weighed with it.
+void mixRun(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
+            std::size_t frames, std::int32_t volumeStep)
+{
+    const std::int32_t firstVolume = channel.mixCurrent + volumeStep;
+    // Slots without data and samples starting past the image read zeros.
+    if (module.hasSampleData(channel.sampleNumber) && channel.sampleStart < ModuleImageSize) {
+        const std::uint8_t* sample = module.image.paddedBytes() + channel.sampleStart;
+        const MixKernel kernel = volumeStep == 0 ? kernels.steady : kernels.ramp;
+        kernel(sample, channel.position, channel.step, firstVolume, volumeStep, sums, frames);
+    }
+    channel.position += static_cast<std::uint32_t>(frames) * channel.step;
+    channel.mixCurrent = static_cast<std::uint8_t>(channel.mixCurrent + volumeStep * static_cast<std::int32_t>(frames));
+}
+
+// Mixes `frames` frames whose mix volume moves by `volumeStep` each and
+// stays above 0: runs between ends through the kernels, each end through
+// mixChannel. A sample that ends without a loop silences the channel for
+// the rest.
+void mixStretch(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
+                std::size_t frames, std::int32_t volumeStep)
+{
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::uint32_t limit = std::min(channel.endLimit, RunLimit);
+        const std::size_t run = std::min(frames - done, framesBeforeEnd(channel.position, channel.step, limit));
+        if (run != 0) {
+            mixRun(channel, module, kernels, sums + done, run, volumeStep);
+            done += run;
+        }
+        if (done < frames) {
+            channel.mixCurrent = static_cast<std::uint8_t>(channel.mixCurrent + volumeStep);
+            mixChannel(channel, module, sums[done]);
+            ++done;
+            if (channel.mixCurrent == 0) {
+                return; // stopped: its mix volumes are 0 and stay so
+            }
+        }
+    }
+}
+
+} // namespace
+
+void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
+                    std::size_t frames, std::size_t rampFrames)
+{
+    std::size_t frame = 0;
+    while (frame < frames) {
+        if (frame < rampFrames && channel.mixCurrent != channel.mixTarget) {
+            const bool rising = channel.mixCurrent < channel.mixTarget;
+            const std::int32_t volumeStep = rising ? 1 : -1;
+            const unsigned distance = rising ? channel.mixTarget - channel.mixCurrent : channel.mixCurrent - channel.mixTarget;
+            std::size_t stretch = std::min<std::size_t>(rampFrames - frame, distance);
+            if (!rising && channel.mixTarget == 0 && stretch == channel.mixCurrent) {
+                // The stretch's last frame brings the volume to 0: that frame
+                // adds nothing and leaves the position where it is.
+                --stretch;
+                mixStretch(channel, module, kernels, sums + frame, stretch, volumeStep);
+                channel.mixCurrent = 0;
+                return;
+            }
+            mixStretch(channel, module, kernels, sums + frame, stretch, volumeStep);
+            frame += stretch;
+        } else if (channel.mixCurrent != 0) {
+            mixStretch(channel, module, kernels, sums + frame, frames - frame, 0);
+            return;
+        } else {
+            return; // silent: nothing added, the position stands still
+        }
+    }
+}
+
+} // namespace qelmin

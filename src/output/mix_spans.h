@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "module/module.h"
+#include "output/mix_kernels.h"
+#include "replay/replay_state.h"
+
+namespace qelmin {
+
+// Mixes one channel through `frames` frames in which no tick runs, the first
+// `rampFrames` of which ramp its mix volume, giving the sums and the state
+// that ramping and mixChannel frame by frame would give. Between the frames
+// on which the sample ends, whole runs go through the kernels.
+void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
+                    std::size_t frames, std::size_t rampFrames);
+
+} // namespace qelmin

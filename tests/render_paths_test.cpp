@@ -1,0 +1,113 @@
+// Every mixing path must give the very bytes of the frame-by-frame
+// reference render (the readable statement of the arithmetic) on every
+// module the suites know: the fuzzer's seeds in every format, the
+// end-to-end suites' modules, the busy benchmark modules, the demo and the
+// fuzzer's findings, 30 seconds each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "output/render_buffer.h"
+#include "testing/busy_module.h"
+#include "testing/fuzz_seeds.h"
+#include "testing/module_builder.h"
+#include "testing/module_files.h"
+#include "testing/player_fixture.h"
+#include "testing/reference_render.h"
+#include "testing/test_modules.h"
+
+namespace qelmin::testing {
+namespace {
+
+constexpr unsigned PlayedBuffers = 30 * FramesPerSecond / FramesPerBuffer + 1;
+
+// Very high notes on long samples, fading in and out: steps of up to four
+// bytes a frame, beyond what one vector load covers, in runs and in ramps.
+std::vector<std::uint8_t> highNotes()
+{
+    SampleDescription noise{.length = 60000, .repeatStart = 20000, .repeatLength = 40000};
+    for (std::uint32_t i = 0; i < noise.length; ++i) {
+        noise.data.push_back(static_cast<std::int8_t>(i * 2654435761u >> 24));
+    }
+    ModuleBuilder mod{"6CHN"};
+    mod.sample(1, noise);
+    mod.order({0});
+    const std::uint16_t periods[] = {113, 60, 40, 32, 28, 80};
+    const std::uint8_t slides[] = {0x20, 0x02}; // up, down
+    for (unsigned c = 0; c < 6; ++c) {
+        mod.cell(0, 0, c, {.sample = 1, .period = periods[c], .effect = 0xA, .param = slides[c % 2]});
+        mod.cell(0, 8, c, {.effect = 0x1, .param = 0x01}); // portamento up: ever shorter periods
+        mod.cell(0, 16, c, {.effect = 0x7, .param = 0x8F}); // tremolo: ramps every tick
+    }
+    return mod.build();
+}
+
+std::vector<NamedModule> everyKnownModule()
+{
+    std::vector<NamedModule> modules{{"high notes", highNotes()}};
+    for (NamedModule& seed : fuzzSeeds()) {
+        modules.push_back({"seed " + seed.name, std::move(seed.bytes)});
+    }
+    for (NamedModule& played : testModules()) {
+        modules.push_back({"end-to-end " + played.name, std::move(played.bytes)});
+    }
+    for (NamedModule& busy : busyModules()) {
+        modules.push_back(std::move(busy));
+    }
+    modules.push_back({"demo", readFileBytes(DEMO_MODULE)});
+    for (NamedModule& finding : readModuleFiles(QELMIN_REGRESSIONS_DIR)) {
+        modules.push_back({"regression " + finding.name, std::move(finding.bytes)});
+    }
+    return modules;
+}
+
+// Where the path first parts from the reference, described, or an empty text.
+std::string firstDifference(const std::vector<std::uint8_t>& file, MixPath path)
+{
+    const auto player = loadedPlayer(file);
+    if (player->module.song.songLength == 0) {
+        return {}; // an empty song plays nothing
+    }
+    ReferencePlay reference{player->replay, player->render};
+    std::array<std::uint8_t, BufferBytes> fast;
+    std::array<std::uint8_t, BufferBytes> expected;
+    for (unsigned buffer = 0; buffer < PlayedBuffers; ++buffer) {
+        renderBuffer(*player, fast, path);
+        (void)renderReference(reference, player->module, expected);
+        if (fast != expected) {
+            const auto frame = (std::mismatch(fast.begin(), fast.end(), expected.begin()).first - fast.begin()) / 4;
+            return "buffer " + std::to_string(buffer) + ", frame " + std::to_string(frame);
+        }
+    }
+    for (unsigned c = 0; c < MaxChannelCount; ++c) {
+        const ChannelState& mine = player->replay.channels[c];
+        const ChannelState& theirs = reference.replay.channels[c];
+        if (mine.position != theirs.position || mine.endLimit != theirs.endLimit || mine.mixCurrent != theirs.mixCurrent
+            || mine.playState != theirs.playState) {
+            return "channel " + std::to_string(c) + "'s state at the end";
+        }
+    }
+    return {};
+}
+
+TEST(RenderPaths, GiveTheReferenceBytesOnEveryKnownModule)
+{
+    const std::vector<NamedModule> modules = everyKnownModule();
+    ASSERT_GT(modules.size(), 40u);
+    for (const NamedModule& module : modules) {
+        for (const MixPath path : availableMixPaths()) {
+            EXPECT_EQ(firstDifference(module.bytes, path), "") << module.name << " through " << mixPathName(path);
+        }
+    }
+}
+
+TEST(RenderPaths, TheScalarPathIsAlwaysThereAndTheChosenOneIsAvailable)
+{
+    const std::span<const MixPath> paths = availableMixPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), MixPath::Scalar);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), chosenMixPath()), paths.end());
+}
+
+} // namespace
+} // namespace qelmin::testing
