@@ -3,6 +3,7 @@
 #   make test                   install what is missing, build, run every test suite:
 #                               test-native, tsan, test-package, test-web and test-windows
 #   make test-native            the unit and end-to-end suites, normal and sanitizer builds
+#   make build-release          a Release build, warnings as errors (CI runs it)
 #   make bench                  install what is missing, build, run the render benchmark
 #   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
 #   make deb                    build the Debian package into build-package/
@@ -32,10 +33,11 @@ FUZZ_SECONDS ?= 60
 API_FUZZ_SECONDS ?= 20
 FUZZ_FLAGS   ?=
 TSAN_DIR     ?= build-tsan
+RELEASE_DIR  ?= build-release
 
 .PHONY: play test test-native build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
 .PHONY: install deb test-package build-package deps-package deps-test-package
-.PHONY: fuzz fuzz-run deps-fuzz tsan test-fresh test-fresh-full deps-fresh
+.PHONY: fuzz fuzz-run deps-fuzz tsan test-fresh test-fresh-full deps-fresh build-release
 
 # The test suites and the benchmark are built when their dependencies are
 # installed (AUTO); the targets that run them require them (ON), so a
@@ -75,6 +77,12 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)
 
+# Release optimises harder than the development builds, which brings
+# warnings of its own; CI builds it with warnings as errors too.
+build-release: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_DIR)
+
 build-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELMIN_SANITIZE=address $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR)
@@ -97,7 +105,7 @@ test-windows: windows build
 clean:
 	rm -rf $(BUILD_DIR) $(PLAY_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)
 	rm -rf $(PACKAGE_DIR)
-	rm -rf $(FUZZ_DIR) $(TSAN_DIR)
+	rm -rf $(FUZZ_DIR) $(TSAN_DIR) $(RELEASE_DIR)
 
 web: deps-web
 	QELMIN_WERROR=$(WERROR) web/build.sh $(WEB_DIR)

@@ -55,6 +55,21 @@ std::string line(const char* label, const std::string& value)
     return start + value + "\n";
 }
 
+// The order list as numbers between separators. Strings here are appended to,
+// not begun with "literal" + std::string, which GCC 12 at -O3 warns about
+// falsely (-Wrestrict).
+std::string orderList(const SongInfo& song, const char* separator)
+{
+    std::string orders;
+    for (std::uint32_t i = 0; i < song.songLength; ++i) {
+        if (i != 0) {
+            orders += separator;
+        }
+        orders += std::to_string(song.orders[i]);
+    }
+    return orders;
+}
+
 } // namespace
 
 std::string jsonString(const std::string& text)
@@ -93,11 +108,7 @@ std::string infoTable(const ModuleFacts& facts)
     table += line("format:", (song.tagged ? std::string{song.tag.c_str()} : std::string{"no tag"}) + ": " + layout);
     table += line("song length:", std::to_string(song.songLength) + " order entries");
     table += line("patterns:", std::to_string(song.patternCount));
-    std::string orders;
-    for (std::uint32_t i = 0; i < song.songLength; ++i) {
-        orders += (i == 0 ? "" : " ") + std::to_string(song.orders[i]);
-    }
-    table += line("order list:", orders);
+    table += line("order list:", orderList(song, " "));
     table += line("one pass:", passText(facts.pass));
     table += "   #  name                    length  loop start  loop length  volume  finetune\n";
     for (unsigned n = 1; n <= song.sampleCount; ++n) {
@@ -123,14 +134,11 @@ std::string infoJson(const ModuleFacts& facts)
     const auto field = [](const char* name, const std::string& value) {
         return std::string{"\""} + name + "\":" + value;
     };
-    std::string orders;
-    for (std::uint32_t i = 0; i < song.songLength; ++i) {
-        orders += (i == 0 ? "" : ",") + std::to_string(song.orders[i]);
-    }
     std::string samples;
     for (unsigned n = 1; n <= song.sampleCount; ++n) {
         const SampleInfo& sample = song.samples[n - 1];
-        samples += (n == 1 ? "{" : ",{") + field("number", std::to_string(n)) + "," +
+        samples += n == 1 ? "{" : ",{";
+        samples += field("number", std::to_string(n)) + "," +
                    field("name", jsonString(sample.name.c_str())) + "," +
                    field("length", std::to_string(sample.length)) + "," +
                    field("loop_start", std::to_string(sample.loopStart)) + "," +
@@ -138,16 +146,19 @@ std::string infoJson(const ModuleFacts& facts)
                    field("volume", std::to_string(sample.volume)) + "," +
                    field("finetune", std::to_string(sample.finetune)) + "}";
     }
-    return "{" + field("file", jsonString(facts.file)) + "," + field("title", jsonString(song.title.c_str())) + "," +
-           field("format_tag", song.tagged ? jsonString(song.tag.c_str()) : "null") + "," +
-           field("channels", std::to_string(song.channelCount)) + "," +
-           field("sample_count", std::to_string(song.sampleCount)) + "," +
-           field("song_length", std::to_string(song.songLength)) + "," +
-           field("patterns", std::to_string(song.patternCount)) + "," + field("orders", "[" + orders + "]") + "," +
-           field("pass_frames", std::to_string(facts.pass.frames)) + "," +
-           field("pass_complete", facts.pass.complete ? "true" : "false") + "," +
-           field("restart_order", std::to_string(facts.pass.restartOrder)) + "," +
-           field("samples", "[" + samples + "]") + "}\n";
+    std::string json{"{"};
+    json += field("file", jsonString(facts.file)) + "," + field("title", jsonString(song.title.c_str())) + "," +
+            field("format_tag", song.tagged ? jsonString(song.tag.c_str()) : "null") + "," +
+            field("channels", std::to_string(song.channelCount)) + "," +
+            field("sample_count", std::to_string(song.sampleCount)) + "," +
+            field("song_length", std::to_string(song.songLength)) + "," +
+            field("patterns", std::to_string(song.patternCount)) + "," +
+            field("orders", std::string{"["} + orderList(song, ",") + "]") + "," +
+            field("pass_frames", std::to_string(facts.pass.frames)) + "," +
+            field("pass_complete", facts.pass.complete ? "true" : "false") + "," +
+            field("restart_order", std::to_string(facts.pass.restartOrder)) + "," +
+            field("samples", std::string{"["} + samples + "]") + "}\n";
+    return json;
 }
 
 } // namespace qelmin::render
