@@ -21,29 +21,34 @@ std::int32_t sampleAt(const std::uint8_t* sample, std::uint32_t position)
     return static_cast<std::int8_t>(sample[position >> 12]);
 }
 
+void addTo(SideSum& sum, std::int32_t product)
+{
+    sum = static_cast<SideSum>(sum + product);
+}
+
 // One load, one multiply-add and one add per frame, four frames a pass.
 void mixSteady(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step, std::int32_t volume,
-               std::int32_t, std::int32_t* sums, std::size_t frames)
+               std::int32_t, SideSum* sums, std::size_t frames)
 {
     std::size_t i = 0;
     for (; i + Unrolled <= frames; i += Unrolled) {
-        sums[i] += volume * sampleAt(sample, position);
-        sums[i + 1] += volume * sampleAt(sample, position + step);
-        sums[i + 2] += volume * sampleAt(sample, position + 2 * step);
-        sums[i + 3] += volume * sampleAt(sample, position + 3 * step);
+        addTo(sums[i], volume * sampleAt(sample, position));
+        addTo(sums[i + 1], volume * sampleAt(sample, position + step));
+        addTo(sums[i + 2], volume * sampleAt(sample, position + 2 * step));
+        addTo(sums[i + 3], volume * sampleAt(sample, position + 3 * step));
         position += Unrolled * step;
     }
     for (; i < frames; ++i) {
-        sums[i] += volume * sampleAt(sample, position);
+        addTo(sums[i], volume * sampleAt(sample, position));
         position += step;
     }
 }
 
 void mixRamp(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step, std::int32_t volume,
-             std::int32_t volumeStep, std::int32_t* sums, std::size_t frames)
+             std::int32_t volumeStep, SideSum* sums, std::size_t frames)
 {
     for (std::size_t i = 0; i < frames; ++i) {
-        sums[i] += volume * sampleAt(sample, position);
+        addTo(sums[i], volume * sampleAt(sample, position));
         position += step;
         volume += volumeStep;
     }
@@ -51,12 +56,11 @@ void mixRamp(const std::uint8_t* sample, std::uint32_t position, std::uint32_t s
 
 // Written so that compilers turn it into vector code of their own: a fixed
 // count, no aliasing, one 32-bit store a frame.
-void storeFrames(std::uint8_t* __restrict out, const std::int32_t* __restrict left,
-                 const std::int32_t* __restrict right)
+void storeFrames(std::uint8_t* __restrict out, const SideSum* __restrict left, const SideSum* __restrict right)
 {
     for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
-        const auto leftBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(left[i]) + left[i + 1]) >> 1);
-        const auto rightBits = static_cast<std::uint16_t>((static_cast<std::int16_t>(right[i]) + right[i + 1]) >> 1);
+        const auto leftBits = static_cast<std::uint16_t>((left[i] + left[i + 1]) >> 1);
+        const auto rightBits = static_cast<std::uint16_t>((right[i] + right[i + 1]) >> 1);
         const std::uint32_t frame = leftBits | std::uint32_t{rightBits} << 16;
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(out + BytesPerFrame * i, &frame, sizeof frame);

@@ -15,7 +15,7 @@ constexpr std::uint32_t RunLimit = MaxSampleBytes << 12;
 
 // Mixes `frames` frames that reach no end. Each frame first moves the mix
 // volume by `volumeStep`, then adds the channel's byte weighed with it.
-void mixRun(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
+void mixRun(ChannelState& channel, const Module& module, const MixKernels& kernels, SideSum* sums,
             std::size_t frames, std::int32_t volumeStep)
 {
     const std::int32_t firstVolume = channel.mixCurrent + volumeStep;
@@ -33,7 +33,7 @@ void mixRun(ChannelState& channel, const Module& module, const MixKernels& kerne
 // stays above 0: runs between ends through the kernels, each end through
 // mixChannel. A sample that ends without a loop silences the channel for
 // the rest.
-void mixStretch(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
+void mixStretch(ChannelState& channel, const Module& module, const MixKernels& kernels, SideSum* sums,
                 std::size_t frames, std::int32_t volumeStep)
 {
     std::size_t done = 0;
@@ -46,7 +46,9 @@ void mixStretch(ChannelState& channel, const Module& module, const MixKernels& k
         }
         if (done < frames) {
             channel.mixCurrent = static_cast<std::uint8_t>(channel.mixCurrent + volumeStep);
-            mixChannel(channel, module, sums[done]);
+            std::int32_t endFrame = 0;
+            mixChannel(channel, module, endFrame);
+            sums[done] = static_cast<SideSum>(sums[done] + endFrame);
             ++done;
             if (channel.mixCurrent == 0) {
                 return; // stopped: its mix volumes are 0 and stay so
@@ -57,7 +59,7 @@ void mixStretch(ChannelState& channel, const Module& module, const MixKernels& k
 
 } // namespace
 
-void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
+void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, SideSum* sums,
                     std::size_t frames, std::size_t rampFrames)
 {
     std::size_t frame = 0;

@@ -13,7 +13,7 @@ namespace qelmin {
 // `rampFrames` of which ramp its mix volume, giving the sums and the state
 // that ramping and mixChannel frame by frame would give. Between the frames
 // on which the sample ends, whole runs go through the kernels.
-void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
+void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, SideSum* sums,
                     std::size_t frames, std::size_t rampFrames);
 
 } // namespace qelmin

@@ -13,12 +13,12 @@ namespace {
 // The raw sums of one buffer's frames, per side, before the smoothing,
 // after the previous frame's.
 struct SideSums {
-    std::array<std::int32_t, 1 + FramesPerBuffer> left;
-    std::array<std::int32_t, 1 + FramesPerBuffer> right;
+    std::array<SideSum, 1 + FramesPerBuffer> left;
+    std::array<SideSum, 1 + FramesPerBuffer> right;
 };
 
 // The sums of the buffer's frames on the channel's side.
-std::int32_t* sideOf(SideSums& sums, unsigned channel)
+SideSum* sideOf(SideSums& sums, unsigned channel)
 {
     return 1 + (playsOnLeft(channel) ? sums.left.data() : sums.right.data());
 }
@@ -117,8 +117,8 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
     }
 
     kernels.store(destination.data(), sums.left.data(), sums.right.data());
-    player.render.prevLeft = static_cast<std::int16_t>(sums.left.back());
-    player.render.prevRight = static_cast<std::int16_t>(sums.right.back());
+    player.render.prevLeft = sums.left.back();
+    player.render.prevRight = sums.right.back();
 }
 
 } // namespace qelmin
