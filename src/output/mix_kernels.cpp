@@ -21,34 +21,37 @@ std::int32_t sampleAt(const std::uint8_t* sample, std::uint32_t position)
     return static_cast<std::int8_t>(sample[position >> 12]);
 }
 
+template <bool Write>
 void addTo(SideSum& sum, std::int32_t product)
 {
-    sum = static_cast<SideSum>(sum + product);
+    sum = static_cast<SideSum>(Write ? product : sum + product);
 }
 
 // One load, one multiply-add and one add per frame, four frames a pass.
+template <bool Write>
 void mixSteady(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step, std::int32_t volume,
                std::int32_t, SideSum* sums, std::size_t frames)
 {
     std::size_t i = 0;
     for (; i + Unrolled <= frames; i += Unrolled) {
-        addTo(sums[i], volume * sampleAt(sample, position));
-        addTo(sums[i + 1], volume * sampleAt(sample, position + step));
-        addTo(sums[i + 2], volume * sampleAt(sample, position + 2 * step));
-        addTo(sums[i + 3], volume * sampleAt(sample, position + 3 * step));
+        addTo<Write>(sums[i], volume * sampleAt(sample, position));
+        addTo<Write>(sums[i + 1], volume * sampleAt(sample, position + step));
+        addTo<Write>(sums[i + 2], volume * sampleAt(sample, position + 2 * step));
+        addTo<Write>(sums[i + 3], volume * sampleAt(sample, position + 3 * step));
         position += Unrolled * step;
     }
     for (; i < frames; ++i) {
-        addTo(sums[i], volume * sampleAt(sample, position));
+        addTo<Write>(sums[i], volume * sampleAt(sample, position));
         position += step;
     }
 }
 
+template <bool Write>
 void mixRamp(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step, std::int32_t volume,
              std::int32_t volumeStep, SideSum* sums, std::size_t frames)
 {
     for (std::size_t i = 0; i < frames; ++i) {
-        addTo(sums[i], volume * sampleAt(sample, position));
+        addTo<Write>(sums[i], volume * sampleAt(sample, position));
         position += step;
         volume += volumeStep;
     }
@@ -72,7 +75,7 @@ void storeFrames(std::uint8_t* __restrict out, const SideSum* __restrict left, c
     }
 }
 
-constexpr MixKernels ScalarMixKernels{mixSteady, mixRamp, storeFrames};
+constexpr MixKernels ScalarMixKernels{{mixSteady<false>, mixRamp<false>}, {mixSteady<true>, mixRamp<true>}, storeFrames};
 
 #ifdef QELMIN_AVX2_PATH
 bool simdForbidden()

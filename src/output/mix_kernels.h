@@ -25,11 +25,19 @@ using MixKernel = void (*)(const std::uint8_t* sample, std::uint32_t position, s
 // previous one's.
 using StoreKernel = void (*)(std::uint8_t* out, const SideSum* left, const SideSum* right);
 
-// A mixing path: one kernel for a steady volume (volumeStep 0), one for a
-// ramp (volumeStep ±1), and the smoothing into output frames.
-struct MixKernels {
+// One kernel for a steady volume (volumeStep 0), one for a ramp
+// (volumeStep ±1).
+struct VolumeKernels {
     MixKernel steady;
     MixKernel ramp;
+};
+
+// A mixing path: kernels that add to the sums, kernels that write them (for
+// a side's first channel, so that the sums need no clearing), and the
+// smoothing into output frames.
+struct MixKernels {
+    VolumeKernels adding;
+    VolumeKernels writing;
     StoreKernel store;
 };
 

@@ -53,17 +53,18 @@ __attribute__((target("avx2"))) inline __m256i samplesGathered(const std::uint8_
     return _mm256_srai_epi16(_mm256_slli_epi32(words, 8), 8);
 }
 
-// Eight products, each within 16 bits, added to eight sums.
+// Eight products, each within 16 bits, added to eight sums or written to them.
+template <bool Write>
 __attribute__((target("avx2"))) inline void addProducts(SideSum* sums, __m256i products)
 {
     auto* out = reinterpret_cast<__m128i*>(sums);
     const __m128i narrowed = _mm_packs_epi32(_mm256_castsi256_si128(products), _mm256_extracti128_si256(products, 1));
-    _mm_storeu_si128(out, _mm_add_epi16(_mm_loadu_si128(out), narrowed));
+    _mm_storeu_si128(out, Write ? narrowed : _mm_add_epi16(_mm_loadu_si128(out), narrowed));
 }
 
 // Mix volumes are 1 … 64, so the high 16 bits of each volume lane are 0 and
 // the multiply-add gives the 32-bit product of sample and volume.
-template <bool Ramp, bool Window>
+template <bool Ramp, bool Write, bool Window>
 __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::uint32_t& position, std::uint32_t step,
                                               std::int32_t& volume, std::int32_t volumeStep, SideSum*& sums,
                                               std::size_t groups)
@@ -79,7 +80,7 @@ __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::u
         const std::uint32_t firstOffset = position >> 12;
         const __m256i samples =
             Window ? samplesFromWindow(sample + firstOffset, offsets, firstOffset) : samplesGathered(sample, offsets);
-        addProducts(sums, _mm256_madd_epi16(samples, volumes));
+        addProducts<Write>(sums, _mm256_madd_epi16(samples, volumes));
         positions = _mm256_add_epi32(positions, positionAdvance);
         position += step * static_cast<std::uint32_t>(Lanes);
         if constexpr (Ramp) {
@@ -95,7 +96,7 @@ __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::u
 // byte with a control whose high byte is the frame's byte offset (the low
 // byte's bit 7 set, so the low byte is 0); one multiply-add of unsigned by
 // signed bytes, with the volume in the high byte, gives the sixteen products.
-template <bool Ramp>
+template <bool Ramp, bool Write>
 __attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::uint32_t& position, std::uint32_t step,
                                                std::int32_t& volume, std::int32_t volumeStep, SideSum*& sums,
                                                std::size_t groups)
@@ -117,7 +118,7 @@ __attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::
             _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sample + (position >> 12))));
         const __m256i products = _mm256_maddubs_epi16(volumes, _mm256_shuffle_epi8(bytes, control));
         auto* out = reinterpret_cast<__m256i*>(sums);
-        _mm256_storeu_si256(out, _mm256_add_epi16(_mm256_loadu_si256(out), products));
+        _mm256_storeu_si256(out, Write ? products : _mm256_add_epi16(_mm256_loadu_si256(out), products));
         position += step * static_cast<std::uint32_t>(NarrowLanes);
         if constexpr (Ramp) {
             volumes = _mm256_add_epi16(volumes, volumeAdvance);
@@ -127,7 +128,7 @@ __attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::
     }
 }
 
-template <bool Ramp>
+template <bool Ramp, bool Write>
 __attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
                                              std::int32_t volume, std::int32_t volumeStep, SideSum* sums,
                                              std::size_t frames)
@@ -135,17 +136,18 @@ __attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::ui
     std::size_t done = 0;
     if (step <= NarrowStep) {
         const std::size_t sixteens = frames / NarrowLanes;
-        mixNarrow<Ramp>(sample, position, step, volume, volumeStep, sums, sixteens);
+        mixNarrow<Ramp, Write>(sample, position, step, volume, volumeStep, sums, sixteens);
         done = sixteens * NarrowLanes;
     }
     const std::size_t groups = (frames - done) / Lanes;
     if (step <= WindowStep) {
-        mixLanes<Ramp, true>(sample, position, step, volume, volumeStep, sums, groups);
+        mixLanes<Ramp, Write, true>(sample, position, step, volume, volumeStep, sums, groups);
     } else {
-        mixLanes<Ramp, false>(sample, position, step, volume, volumeStep, sums, groups);
+        mixLanes<Ramp, Write, false>(sample, position, step, volume, volumeStep, sums, groups);
     }
     for (std::size_t i = done + groups * Lanes; i < frames; ++i) {
-        *sums = static_cast<SideSum>(*sums + volume * static_cast<std::int8_t>(sample[position >> 12]));
+        const std::int32_t product = volume * static_cast<std::int8_t>(sample[position >> 12]);
+        *sums = static_cast<SideSum>(Write ? product : *sums + product);
         ++sums;
         position += step;
         volume += Ramp ? volumeStep : 0;
@@ -181,7 +183,9 @@ __attribute__((target("avx2"))) void storeAvx2(std::uint8_t* out, const SideSum*
 
 } // namespace
 
-const MixKernels Avx2MixKernels{mixAvx2<false>, mixAvx2<true>, storeAvx2};
+const MixKernels Avx2MixKernels{{mixAvx2<false, false>, mixAvx2<true, false>},
+                                {mixAvx2<false, true>, mixAvx2<true, true>},
+                                storeAvx2};
 
 bool processorHasAvx2()
 {

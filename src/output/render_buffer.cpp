@@ -11,7 +11,7 @@ namespace qelmin {
 namespace {
 
 // The raw sums of one buffer's frames, per side, before the smoothing,
-// after the previous frame's.
+// after the previous frame's. Each side's first channel writes them.
 struct SideSums {
     std::array<SideSum, 1 + FramesPerBuffer> left;
     std::array<SideSum, 1 + FramesPerBuffer> right;
@@ -94,7 +94,7 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
     const Module& module = player.module;
     const MixKernels& kernels = mixKernels(path);
     const unsigned channelCount = module.song.channelCount;
-    SideSums sums{};
+    SideSums sums;
     sums.left[0] = player.render.prevLeft;
     sums.right[0] = player.render.prevRight;
 
@@ -111,7 +111,9 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
         const std::size_t rampFrames = std::min(frames, head + framesBefore(clock.outputClock, clock.rampEnd));
         clock.outputClock += BytesPerFrame * (frames - head);
         for (unsigned c = 0; c < channelCount; ++c) {
-            mixChannelSpan(replay.channels[c], module, kernels, sideOf(sums, c) + frame, frames, rampFrames);
+            static_assert(playsOnLeft(0) && !playsOnLeft(1), "channels 0 and 1 come first on their sides");
+            const SumMode mode = c < 2 ? SumMode::Write : SumMode::Add;
+            mixChannelSpan(replay.channels[c], module, kernels, mode, sideOf(sums, c) + frame, frames, rampFrames);
         }
         frame += frames;
     }
