@@ -155,13 +155,13 @@ __attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::ui
 }
 
 // Sixteen frames' output samples of one side: each sum averaged with the
-// previous one, rounded down, without leaving 16 bits.
+// previous one, rounded down, without leaving 16 bits: the bits both have,
+// plus half of those only one has.
 __attribute__((target("avx2"))) inline __m256i averaged(const SideSum* sums)
 {
     const __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums));
     const __m256i current = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 1));
-    const __m256i bothOdd = _mm256_and_si256(_mm256_and_si256(previous, current), _mm256_set1_epi16(1));
-    return _mm256_add_epi16(_mm256_add_epi16(_mm256_srai_epi16(previous, 1), _mm256_srai_epi16(current, 1)), bothOdd);
+    return _mm256_add_epi16(_mm256_and_si256(previous, current), _mm256_srai_epi16(_mm256_xor_si256(previous, current), 1));
 }
 
 // Sixteen frames a pass, each the left sample then the right one as
