@@ -111,6 +111,8 @@ __attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::
         8);
     const __m256i volumeAdvance =
         _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(NarrowLanes) * 256));
+    // Two passes a round: the loop's own count and pointer steps weigh on a pass this short.
+#pragma GCC unroll 2
     for (std::size_t g = 0; g < groups; ++g) {
         const __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & 0xFFF));
         const __m256i control = _mm256_or_si256(_mm256_srli_epi16(_mm256_add_epi16(fraction, frameSteps), 4), lowByteZero);
