@@ -57,13 +57,20 @@ void mixRamp(const std::uint8_t* sample, std::uint32_t position, std::uint32_t s
     }
 }
 
+// (a + b) >> 1 without leaving 16 bits, so that vector code can stay in
+// 16-bit lanes: the bits both have, plus half of those only one has.
+SideSum halfSum(SideSum a, SideSum b)
+{
+    return static_cast<SideSum>((a & b) + ((a ^ b) >> 1));
+}
+
 // Written so that compilers turn it into vector code of their own: a fixed
 // count, no aliasing, one 32-bit store a frame.
 void storeFrames(std::uint8_t* __restrict out, const SideSum* __restrict left, const SideSum* __restrict right)
 {
     for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
-        const auto leftBits = static_cast<std::uint16_t>((left[i] + left[i + 1]) >> 1);
-        const auto rightBits = static_cast<std::uint16_t>((right[i] + right[i + 1]) >> 1);
+        const auto leftBits = static_cast<std::uint16_t>(halfSum(left[i], left[i + 1]));
+        const auto rightBits = static_cast<std::uint16_t>(halfSum(right[i], right[i + 1]));
         const std::uint32_t frame = leftBits | std::uint32_t{rightBits} << 16;
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(out + BytesPerFrame * i, &frame, sizeof frame);
