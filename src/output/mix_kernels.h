@@ -14,8 +14,11 @@ using SideSum = std::int16_t;
 // Adds `frames` frames of one channel to a side's sums: frame i weighs the
 // signed byte at sample[(position + i · step) >> 12] with volume
 // (volume + i · volumeStep). The caller guarantees that no frame reaches the
-// sample's end, that the positions do not wrap, and that 64 bytes past the
-// last one read are readable (the image's padding).
+// sample's end, that the positions do not wrap, that 64 bytes past the
+// last one read are readable (the image's padding), and that MixSlack sums
+// follow the last frame: a kernel may add 0 to them, or, writing, write 0.
+inline constexpr std::size_t MixSlack = 16;
+
 using MixKernel = void (*)(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
                            std::int32_t volume, std::int32_t volumeStep, SideSum* sums, std::size_t frames);
 

@@ -96,37 +96,61 @@ __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::u
 // byte with a control whose high byte is the frame's byte offset (the low
 // byte's bit 7 set, so the low byte is 0); one multiply-add of unsigned by
 // signed bytes, with the volume in the high byte, gives the sixteen products.
-template <bool Ramp, bool Write>
-__attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::uint32_t& position, std::uint32_t step,
-                                               std::int32_t& volume, std::int32_t volumeStep, SideSum*& sums,
-                                               std::size_t groups)
+// The sixteen products of the frames from `position` on, each frame's
+// advance from the first in `frameSteps`, its volume in `volumes`.
+__attribute__((target("avx2"))) inline __m256i narrowProducts(const std::uint8_t* sample, std::uint32_t position,
+                                                               __m256i frameSteps, __m256i volumes)
 {
-    const __m256i frames = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & 0xFFF));
+    const __m256i control =
+        _mm256_or_si256(_mm256_srli_epi16(_mm256_add_epi16(fraction, frameSteps), 4), _mm256_set1_epi16(0x0080));
+    const __m256i bytes =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sample + (position >> 12))));
+    return _mm256_maddubs_epi16(volumes, _mm256_shuffle_epi8(bytes, control));
+}
+
+template <bool Write>
+__attribute__((target("avx2"))) inline void putSixteen(SideSum* sums, __m256i products)
+{
+    auto* out = reinterpret_cast<__m256i*>(sums);
+    _mm256_storeu_si256(out, Write ? products : _mm256_add_epi16(_mm256_loadu_si256(out), products));
+}
+
+// Sixteen ones then sixteen zeros: from index 16 - n, the mask of n lanes.
+alignas(32) constexpr std::int16_t LaneMasks[2 * NarrowLanes]{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The whole run, sixteen frames a pass; a last, shorter pass keeps the
+// products of its frames only and adds 0 past them (writes 0 there for a
+// side's first channel, whose later frames are written after it), which
+// MixSlack covers.
+template <bool Ramp, bool Write>
+__attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
+                                               std::int32_t volume, std::int32_t volumeStep, SideSum* sums,
+                                               std::size_t frames)
+{
+    const __m256i frameNumbers = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     // k · step ≤ 15 · 4096 fits 16 unsigned bits; the lanes wrap as signed ones but keep the bits.
-    const __m256i frameSteps = _mm256_mullo_epi16(frames, _mm256_set1_epi16(static_cast<std::int16_t>(step)));
-    const __m256i lowByteZero = _mm256_set1_epi16(0x0080);
+    const __m256i frameSteps = _mm256_mullo_epi16(frameNumbers, _mm256_set1_epi16(static_cast<std::int16_t>(step)));
     __m256i volumes = _mm256_slli_epi16(
         _mm256_add_epi16(_mm256_set1_epi16(static_cast<std::int16_t>(volume)),
-                         _mm256_mullo_epi16(frames, _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep)))),
+                         _mm256_mullo_epi16(frameNumbers, _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep)))),
         8);
     const __m256i volumeAdvance =
         _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(NarrowLanes) * 256));
+    const std::size_t groups = frames / NarrowLanes;
     // Two passes a round: the loop's own count and pointer steps weigh on a pass this short.
 #pragma GCC unroll 2
     for (std::size_t g = 0; g < groups; ++g) {
-        const __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & 0xFFF));
-        const __m256i control = _mm256_or_si256(_mm256_srli_epi16(_mm256_add_epi16(fraction, frameSteps), 4), lowByteZero);
-        const __m256i bytes =
-            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sample + (position >> 12))));
-        const __m256i products = _mm256_maddubs_epi16(volumes, _mm256_shuffle_epi8(bytes, control));
-        auto* out = reinterpret_cast<__m256i*>(sums);
-        _mm256_storeu_si256(out, Write ? products : _mm256_add_epi16(_mm256_loadu_si256(out), products));
+        putSixteen<Write>(sums, narrowProducts(sample, position, frameSteps, volumes));
         position += step * static_cast<std::uint32_t>(NarrowLanes);
         if constexpr (Ramp) {
             volumes = _mm256_add_epi16(volumes, volumeAdvance);
-            volume += volumeStep * static_cast<std::int32_t>(NarrowLanes);
         }
         sums += NarrowLanes;
+    }
+    if (const std::size_t last = frames % NarrowLanes; last != 0) {
+        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LaneMasks + NarrowLanes - last));
+        putSixteen<Write>(sums, _mm256_and_si256(narrowProducts(sample, position, frameSteps, volumes), mask));
     }
 }
 
@@ -135,19 +159,17 @@ __attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::ui
                                              std::int32_t volume, std::int32_t volumeStep, SideSum* sums,
                                              std::size_t frames)
 {
-    std::size_t done = 0;
     if (step <= NarrowStep) {
-        const std::size_t sixteens = frames / NarrowLanes;
-        mixNarrow<Ramp, Write>(sample, position, step, volume, volumeStep, sums, sixteens);
-        done = sixteens * NarrowLanes;
+        mixNarrow<Ramp, Write>(sample, position, step, volume, volumeStep, sums, frames);
+        return;
     }
-    const std::size_t groups = (frames - done) / Lanes;
+    const std::size_t groups = frames / Lanes;
     if (step <= WindowStep) {
         mixLanes<Ramp, Write, true>(sample, position, step, volume, volumeStep, sums, groups);
     } else {
         mixLanes<Ramp, Write, false>(sample, position, step, volume, volumeStep, sums, groups);
     }
-    for (std::size_t i = done + groups * Lanes; i < frames; ++i) {
+    for (std::size_t i = groups * Lanes; i < frames; ++i) {
         const std::int32_t product = volume * static_cast<std::int8_t>(sample[position >> 12]);
         *sums = static_cast<SideSum>(Write ? product : *sums + product);
         ++sums;

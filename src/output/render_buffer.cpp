@@ -13,8 +13,8 @@ namespace {
 // The raw sums of one buffer's frames, per side, before the smoothing,
 // after the previous frame's. Each side's first channel writes them.
 struct SideSums {
-    std::array<SideSum, 1 + FramesPerBuffer> left;
-    std::array<SideSum, 1 + FramesPerBuffer> right;
+    std::array<SideSum, 1 + FramesPerBuffer + MixSlack> left;
+    std::array<SideSum, 1 + FramesPerBuffer + MixSlack> right;
 };
 
 // The sums of the buffer's frames on the channel's side.
@@ -119,8 +119,8 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
     }
 
     kernels.store(destination.data(), sums.left.data(), sums.right.data());
-    player.render.prevLeft = sums.left.back();
-    player.render.prevRight = sums.right.back();
+    player.render.prevLeft = sums.left[FramesPerBuffer];
+    player.render.prevRight = sums.right[FramesPerBuffer];
 }
 
 } // namespace qelmin
