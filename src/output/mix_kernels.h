@@ -6,25 +6,41 @@
 
 namespace qelmin {
 
+// A side's sum of one frame. The mix scale keeps every side's sum within 16
+// bits, so sums are added modulo 2^16: the partial sums may wrap, the whole
+// one comes out exact.
+using SideSum = std::int16_t;
+
 // Adds `frames` frames of one channel to a side's sums: frame i weighs the
 // signed byte at sample[(position + i · step) >> 12] with volume
 // (volume + i · volumeStep). The caller guarantees that no frame reaches the
-// sample's end, that the positions do not wrap, and that 64 bytes past the
-// last one read are readable (the image's padding).
+// sample's end, that the positions do not wrap, that 64 bytes past the
+// last one read are readable (the image's padding), and that MixSlack sums
+// follow the last frame: a kernel may add 0 to them, or, writing, write 0.
+inline constexpr std::size_t MixSlack = 16;
+
 using MixKernel = void (*)(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
-                           std::int32_t volume, std::int32_t volumeStep, std::int32_t* sums, std::size_t frames);
+                           std::int32_t volume, std::int32_t volumeStep, SideSum* sums, std::size_t frames);
 
 // Writes one buffer's stereo frames (left, right: signed 16-bit
 // little-endian) from each side's raw sums, which start with the previous
 // frame's: each output sample is the average of its frame's sum and the
-// previous one's, that one cut to 16 bits.
-using StoreKernel = void (*)(std::uint8_t* out, const std::int32_t* left, const std::int32_t* right);
+// previous one's.
+using StoreKernel = void (*)(std::uint8_t* out, const SideSum* left, const SideSum* right);
 
-// A mixing path: one kernel for a steady volume (volumeStep 0), one for a
-// ramp (volumeStep ±1), and the smoothing into output frames.
-struct MixKernels {
+// One kernel for a steady volume (volumeStep 0), one for a ramp
+// (volumeStep ±1).
+struct VolumeKernels {
     MixKernel steady;
     MixKernel ramp;
+};
+
+// A mixing path: kernels that add to the sums, kernels that write them (for
+// a side's first channel, so that the sums need no clearing), and the
+// smoothing into output frames.
+struct MixKernels {
+    VolumeKernels adding;
+    VolumeKernels writing;
     StoreKernel store;
 };
 

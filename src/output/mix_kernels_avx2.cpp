@@ -53,11 +53,20 @@ __attribute__((target("avx2"))) inline __m256i samplesGathered(const std::uint8_
     return _mm256_srai_epi16(_mm256_slli_epi32(words, 8), 8);
 }
 
+// Eight products, each within 16 bits, added to eight sums or written to them.
+template <bool Write>
+__attribute__((target("avx2"))) inline void addProducts(SideSum* sums, __m256i products)
+{
+    auto* out = reinterpret_cast<__m128i*>(sums);
+    const __m128i narrowed = _mm_packs_epi32(_mm256_castsi256_si128(products), _mm256_extracti128_si256(products, 1));
+    _mm_storeu_si128(out, Write ? narrowed : _mm_add_epi16(_mm_loadu_si128(out), narrowed));
+}
+
 // Mix volumes are 1 … 64, so the high 16 bits of each volume lane are 0 and
 // the multiply-add gives the 32-bit product of sample and volume.
-template <bool Ramp, bool Window>
+template <bool Ramp, bool Write, bool Window>
 __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::uint32_t& position, std::uint32_t step,
-                                              std::int32_t& volume, std::int32_t volumeStep, std::int32_t*& sums,
+                                              std::int32_t& volume, std::int32_t volumeStep, SideSum*& sums,
                                               std::size_t groups)
 {
     const __m256i lanes = laneNumbers();
@@ -71,8 +80,7 @@ __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::u
         const std::uint32_t firstOffset = position >> 12;
         const __m256i samples =
             Window ? samplesFromWindow(sample + firstOffset, offsets, firstOffset) : samplesGathered(sample, offsets);
-        auto* out = reinterpret_cast<__m256i*>(sums);
-        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_madd_epi16(samples, volumes)));
+        addProducts<Write>(sums, _mm256_madd_epi16(samples, volumes));
         positions = _mm256_add_epi32(positions, positionAdvance);
         position += step * static_cast<std::uint32_t>(Lanes);
         if constexpr (Ramp) {
@@ -84,96 +92,124 @@ __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::u
 }
 
 // Sixteen frames a pass for steps up to NarrowStep: one 16-byte window
-// serves them all. Lane i of eight takes frame i in its low half and frame
-// i + 8 in its high half, each picked with a 16-bit control whose high byte
-// is the frame's byte offset (the low byte's bit 7 set, so it is 0); one
-// multiply-add with the volume in one half and 0 in the other gives the
-// products of frames 0 … 7, another those of frames 8 … 15, in order.
-template <bool Ramp>
-__attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::uint32_t& position, std::uint32_t step,
-                                               std::int32_t& volume, std::int32_t volumeStep, std::int32_t*& sums,
-                                               std::size_t groups)
+// serves them all. Each 16-bit lane picks its frame's byte into its high
+// byte with a control whose high byte is the frame's byte offset (the low
+// byte's bit 7 set, so the low byte is 0); one multiply-add of unsigned by
+// signed bytes, with the volume in the high byte, gives the sixteen products.
+// The sixteen products of the frames from `position` on, each frame's
+// advance from the first in `frameSteps`, its volume in `volumes`.
+__attribute__((target("avx2"))) inline __m256i narrowProducts(const std::uint8_t* sample, std::uint32_t position,
+                                                               __m256i frameSteps, __m256i volumes)
 {
-    const __m256i frames = _mm256_setr_epi16(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    const __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & 0xFFF));
+    const __m256i control =
+        _mm256_or_si256(_mm256_srli_epi16(_mm256_add_epi16(fraction, frameSteps), 4), _mm256_set1_epi16(0x0080));
+    const __m256i bytes =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sample + (position >> 12))));
+    return _mm256_maddubs_epi16(volumes, _mm256_shuffle_epi8(bytes, control));
+}
+
+template <bool Write>
+__attribute__((target("avx2"))) inline void putSixteen(SideSum* sums, __m256i products)
+{
+    auto* out = reinterpret_cast<__m256i*>(sums);
+    _mm256_storeu_si256(out, Write ? products : _mm256_add_epi16(_mm256_loadu_si256(out), products));
+}
+
+// Sixteen ones then sixteen zeros: from index 16 - n, the mask of n lanes.
+alignas(32) constexpr std::int16_t LaneMasks[2 * NarrowLanes]{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The whole run, sixteen frames a pass; a last, shorter pass keeps the
+// products of its frames only and adds 0 past them (writes 0 there for a
+// side's first channel, whose later frames are written after it), which
+// MixSlack covers.
+template <bool Ramp, bool Write>
+__attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
+                                               std::int32_t volume, std::int32_t volumeStep, SideSum* sums,
+                                               std::size_t frames)
+{
+    const __m256i frameNumbers = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     // k · step ≤ 15 · 4096 fits 16 unsigned bits; the lanes wrap as signed ones but keep the bits.
-    const __m256i frameSteps = _mm256_mullo_epi16(frames, _mm256_set1_epi16(static_cast<std::int16_t>(step)));
-    const __m256i lowByteZero = _mm256_set1_epi16(0x0080);
-    const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
-    const __m256i volumes = _mm256_add_epi16(_mm256_set1_epi16(static_cast<std::int16_t>(volume)),
-                                             _mm256_mullo_epi16(frames, _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep))));
-    __m256i firstVolumes = _mm256_and_si256(volumes, lowHalves);
-    __m256i secondVolumes = _mm256_andnot_si256(lowHalves, volumes);
-    const __m256i advance = _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(NarrowLanes)));
-    const __m256i firstAdvance = _mm256_and_si256(advance, lowHalves);
-    const __m256i secondAdvance = _mm256_andnot_si256(lowHalves, advance);
+    const __m256i frameSteps = _mm256_mullo_epi16(frameNumbers, _mm256_set1_epi16(static_cast<std::int16_t>(step)));
+    __m256i volumes = _mm256_slli_epi16(
+        _mm256_add_epi16(_mm256_set1_epi16(static_cast<std::int16_t>(volume)),
+                         _mm256_mullo_epi16(frameNumbers, _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep)))),
+        8);
+    const __m256i volumeAdvance =
+        _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(NarrowLanes) * 256));
+    const std::size_t groups = frames / NarrowLanes;
+    // Two passes a round: the loop's own count and pointer steps weigh on a pass this short.
+#pragma GCC unroll 2
     for (std::size_t g = 0; g < groups; ++g) {
-        const __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & 0xFFF));
-        const __m256i control = _mm256_or_si256(_mm256_srli_epi16(_mm256_add_epi16(fraction, frameSteps), 4), lowByteZero);
-        const __m256i bytes =
-            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sample + (position >> 12))));
-        const __m256i samples = _mm256_srai_epi16(_mm256_shuffle_epi8(bytes, control), 8);
-        auto* out = reinterpret_cast<__m256i*>(sums);
-        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_madd_epi16(samples, firstVolumes)));
-        _mm256_storeu_si256(out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_madd_epi16(samples, secondVolumes)));
+        putSixteen<Write>(sums, narrowProducts(sample, position, frameSteps, volumes));
         position += step * static_cast<std::uint32_t>(NarrowLanes);
         if constexpr (Ramp) {
-            firstVolumes = _mm256_add_epi16(firstVolumes, firstAdvance);
-            secondVolumes = _mm256_add_epi16(secondVolumes, secondAdvance);
-            volume += volumeStep * static_cast<std::int32_t>(NarrowLanes);
+            volumes = _mm256_add_epi16(volumes, volumeAdvance);
         }
         sums += NarrowLanes;
     }
+    if (const std::size_t last = frames % NarrowLanes; last != 0) {
+        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LaneMasks + NarrowLanes - last));
+        putSixteen<Write>(sums, _mm256_and_si256(narrowProducts(sample, position, frameSteps, volumes), mask));
+    }
 }
 
-template <bool Ramp>
+template <bool Ramp, bool Write>
 __attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
-                                             std::int32_t volume, std::int32_t volumeStep, std::int32_t* sums,
+                                             std::int32_t volume, std::int32_t volumeStep, SideSum* sums,
                                              std::size_t frames)
 {
-    std::size_t done = 0;
     if (step <= NarrowStep) {
-        const std::size_t sixteens = frames / NarrowLanes;
-        mixNarrow<Ramp>(sample, position, step, volume, volumeStep, sums, sixteens);
-        done = sixteens * NarrowLanes;
+        mixNarrow<Ramp, Write>(sample, position, step, volume, volumeStep, sums, frames);
+        return;
     }
-    const std::size_t groups = (frames - done) / Lanes;
+    const std::size_t groups = frames / Lanes;
     if (step <= WindowStep) {
-        mixLanes<Ramp, true>(sample, position, step, volume, volumeStep, sums, groups);
+        mixLanes<Ramp, Write, true>(sample, position, step, volume, volumeStep, sums, groups);
     } else {
-        mixLanes<Ramp, false>(sample, position, step, volume, volumeStep, sums, groups);
+        mixLanes<Ramp, Write, false>(sample, position, step, volume, volumeStep, sums, groups);
     }
-    for (std::size_t i = done + groups * Lanes; i < frames; ++i) {
-        *sums++ += volume * static_cast<std::int8_t>(sample[position >> 12]);
+    for (std::size_t i = groups * Lanes; i < frames; ++i) {
+        const std::int32_t product = volume * static_cast<std::int8_t>(sample[position >> 12]);
+        *sums = static_cast<SideSum>(Write ? product : *sums + product);
+        ++sums;
         position += step;
         volume += Ramp ? volumeStep : 0;
     }
 }
 
-// Eight frames' output samples of one side: each sum averaged with the
-// previous one cut to 16 bits.
-__attribute__((target("avx2"))) inline __m256i averaged(const std::int32_t* sums)
+// Sixteen frames' output samples of one side: each sum averaged with the
+// previous one, rounded down, without leaving 16 bits: the bits both have,
+// plus half of those only one has.
+__attribute__((target("avx2"))) inline __m256i averaged(const SideSum* sums)
 {
     const __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums));
     const __m256i current = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 1));
-    const __m256i previous16 = _mm256_srai_epi32(_mm256_slli_epi32(previous, 16), 16);
-    return _mm256_srai_epi32(_mm256_add_epi32(previous16, current), 1);
+    return _mm256_add_epi16(_mm256_and_si256(previous, current), _mm256_srai_epi16(_mm256_xor_si256(previous, current), 1));
 }
 
-// Eight frames a pass, the left sample in each frame's low half; the frames
-// are little-endian words.
-__attribute__((target("avx2"))) void storeAvx2(std::uint8_t* out, const std::int32_t* left,
-                                               const std::int32_t* right)
+// Sixteen frames a pass, each the left sample then the right one as
+// little-endian words.
+__attribute__((target("avx2"))) void storeAvx2(std::uint8_t* out, const SideSum* left, const SideSum* right)
 {
-    static_assert(FramesPerBuffer % Lanes == 0 && BytesPerFrame == sizeof(std::int32_t));
-    for (std::size_t i = 0; i < FramesPerBuffer; i += Lanes) {
-        const __m256i frame = _mm256_blend_epi16(averaged(left + i), _mm256_slli_epi32(averaged(right + i), 16), 0xAA);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + BytesPerFrame * i), frame);
+    static_assert(FramesPerBuffer % NarrowLanes == 0 && BytesPerFrame == 2 * sizeof(SideSum));
+    for (std::size_t i = 0; i < FramesPerBuffer; i += NarrowLanes) {
+        const __m256i leftSamples = averaged(left + i);
+        const __m256i rightSamples = averaged(right + i);
+        // Within each 128-bit half: frames 0 … 3 and 8 … 11, then 4 … 7 and 12 … 15.
+        const __m256i low = _mm256_unpacklo_epi16(leftSamples, rightSamples);
+        const __m256i high = _mm256_unpackhi_epi16(leftSamples, rightSamples);
+        auto* frames = reinterpret_cast<__m256i*>(out + BytesPerFrame * i);
+        _mm256_storeu_si256(frames, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(frames + 1, _mm256_permute2x128_si256(low, high, 0x31));
     }
 }
 
 } // namespace
 
-const MixKernels Avx2MixKernels{mixAvx2<false>, mixAvx2<true>, storeAvx2};
+const MixKernels Avx2MixKernels{{mixAvx2<false, false>, mixAvx2<true, false>},
+                                {mixAvx2<false, true>, mixAvx2<true, true>},
+                                storeAvx2};
 
 bool processorHasAvx2()
 {

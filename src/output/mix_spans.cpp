@@ -13,17 +13,38 @@ namespace {
 // frame.
 constexpr std::uint32_t RunLimit = MaxSampleBytes << 12;
 
+// How a channel's frames reach the sums, and the frames it leaves silent.
+struct SumWriter {
+    const VolumeKernels& kernels;
+    SumMode mode;
+
+    void put(SideSum& sum, std::int32_t value) const
+    {
+        sum = static_cast<SideSum>(mode == SumMode::Write ? value : sum + value);
+    }
+
+    // Frames to which the channel adds nothing.
+    void silence(SideSum* sums, std::size_t frames) const
+    {
+        if (mode == SumMode::Write) {
+            std::fill(sums, sums + frames, SideSum{0});
+        }
+    }
+};
+
 // Mixes `frames` frames that reach no end. Each frame first moves the mix
 // volume by `volumeStep`, then adds the channel's byte weighed with it.
-void mixRun(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
-            std::size_t frames, std::int32_t volumeStep)
+void mixRun(ChannelState& channel, const Module& module, const SumWriter& writer, SideSum* sums, std::size_t frames,
+            std::int32_t volumeStep)
 {
     const std::int32_t firstVolume = channel.mixCurrent + volumeStep;
     // Slots without data and samples starting past the image read zeros.
     if (module.hasSampleData(channel.sampleNumber) && channel.sampleStart < ModuleImageSize) {
         const std::uint8_t* sample = module.image.paddedBytes() + channel.sampleStart;
-        const MixKernel kernel = volumeStep == 0 ? kernels.steady : kernels.ramp;
+        const MixKernel kernel = volumeStep == 0 ? writer.kernels.steady : writer.kernels.ramp;
         kernel(sample, channel.position, channel.step, firstVolume, volumeStep, sums, frames);
+    } else {
+        writer.silence(sums, frames);
     }
     channel.position += static_cast<std::uint32_t>(frames) * channel.step;
     channel.mixCurrent = static_cast<std::uint8_t>(channel.mixCurrent + volumeStep * static_cast<std::int32_t>(frames));
@@ -33,7 +54,7 @@ void mixRun(ChannelState& channel, const Module& module, const MixKernels& kerne
 // stays above 0: runs between ends through the kernels, each end through
 // mixChannel. A sample that ends without a loop silences the channel for
 // the rest.
-void mixStretch(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
+void mixStretch(ChannelState& channel, const Module& module, const SumWriter& writer, SideSum* sums,
                 std::size_t frames, std::int32_t volumeStep)
 {
     std::size_t done = 0;
@@ -41,14 +62,17 @@ void mixStretch(ChannelState& channel, const Module& module, const MixKernels& k
         const std::uint32_t limit = std::min(channel.endLimit, RunLimit);
         const std::size_t run = std::min(frames - done, framesBeforeEnd(channel.position, channel.step, limit));
         if (run != 0) {
-            mixRun(channel, module, kernels, sums + done, run, volumeStep);
+            mixRun(channel, module, writer, sums + done, run, volumeStep);
             done += run;
         }
         if (done < frames) {
             channel.mixCurrent = static_cast<std::uint8_t>(channel.mixCurrent + volumeStep);
-            mixChannel(channel, module, sums[done]);
+            std::int32_t endFrame = 0;
+            mixChannel(channel, module, endFrame);
+            writer.put(sums[done], endFrame);
             ++done;
             if (channel.mixCurrent == 0) {
+                writer.silence(sums + done, frames - done);
                 return; // stopped: its mix volumes are 0 and stay so
             }
         }
@@ -57,9 +81,10 @@ void mixStretch(ChannelState& channel, const Module& module, const MixKernels& k
 
 } // namespace
 
-void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
-                    std::size_t frames, std::size_t rampFrames)
+void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, SumMode mode,
+                    SideSum* sums, std::size_t frames, std::size_t rampFrames)
 {
+    const SumWriter writer{mode == SumMode::Write ? kernels.writing : kernels.adding, mode};
     std::size_t frame = 0;
     while (frame < frames) {
         if (frame < rampFrames && channel.mixCurrent != channel.mixTarget) {
@@ -71,16 +96,18 @@ void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernel
                 // The stretch's last frame brings the volume to 0: that frame
                 // adds nothing and leaves the position where it is.
                 --stretch;
-                mixStretch(channel, module, kernels, sums + frame, stretch, volumeStep);
+                mixStretch(channel, module, writer, sums + frame, stretch, volumeStep);
                 channel.mixCurrent = 0;
+                writer.silence(sums + frame + stretch, frames - frame - stretch);
                 return;
             }
-            mixStretch(channel, module, kernels, sums + frame, stretch, volumeStep);
+            mixStretch(channel, module, writer, sums + frame, stretch, volumeStep);
             frame += stretch;
         } else if (channel.mixCurrent != 0) {
-            mixStretch(channel, module, kernels, sums + frame, frames - frame, 0);
+            mixStretch(channel, module, writer, sums + frame, frames - frame, 0);
             return;
         } else {
+            writer.silence(sums + frame, frames - frame);
             return; // silent: nothing added, the position stands still
         }
     }

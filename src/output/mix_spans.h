@@ -9,11 +9,18 @@
 
 namespace qelmin {
 
+// Whether a channel adds to its side's sums or, as the side's first, writes
+// them (its silent frames as 0).
+enum class SumMode : std::uint8_t {
+    Add,
+    Write,
+};
+
 // Mixes one channel through `frames` frames in which no tick runs, the first
 // `rampFrames` of which ramp its mix volume, giving the sums and the state
 // that ramping and mixChannel frame by frame would give. Between the frames
 // on which the sample ends, whole runs go through the kernels.
-void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, std::int32_t* sums,
-                    std::size_t frames, std::size_t rampFrames);
+void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, SumMode mode,
+                    SideSum* sums, std::size_t frames, std::size_t rampFrames);
 
 } // namespace qelmin

@@ -11,14 +11,14 @@ namespace qelmin {
 namespace {
 
 // The raw sums of one buffer's frames, per side, before the smoothing,
-// after the previous frame's.
+// after the previous frame's. Each side's first channel writes them.
 struct SideSums {
-    std::array<std::int32_t, 1 + FramesPerBuffer> left;
-    std::array<std::int32_t, 1 + FramesPerBuffer> right;
+    std::array<SideSum, 1 + FramesPerBuffer + MixSlack> left;
+    std::array<SideSum, 1 + FramesPerBuffer + MixSlack> right;
 };
 
 // The sums of the buffer's frames on the channel's side.
-std::int32_t* sideOf(SideSums& sums, unsigned channel)
+SideSum* sideOf(SideSums& sums, unsigned channel)
 {
     return 1 + (playsOnLeft(channel) ? sums.left.data() : sums.right.data());
 }
@@ -94,7 +94,7 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
     const Module& module = player.module;
     const MixKernels& kernels = mixKernels(path);
     const unsigned channelCount = module.song.channelCount;
-    SideSums sums{};
+    SideSums sums;
     sums.left[0] = player.render.prevLeft;
     sums.right[0] = player.render.prevRight;
 
@@ -111,14 +111,16 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
         const std::size_t rampFrames = std::min(frames, head + framesBefore(clock.outputClock, clock.rampEnd));
         clock.outputClock += BytesPerFrame * (frames - head);
         for (unsigned c = 0; c < channelCount; ++c) {
-            mixChannelSpan(replay.channels[c], module, kernels, sideOf(sums, c) + frame, frames, rampFrames);
+            static_assert(playsOnLeft(0) && !playsOnLeft(1), "channels 0 and 1 come first on their sides");
+            const SumMode mode = c < 2 ? SumMode::Write : SumMode::Add;
+            mixChannelSpan(replay.channels[c], module, kernels, mode, sideOf(sums, c) + frame, frames, rampFrames);
         }
         frame += frames;
     }
 
     kernels.store(destination.data(), sums.left.data(), sums.right.data());
-    player.render.prevLeft = static_cast<std::int16_t>(sums.left.back());
-    player.render.prevRight = static_cast<std::int16_t>(sums.right.back());
+    player.render.prevLeft = sums.left[FramesPerBuffer];
+    player.render.prevRight = sums.right[FramesPerBuffer];
 }
 
 } // namespace qelmin
