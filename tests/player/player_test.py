@@ -98,7 +98,8 @@ class AudioTest(PlayerTest):
         # real time, so that a busy machine cannot make the player fall behind.
         length = 16 * 8192
         player = self.start(TUNE, self.audio_to("out.raw", delay_ms=100))
-        wait_for(lambda: file_size(self.path("out.raw")) >= length, "the audio")
+        # One period more, for the silence the device may play before the song.
+        wait_for(lambda: file_size(self.path("out.raw")) >= length + DEVICE_PERIOD_BYTES, "the audio")
         self.assertEqual(player.stop(signal.SIGTERM), 0, player.errors())
         self.assertEqual(player.stdout(), TUNE_DIAGNOSTICS)
 
