@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "output/mix_spans.h"
+#include "output/tick_schedule.h"
 #include "replay/replay.h"
 
 namespace qelmin {
@@ -33,13 +34,6 @@ std::uint32_t wrapIntoLoop(std::uint32_t position, std::uint32_t loopEnd, std::u
         position -= ((position - loopEnd) / loopLength + 1) * loopLength;
     }
     return position;
-}
-
-// Of the frames after the clock's, how many come before the first whose
-// clock value reaches `time`.
-std::size_t framesBefore(std::uint64_t clock, std::uint64_t time)
-{
-    return time > clock ? static_cast<std::size_t>((time - clock - 1) / BytesPerFrame) : 0;
 }
 
 } // namespace
@@ -100,15 +94,12 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
 
     std::size_t frame = 0;
     while (frame < FramesPerBuffer) {
-        std::size_t head = 0; // the tick's frame, clocked already; it ramps
-        if (const std::uint64_t next = clock.outputClock + BytesPerFrame; next >= clock.rampEnd && next >= clock.nextTickTime) {
-            clock.outputClock = next;
-            processTick(replay, module);
-            head = 1;
-        }
+        const std::size_t head = runDueTick(replay, module) ? 1 : 0; // the tick's frame, clocked already; it ramps
         const std::uint64_t tickDue = std::max(clock.rampEnd, clock.nextTickTime);
-        const std::size_t frames = std::min(FramesPerBuffer - frame, head + framesBefore(clock.outputClock, tickDue));
-        const std::size_t rampFrames = std::min(frames, head + framesBefore(clock.outputClock, clock.rampEnd));
+        const std::size_t frames = static_cast<std::size_t>(
+            std::min<std::uint64_t>(FramesPerBuffer - frame, head + framesBefore(clock.outputClock, tickDue)));
+        const std::size_t rampFrames = static_cast<std::size_t>(
+            std::min<std::uint64_t>(frames, head + framesBefore(clock.outputClock, clock.rampEnd)));
         clock.outputClock += BytesPerFrame * (frames - head);
         for (unsigned c = 0; c < channelCount; ++c) {
             static_assert(playsOnLeft(0) && !playsOnLeft(1), "channels 0 and 1 come first on their sides");

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "output/frames_before_end.h"
 #include "output/render_buffer.h"
+#include "output/tick_schedule.h"
 #include "replay/replay.h"
 
 namespace qelmin {
@@ -17,26 +19,17 @@ struct Stretch {
     std::uint64_t quiet;
 };
 
-// Frames from `clock` on whose advanced clock stays below `until`.
-std::uint64_t framesBelow(std::uint64_t until, std::uint64_t clock)
-{
-    return until > clock ? (until - clock - 1) / BytesPerFrame : 0;
-}
-
 // The next stretch. A tick due on its first frame runs here, with the clock
 // at that frame, as renderBuffer runs it; that frame then starts the ramp.
 Stretch nextStretch(ReplayState& replay, const Module& module, std::uint64_t limit)
 {
     ReplayClock& clock = replay.clock;
-    const std::uint64_t next = clock.outputClock + BytesPerFrame;
-    if (next >= clock.rampEnd && next >= clock.nextTickTime) {
-        clock.outputClock = next;
-        processTick(replay, module);
+    if (runDueTick(replay, module)) {
         clock.outputClock -= BytesPerFrame;
     }
-    const std::uint64_t ramping = std::min(limit, framesBelow(clock.rampEnd, clock.outputClock));
+    const std::uint64_t ramping = std::min(limit, framesBefore(clock.outputClock, clock.rampEnd));
     const std::uint64_t rampClock = clock.outputClock + BytesPerFrame * ramping;
-    return {ramping, std::min(limit - ramping, framesBelow(clock.nextTickTime, rampClock))};
+    return {ramping, std::min(limit - ramping, framesBefore(rampClock, clock.nextTickTime))};
 }
 
 // Moves a sounding channel on by `frames` steps with its wraps and its end.
@@ -57,12 +50,9 @@ bool advanceChannel(ChannelState& channel, const Module& module, std::uint64_t f
             channel.position = loopStart + static_cast<std::uint32_t>(inLoop);
             return true;
         }
-        std::uint64_t clear = frames; // steps that stay below the end limit
-        if (channel.position >= channel.endLimit) {
-            clear = 0;
-        } else if (channel.step != 0) {
-            clear = std::min<std::uint64_t>(frames, (channel.endLimit - 1 - channel.position) / channel.step);
-        }
+        // Steps that stay below the end limit.
+        const std::uint64_t clear =
+            std::min<std::uint64_t>(frames, framesBeforeEnd(channel.position, channel.step, channel.endLimit));
         channel.position += static_cast<std::uint32_t>(clear * channel.step);
         frames -= clear;
         if (frames != 0) {
