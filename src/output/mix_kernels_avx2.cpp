@@ -190,7 +190,7 @@ __attribute__((target("avx2"))) inline __m256i averaged(const SideSum* sums)
 
 // Sixteen frames a pass, each the left sample then the right one as
 // little-endian words.
-__attribute__((target("avx2"))) void storeAvx2(std::uint8_t* out, const SideSum* left, const SideSum* right)
+__attribute__((target("avx2"))) void storeAvx2(std::uint8_t* out, SideSum* left, SideSum* right)
 {
     static_assert(FramesPerBuffer % NarrowLanes == 0 && BytesPerFrame == 2 * sizeof(SideSum));
     for (std::size_t i = 0; i < FramesPerBuffer; i += NarrowLanes) {
@@ -207,7 +207,8 @@ __attribute__((target("avx2"))) void storeAvx2(std::uint8_t* out, const SideSum*
 
 } // namespace
 
-const MixKernels Avx2MixKernels{{mixAvx2<false, false>, mixAvx2<true, false>},
+const MixKernels Avx2MixKernels{SumForm::Totals,
+                                {mixAvx2<false, false>, mixAvx2<true, false>},
                                 {mixAvx2<false, true>, mixAvx2<true, true>},
                                 storeAvx2};
 

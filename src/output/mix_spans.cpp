@@ -18,9 +18,21 @@ struct SumWriter {
     const VolumeKernels& kernels;
     SumMode mode;
 
-    void put(SideSum& sum, std::int32_t value) const
+    // One frame's product.
+    void put(SideSum* sums, std::int32_t value) const
     {
-        sum = static_cast<SideSum>(mode == SumMode::Write ? value : sum + value);
+        switch (mode) {
+        case SumMode::Write:
+            sums[0] = static_cast<SideSum>(value);
+            break;
+        case SumMode::Add:
+            sums[0] = static_cast<SideSum>(sums[0] + value);
+            break;
+        case SumMode::AddDifferences:
+            sums[0] = static_cast<SideSum>(sums[0] + value);
+            sums[1] = static_cast<SideSum>(sums[1] - value);
+            break;
+        }
     }
 
     // Frames to which the channel adds nothing.
@@ -69,7 +81,7 @@ void mixStretch(ChannelState& channel, const Module& module, const SumWriter& wr
             channel.mixCurrent = static_cast<std::uint8_t>(channel.mixCurrent + volumeStep);
             std::int32_t endFrame = 0;
             mixChannel(channel, module, endFrame);
-            writer.put(sums[done], endFrame);
+            writer.put(sums + done, endFrame);
             ++done;
             if (channel.mixCurrent == 0) {
                 writer.silence(sums + done, frames - done);

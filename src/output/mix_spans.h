@@ -9,11 +9,13 @@
 
 namespace qelmin {
 
-// Whether a channel adds to its side's sums or, as the side's first, writes
-// them (its silent frames as 0).
+// How a channel's frames reach the sums: in Totals form adding to them or,
+// as the side's first channel, writing them (its silent frames as 0); in
+// Differences form adding where its product changes.
 enum class SumMode : std::uint8_t {
     Add,
     Write,
+    AddDifferences,
 };
 
 // Mixes one channel through `frames` frames in which no tick runs, the first

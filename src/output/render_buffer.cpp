@@ -11,8 +11,8 @@
 namespace qelmin {
 namespace {
 
-// The raw sums of one buffer's frames, per side, before the smoothing,
-// after the previous frame's. Each side's first channel writes them.
+// The raw sums of one buffer's frames, per side, in the path's form, before
+// the smoothing, after the previous buffer's last total.
 struct SideSums {
     std::array<SideSum, 1 + FramesPerBuffer + MixSlack> left;
     std::array<SideSum, 1 + FramesPerBuffer + MixSlack> right;
@@ -89,6 +89,10 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
     const MixKernels& kernels = mixKernels(path);
     const unsigned channelCount = module.song.channelCount;
     SideSums sums;
+    if (kernels.form == SumForm::Differences) {
+        sums.left.fill(0);
+        sums.right.fill(0);
+    }
     sums.left[0] = player.render.prevLeft;
     sums.right[0] = player.render.prevRight;
 
@@ -103,7 +107,9 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
         clock.outputClock += BytesPerFrame * (frames - head);
         for (unsigned c = 0; c < channelCount; ++c) {
             static_assert(playsOnLeft(0) && !playsOnLeft(1), "channels 0 and 1 come first on their sides");
-            const SumMode mode = c < 2 ? SumMode::Write : SumMode::Add;
+            const SumMode mode = kernels.form == SumForm::Differences ? SumMode::AddDifferences
+                                 : c < 2                                ? SumMode::Write
+                                                                        : SumMode::Add;
             mixChannelSpan(replay.channels[c], module, kernels, mode, sideOf(sums, c) + frame, frames, rampFrames);
         }
         frame += frames;

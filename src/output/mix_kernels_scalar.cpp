@@ -1,0 +1,148 @@
+// The portable kernels keep each side's sums as differences: slot i holds how
+// much frame i's sum exceeds the previous frame's (0 before the buffer's
+// first frame). A channel then touches the
+// sums only where its product changes, which at a steady volume is once per
+// sample byte it reads: most notes read a byte for several frames.
+#include "output/mix_kernels_scalar.h"
+
+#include <bit>
+#include <cstring>
+
+#include "output/render_buffer.h"
+
+namespace qelmin {
+namespace {
+
+constexpr std::uint32_t FractionBits = 12;
+constexpr std::uint32_t ByteStep = 1u << FractionBits; // one byte a frame
+
+std::int32_t signedByte(std::uint8_t byte)
+{
+    return static_cast<std::int8_t>(byte);
+}
+
+void addTo(SideSum& sum, std::int32_t value)
+{
+    sum = static_cast<SideSum>(sum + value);
+}
+
+// Frame by frame: for ramps, and for steps of a byte a frame or more.
+void differencesByFrame(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step, std::int32_t volume,
+                        std::int32_t volumeStep, SideSum* sums, std::size_t frames)
+{
+    std::int32_t previous = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::int32_t product = volume * signedByte(sample[position >> FractionBits]);
+        addTo(sums[i], product - previous);
+        previous = product;
+        position += step;
+        volume += volumeStep;
+    }
+    addTo(sums[frames], -previous);
+}
+
+// The first frame to read a byte is ceil(distance / step), the distance
+// being from the run's first position to the byte's start. It is worked out
+// as (distance + step - 1) · reciprocal >> ReciprocalShift, with the
+// reciprocal 2^ReciprocalShift / step rounded up: exact while numerator ·
+// step stays within 2^ReciprocalShift, which a run of a buffer's frames at
+// less than a byte a frame keeps to.
+constexpr unsigned ReciprocalShift = 40;
+static_assert((std::uint64_t{FramesPerBuffer} + 2) * ByteStep * ByteStep < (std::uint64_t{1} << ReciprocalShift),
+              "the frame of every byte a run reads comes out exact");
+
+// One pass per byte read: the byte's product less the previous one's goes to
+// the first frame that reads it.
+void differencesByByte(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step, std::int32_t volume,
+                       SideSum* sums, std::size_t frames)
+{
+    const std::uint32_t firstByte = position >> FractionBits;
+    const std::uint32_t lastByte = (position + static_cast<std::uint32_t>(frames - 1) * step) >> FractionBits;
+    std::int32_t previous = volume * signedByte(sample[firstByte]);
+    addTo(sums[0], previous);
+    if (lastByte != firstByte) {
+        const std::uint64_t reciprocal = ((std::uint64_t{1} << ReciprocalShift) + step - 1) / step;
+        const std::uint32_t distance = ByteStep - (position & (ByteStep - 1));
+        std::uint64_t scaledFrame = std::uint64_t{distance + step - 1} * reciprocal;
+        const std::uint64_t perByte = std::uint64_t{ByteStep} * reciprocal;
+        for (std::uint32_t byte = firstByte + 1; byte <= lastByte; ++byte) {
+            const std::int32_t product = volume * signedByte(sample[byte]);
+            addTo(sums[scaledFrame >> ReciprocalShift], product - previous);
+            previous = product;
+            scaledFrame += perByte;
+        }
+    }
+    addTo(sums[frames], -previous);
+}
+
+void differencesSteady(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step, std::int32_t volume,
+                       std::int32_t, SideSum* sums, std::size_t frames)
+{
+    if (frames == 0) {
+        return;
+    }
+    if (step < ByteStep) {
+        differencesByByte(sample, position, step, volume, sums, frames);
+    } else {
+        differencesByFrame(sample, position, step, volume, 0, sums, frames);
+    }
+}
+
+// Turns one side's differences into each frame's total, in place. Four
+// frames a pass: a pass of one frame would wait on the loop's own branch.
+void addUp(SideSum* sums)
+{
+    static_assert(FramesPerBuffer % 4 == 0);
+    SideSum total = 0;
+    for (std::size_t i = 1; i <= FramesPerBuffer; i += 4) {
+        addTo(total, sums[i]);
+        sums[i] = total;
+        addTo(total, sums[i + 1]);
+        sums[i + 1] = total;
+        addTo(total, sums[i + 2]);
+        sums[i + 2] = total;
+        addTo(total, sums[i + 3]);
+        sums[i + 3] = total;
+    }
+}
+
+// (a + b) >> 1 without leaving 16 bits, so that the compiler's vector code
+// can stay in 16-bit lanes: the bits both have, plus half of those only one
+// has.
+SideSum halfSum(SideSum a, SideSum b)
+{
+    return static_cast<SideSum>((a & b) + ((a ^ b) >> 1));
+}
+
+// Written so that compilers turn it into vector code of their own: a fixed
+// count, no aliasing, one 32-bit store a frame.
+void storeTotals(std::uint8_t* __restrict out, const SideSum* __restrict left, const SideSum* __restrict right)
+{
+    for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
+        const auto leftBits = static_cast<std::uint16_t>(halfSum(left[i], left[i + 1]));
+        const auto rightBits = static_cast<std::uint16_t>(halfSum(right[i], right[i + 1]));
+        const std::uint32_t frame = leftBits | std::uint32_t{rightBits} << 16;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out + BytesPerFrame * i, &frame, sizeof frame);
+        } else {
+            for (std::size_t b = 0; b < BytesPerFrame; ++b) {
+                out[BytesPerFrame * i + b] = static_cast<std::uint8_t>(frame >> 8 * b);
+            }
+        }
+    }
+}
+
+// Two passes: the running totals alone, whose chain of adds is short, and
+// then the smoothing, which the compiler vectorizes.
+void storeDifferences(std::uint8_t* out, SideSum* left, SideSum* right)
+{
+    addUp(left);
+    addUp(right);
+    storeTotals(out, left, right);
+}
+
+} // namespace
+
+const MixKernels ScalarMixKernels{SumForm::Differences, {differencesSteady, differencesByFrame}, {}, storeDifferences};
+
+} // namespace qelmin
