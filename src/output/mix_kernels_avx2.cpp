@@ -179,13 +179,15 @@ __attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::ui
 }
 
 // Sixteen frames' output samples of one side: each sum averaged with the
-// previous one, rounded down, without leaving 16 bits: the bits both have,
-// plus half of those only one has.
+// previous one, rounded down, without leaving 16 bits. The unsigned average
+// rounds up; flipping all bits but the sign both makes the lanes unsigned
+// and turns rounding up into rounding down.
 __attribute__((target("avx2"))) inline __m256i averaged(const SideSum* sums)
 {
-    const __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums));
-    const __m256i current = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 1));
-    return _mm256_add_epi16(_mm256_and_si256(previous, current), _mm256_srai_epi16(_mm256_xor_si256(previous, current), 1));
+    const __m256i flip = _mm256_set1_epi16(0x7FFF);
+    const __m256i previous = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums)), flip);
+    const __m256i current = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 1)), flip);
+    return _mm256_xor_si256(_mm256_avg_epu16(previous, current), flip);
 }
 
 // Sixteen frames a pass, each the left sample then the right one as

@@ -72,7 +72,7 @@ void mixStretch(ChannelState& channel, const Module& module, const SumWriter& wr
     std::size_t done = 0;
     while (done < frames) {
         const std::uint32_t limit = std::min(channel.endLimit, RunLimit);
-        const std::size_t run = std::min(frames - done, framesBeforeEnd(channel.position, channel.step, limit));
+        const auto run = static_cast<std::size_t>(framesBeforeEnd(channel.position, channel.step, limit, frames - done));
         if (run != 0) {
             mixRun(channel, module, writer, sums + done, run, volumeStep);
             done += run;

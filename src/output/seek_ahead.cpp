@@ -51,8 +51,7 @@ bool advanceChannel(ChannelState& channel, const Module& module, std::uint64_t f
             return true;
         }
         // Steps that stay below the end limit.
-        const std::uint64_t clear =
-            std::min<std::uint64_t>(frames, framesBeforeEnd(channel.position, channel.step, channel.endLimit));
+        const std::uint64_t clear = framesBeforeEnd(channel.position, channel.step, channel.endLimit, frames);
         channel.position += static_cast<std::uint32_t>(clear * channel.step);
         frames -= clear;
         if (frames != 0) {
