@@ -93,19 +93,19 @@ __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::u
 
 // Sixteen frames a pass for steps up to NarrowStep: one 16-byte window
 // serves them all. Each 16-bit lane picks its frame's byte into its high
-// byte with a control whose high byte is the frame's byte offset (the low
-// byte's bit 7 set, so the low byte is 0); one multiply-add of unsigned by
-// signed bytes, with the volume in the high byte, gives the sixteen products.
-// The sixteen products of the frames from `position` on, each frame's
-// advance from the first in `frameSteps`, its volume in `volumes`.
-__attribute__((target("avx2"))) inline __m256i narrowProducts(const std::uint8_t* sample, std::uint32_t position,
+// byte with a control whose high byte is the frame's byte offset; one
+// multiply-add of unsigned by signed bytes, with the volume in the high byte
+// and 0 in the low one (which cancels whatever byte the low control byte
+// picks), gives the sixteen products.
+// The sixteen products of the frames whose bytes lie in the 16 bytes from
+// `window`, the first frame's position fraction in every lane of
+// `fraction`, each frame's advance from the first in `frameSteps`, its
+// volume in `volumes`.
+__attribute__((target("avx2"))) inline __m256i narrowProducts(const std::uint8_t* window, __m256i fraction,
                                                                __m256i frameSteps, __m256i volumes)
 {
-    const __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & 0xFFF));
-    const __m256i control =
-        _mm256_or_si256(_mm256_srli_epi16(_mm256_add_epi16(fraction, frameSteps), 4), _mm256_set1_epi16(0x0080));
-    const __m256i bytes =
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sample + (position >> 12))));
+    const __m256i control = _mm256_srli_epi16(_mm256_add_epi16(fraction, frameSteps), 4);
+    const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)));
     return _mm256_maddubs_epi16(volumes, _mm256_shuffle_epi8(bytes, control));
 }
 
@@ -137,12 +137,18 @@ __attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::
         8);
     const __m256i volumeAdvance =
         _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(NarrowLanes) * 256));
+    // The fraction moves on in the vector lanes: 16 · step may wrap 16 bits,
+    // but 4096 divides 2^16, so the fraction comes out exact.
+    const __m256i fractionAdvance = _mm256_set1_epi16(static_cast<std::int16_t>(step * NarrowLanes));
+    const __m256i fractionMask = _mm256_set1_epi16(0xFFF);
+    __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & 0xFFF));
     const std::size_t groups = frames / NarrowLanes;
     // Two passes a round: the loop's own count and pointer steps weigh on a pass this short.
 #pragma GCC unroll 2
     for (std::size_t g = 0; g < groups; ++g) {
-        putSixteen<Write>(sums, narrowProducts(sample, position, frameSteps, volumes));
+        putSixteen<Write>(sums, narrowProducts(sample + (position >> 12), fraction, frameSteps, volumes));
         position += step * static_cast<std::uint32_t>(NarrowLanes);
+        fraction = _mm256_and_si256(_mm256_add_epi16(fraction, fractionAdvance), fractionMask);
         if constexpr (Ramp) {
             volumes = _mm256_add_epi16(volumes, volumeAdvance);
         }
@@ -150,7 +156,8 @@ __attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::
     }
     if (const std::size_t last = frames % NarrowLanes; last != 0) {
         const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LaneMasks + NarrowLanes - last));
-        putSixteen<Write>(sums, _mm256_and_si256(narrowProducts(sample, position, frameSteps, volumes), mask));
+        putSixteen<Write>(sums,
+                          _mm256_and_si256(narrowProducts(sample + (position >> 12), fraction, frameSteps, volumes), mask));
     }
 }
 
