@@ -23,6 +23,11 @@ constexpr std::uint32_t WindowStep = 8192;
 constexpr std::uint32_t NarrowStep = 4096;
 constexpr std::size_t NarrowLanes = 16;
 
+// Up to this step the bytes of thirty-two frames lie within 16 bytes of the
+// first, and their offsets still fit 16 bits: 31 · step + 4095 < 16 · 4096.
+// Most notes play at such steps: one load then serves two passes.
+constexpr std::uint32_t DoubleNarrowStep = 1920;
+
 // Each lane's signed byte moved to bits 8 … 15 of the lane, zeros elsewhere,
 // so that an arithmetic shift of the low 16 bits gives the signed sample.
 constexpr std::int32_t ByteOneOnly = static_cast<std::int32_t>(0x80800080);
@@ -97,15 +102,20 @@ __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::u
 // multiply-add of unsigned by signed bytes, with the volume in the high byte
 // and 0 in the low one (which cancels whatever byte the low control byte
 // picks), gives the sixteen products.
-// The sixteen products of the frames whose bytes lie in the 16 bytes from
-// `window`, the first frame's position fraction in every lane of
-// `fraction`, each frame's advance from the first in `frameSteps`, its
-// volume in `volumes`.
-__attribute__((target("avx2"))) inline __m256i narrowProducts(const std::uint8_t* window, __m256i fraction,
-                                                               __m256i frameSteps, __m256i volumes)
+// The window's 16 bytes in both halves.
+__attribute__((target("avx2"))) inline __m256i windowAt(const std::uint8_t* window)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)));
+}
+
+// The sixteen products of the frames whose bytes lie in `bytes`, the
+// window's first frame's position fraction in every lane of `fraction`,
+// each frame's advance from that frame in `frameSteps`, its volume in
+// `volumes`.
+__attribute__((target("avx2"))) inline __m256i narrowProducts(__m256i bytes, __m256i fraction, __m256i frameSteps,
+                                                               __m256i volumes)
 {
     const __m256i control = _mm256_srli_epi16(_mm256_add_epi16(fraction, frameSteps), 4);
-    const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)));
     return _mm256_maddubs_epi16(volumes, _mm256_shuffle_epi8(bytes, control));
 }
 
@@ -119,45 +129,71 @@ __attribute__((target("avx2"))) inline void putSixteen(SideSum* sums, __m256i pr
 // Sixteen ones then sixteen zeros: from index 16 - n, the mask of n lanes.
 alignas(32) constexpr std::int16_t LaneMasks[2 * NarrowLanes]{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-// The whole run, sixteen frames a pass; a last, shorter pass keeps the
-// products of its frames only and adds 0 past them (writes 0 there for a
-// side's first channel, whose later frames are written after it), which
-// MixSlack covers.
-template <bool Ramp, bool Write>
+// The whole run, `Blocks` · sixteen frames to a window while they last,
+// then sixteen; a last, shorter pass keeps the products of its frames only
+// and adds 0 past them (writes 0 there for a side's first channel, whose
+// later frames are written after it), which MixSlack covers.
+template <bool Ramp, bool Write, std::size_t Blocks>
 __attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
                                                std::int32_t volume, std::int32_t volumeStep, SideSum* sums,
                                                std::size_t frames)
 {
+    constexpr std::size_t WindowFrames = Blocks * NarrowLanes;
     const __m256i frameNumbers = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    // k · step ≤ 15 · 4096 fits 16 unsigned bits; the lanes wrap as signed ones but keep the bits.
-    const __m256i frameSteps = _mm256_mullo_epi16(frameNumbers, _mm256_set1_epi16(static_cast<std::int16_t>(step)));
-    __m256i volumes = _mm256_slli_epi16(
-        _mm256_add_epi16(_mm256_set1_epi16(static_cast<std::int16_t>(volume)),
-                         _mm256_mullo_epi16(frameNumbers, _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep)))),
-        8);
-    const __m256i volumeAdvance =
-        _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(NarrowLanes) * 256));
-    // The fraction moves on in the vector lanes: 16 · step may wrap 16 bits,
-    // but 4096 divides 2^16, so the fraction comes out exact.
-    const __m256i fractionAdvance = _mm256_set1_epi16(static_cast<std::int16_t>(step * NarrowLanes));
+    const __m256i stepLanes = _mm256_set1_epi16(static_cast<std::int16_t>(step));
+    const __m256i volumeStepLanes = _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep));
+    // Frame k of block b lies k + 16 · b frames after the window's first;
+    // (k + 16 · b) · step stays within 16 unsigned bits, and the lanes wrap
+    // as signed ones but keep the bits. The volumes sit in the high bytes.
+    __m256i frameSteps[Blocks];
+    __m256i volumes[Blocks];
+    for (std::size_t b = 0; b < Blocks; ++b) {
+        const __m256i frameOffsets =
+            _mm256_add_epi16(frameNumbers, _mm256_set1_epi16(static_cast<std::int16_t>(b * NarrowLanes)));
+        frameSteps[b] = _mm256_mullo_epi16(frameOffsets, stepLanes);
+        volumes[b] = _mm256_slli_epi16(
+            _mm256_add_epi16(_mm256_set1_epi16(static_cast<std::int16_t>(volume)),
+                             _mm256_mullo_epi16(frameOffsets, volumeStepLanes)),
+            8);
+    }
+    // The fraction moves on in the vector lanes: the advance may wrap 16
+    // bits, but 4096 divides 2^16, so the fraction comes out exact.
     const __m256i fractionMask = _mm256_set1_epi16(0xFFF);
+    const __m256i windowAdvance = _mm256_set1_epi16(static_cast<std::int16_t>(step * WindowFrames));
+    const __m256i blockAdvance = _mm256_set1_epi16(static_cast<std::int16_t>(step * NarrowLanes));
+    const __m256i windowVolumeAdvance =
+        _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(WindowFrames) * 256));
+    const __m256i blockVolumeAdvance =
+        _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(NarrowLanes) * 256));
     __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & 0xFFF));
-    const std::size_t groups = frames / NarrowLanes;
-    // Two passes a round: the loop's own count and pointer steps weigh on a pass this short.
+    const std::size_t windows = frames / WindowFrames;
 #pragma GCC unroll 2
-    for (std::size_t g = 0; g < groups; ++g) {
-        putSixteen<Write>(sums, narrowProducts(sample + (position >> 12), fraction, frameSteps, volumes));
-        position += step * static_cast<std::uint32_t>(NarrowLanes);
-        fraction = _mm256_and_si256(_mm256_add_epi16(fraction, fractionAdvance), fractionMask);
-        if constexpr (Ramp) {
-            volumes = _mm256_add_epi16(volumes, volumeAdvance);
+    for (std::size_t w = 0; w < windows; ++w) {
+        const __m256i bytes = windowAt(sample + (position >> 12));
+        for (std::size_t b = 0; b < Blocks; ++b) {
+            putSixteen<Write>(sums + b * NarrowLanes, narrowProducts(bytes, fraction, frameSteps[b], volumes[b]));
+            if constexpr (Ramp) {
+                volumes[b] = _mm256_add_epi16(volumes[b], windowVolumeAdvance);
+            }
         }
+        position += step * static_cast<std::uint32_t>(WindowFrames);
+        fraction = _mm256_and_si256(_mm256_add_epi16(fraction, windowAdvance), fractionMask);
+        sums += WindowFrames;
+    }
+    std::size_t left = frames % WindowFrames;
+    for (; left >= NarrowLanes; left -= NarrowLanes) { // at most Blocks - 1 passes of sixteen
+        putSixteen<Write>(sums, narrowProducts(windowAt(sample + (position >> 12)), fraction, frameSteps[0], volumes[0]));
+        if constexpr (Ramp) {
+            volumes[0] = _mm256_add_epi16(volumes[0], blockVolumeAdvance);
+        }
+        position += step * static_cast<std::uint32_t>(NarrowLanes);
+        fraction = _mm256_and_si256(_mm256_add_epi16(fraction, blockAdvance), fractionMask);
         sums += NarrowLanes;
     }
-    if (const std::size_t last = frames % NarrowLanes; last != 0) {
-        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LaneMasks + NarrowLanes - last));
-        putSixteen<Write>(sums,
-                          _mm256_and_si256(narrowProducts(sample + (position >> 12), fraction, frameSteps, volumes), mask));
+    if (left != 0) {
+        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LaneMasks + NarrowLanes - left));
+        const __m256i products = narrowProducts(windowAt(sample + (position >> 12)), fraction, frameSteps[0], volumes[0]);
+        putSixteen<Write>(sums, _mm256_and_si256(products, mask));
     }
 }
 
@@ -166,8 +202,12 @@ __attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::ui
                                              std::int32_t volume, std::int32_t volumeStep, SideSum* sums,
                                              std::size_t frames)
 {
+    if (step <= DoubleNarrowStep) {
+        mixNarrow<Ramp, Write, 2>(sample, position, step, volume, volumeStep, sums, frames);
+        return;
+    }
     if (step <= NarrowStep) {
-        mixNarrow<Ramp, Write>(sample, position, step, volume, volumeStep, sums, frames);
+        mixNarrow<Ramp, Write, 1>(sample, position, step, volume, volumeStep, sums, frames);
         return;
     }
     const std::size_t groups = frames / Lanes;
