@@ -93,16 +93,16 @@ void differencesSteady(const std::uint8_t* sample, std::uint32_t position, std::
 void addUp(SideSum* sums)
 {
     static_assert(FramesPerBuffer % 4 == 0);
-    SideSum total = 0;
+    std::int32_t total = 0;
     for (std::size_t i = 1; i <= FramesPerBuffer; i += 4) {
-        addTo(total, sums[i]);
-        sums[i] = total;
-        addTo(total, sums[i + 1]);
-        sums[i + 1] = total;
-        addTo(total, sums[i + 2]);
-        sums[i + 2] = total;
-        addTo(total, sums[i + 3]);
-        sums[i + 3] = total;
+        total += sums[i];
+        sums[i] = static_cast<SideSum>(total);
+        total += sums[i + 1];
+        sums[i + 1] = static_cast<SideSum>(total);
+        total += sums[i + 2];
+        sums[i + 2] = static_cast<SideSum>(total);
+        total += sums[i + 3];
+        sums[i + 3] = static_cast<SideSum>(total);
     }
 }
 
