@@ -65,6 +65,7 @@ void differencesByByte(const std::uint8_t* sample, std::uint32_t position, std::
         const std::uint32_t distance = ByteStep - (position & (ByteStep - 1));
         std::uint64_t scaledFrame = std::uint64_t{distance + step - 1} * reciprocal;
         const std::uint64_t perByte = std::uint64_t{ByteStep} * reciprocal;
+#pragma GCC unroll 2
         for (std::uint32_t byte = firstByte + 1; byte <= lastByte; ++byte) {
             const std::int32_t product = volume * signedByte(sample[byte]);
             addTo(sums[scaledFrame >> ReciprocalShift], product - previous);
@@ -90,6 +91,8 @@ void differencesSteady(const std::uint8_t* sample, std::uint32_t position, std::
 
 // Turns one side's differences into each frame's total, in place. Four
 // frames a pass: a pass of one frame would wait on the loop's own branch.
+// The running total is 32 bits wide, which chains faster than 16, and
+// cannot overflow: it adds up at most FramesPerBuffer 16-bit differences.
 void addUp(SideSum* sums)
 {
     static_assert(FramesPerBuffer % 4 == 0);
