@@ -26,7 +26,8 @@ constexpr std::size_t NarrowLanes = 16;
 // Up to this step the bytes of thirty-two frames lie within 16 bytes of the
 // first, and their offsets still fit 16 bits: 31 · step + 4095 < 16 · 4096.
 // Most notes play at such steps: one load then serves two passes.
-constexpr std::uint32_t DoubleNarrowStep = 1920;
+constexpr std::uint32_t DoubleNarrowStep = (16 * 4096 - 4096) / 31;
+static_assert(31 * DoubleNarrowStep + 4095 < 16 * 4096 && 31 * (DoubleNarrowStep + 1) + 4095 >= 16 * 4096);
 
 // Each lane's signed byte moved to bits 8 … 15 of the lane, zeros elsewhere,
 // so that an arithmetic shift of the low 16 bits gives the signed sample.
