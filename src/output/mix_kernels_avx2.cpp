@@ -103,6 +103,7 @@ __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::u
 // multiply-add of unsigned by signed bytes, with the volume in the high byte
 // and 0 in the low one (which cancels whatever byte the low control byte
 // picks), gives the sixteen products.
+
 // The window's 16 bytes in both halves.
 __attribute__((target("avx2"))) inline __m256i windowAt(const std::uint8_t* window)
 {

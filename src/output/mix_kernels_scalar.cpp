@@ -1,8 +1,8 @@
 // The portable kernels keep each side's sums as differences: slot i holds how
 // much frame i's sum exceeds the previous frame's (0 before the buffer's
-// first frame). A channel then touches the
-// sums only where its product changes, which at a steady volume is once per
-// sample byte it reads: most notes read a byte for several frames.
+// first frame). A channel then touches the sums only where its product
+// changes, which at a steady volume is once per sample byte it reads: most
+// notes read a byte for several frames.
 #include "output/mix_kernels_scalar.h"
 
 #include <bit>
@@ -46,7 +46,8 @@ void differencesByFrame(const std::uint8_t* sample, std::uint32_t position, std:
 // as (distance + step - 1) · reciprocal >> ReciprocalShift, with the
 // reciprocal 2^ReciprocalShift / step rounded up: exact while numerator ·
 // step stays within 2^ReciprocalShift, which a run of a buffer's frames at
-// less than a byte a frame keeps to.
+// less than a byte a frame keeps to (and numerator · reciprocal then fits
+// 64 bits).
 constexpr unsigned ReciprocalShift = 40;
 static_assert((std::uint64_t{FramesPerBuffer} + 2) * ByteStep * ByteStep < (std::uint64_t{1} << ReciprocalShift),
               "the frame of every byte a run reads comes out exact");
