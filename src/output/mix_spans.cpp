@@ -20,14 +20,6 @@ bool readsSample(const ChannelState& channel, const Module& module)
     return module.hasSampleData(channel.sampleNumber) && channel.sampleStart < ModuleImageSize;
 }
 
-// Whether the channel plays the next `frames` frames at its mix volume,
-// above 0, reading its sample clear of the end: one run, as most do.
-bool playsOneRun(const ChannelState& channel, const Module& module, std::size_t frames)
-{
-    return channel.mixCurrent != 0 && readsSample(channel, module) &&
-           framesBeforeEnd(channel.position, channel.step, std::min(channel.endLimit, RunLimit), frames) == frames;
-}
-
 // How a channel's frames reach the sums, and the frames it leaves silent.
 struct SumWriter {
     const VolumeKernels& kernels;
@@ -111,10 +103,6 @@ void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernel
                     SideSum* sums, std::size_t frames, std::size_t rampFrames)
 {
     const SumWriter writer{mode == SumMode::Write ? kernels.writing : kernels.adding, mode};
-    if ((rampFrames == 0 || channel.mixCurrent == channel.mixTarget) && playsOneRun(channel, module, frames)) {
-        mixRun(channel, module, writer, sums, frames, 0);
-        return;
-    }
     std::size_t frame = 0;
     while (frame < frames) {
         if (frame < rampFrames && channel.mixCurrent != channel.mixTarget) {
