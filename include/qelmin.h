@@ -38,7 +38,7 @@ extern "C" {
 /* The version of this header; qelmin_version() gives that of the library
  * linked, as "MAJOR.MINOR.PATCH". A minor version only adds. */
 #define QELMIN_VERSION_MAJOR 0
-#define QELMIN_VERSION_MINOR 2
+#define QELMIN_VERSION_MINOR 3
 #define QELMIN_VERSION_PATCH 0
 
 #define QELMIN_FRAMES_PER_SECOND 44100
@@ -116,6 +116,26 @@ uint64_t qelmin_position(const qelmin_player *player);
  * from the next frame handed out. Returns 0, or QELMIN_BAD_ARGUMENT (null
  * player or percent above 100; nothing changes then). */
 int qelmin_set_separation(qelmin_player *player, uint32_t percent);
+
+/* Channel mute and volume, since 0.3. */
+
+/* Leaves the channels whose bits are set in `mask` (bit c for channel c,
+ * 0 ... channel count - 1) out of the mix; 0 (the default after load) mutes
+ * none. A muted channel plays on unheard: its sample position, volume ramps
+ * and a sample's end move exactly as if it sounded, so unmuting in the
+ * middle of a note resumes the note where it now is. Takes effect from the
+ * next frame handed out: those frames equal a render that had the same mask
+ * from load. Returns 0, or QELMIN_BAD_ARGUMENT (null player, or a bit at or
+ * above the channel count; nothing changes then). */
+int qelmin_set_mute_mask(qelmin_player *player, uint32_t mask);
+uint32_t qelmin_mute_mask(const qelmin_player *player);
+
+/* Volume: `percent` (0 ... 100; 100, as mixed, is the default after load)
+ * of each finished sample, after the separation: sample * percent / 100
+ * rounded to the nearest integer, halves upwards; 100 leaves every sample as
+ * it is. Takes effect from the next frame handed out. Returns 0, or
+ * QELMIN_BAD_ARGUMENT (null player or percent above 100; nothing changes). */
+int qelmin_set_volume(qelmin_player *player, uint32_t percent);
 
 /* Song information, since 0.2, as read from the loaded module. Texts are
  * zero-terminated UTF-8: the file's bytes read as Latin-1, control bytes as

@@ -233,6 +233,14 @@ std::string playChecked(std::span<const std::uint8_t> input)
     std::array<std::uint8_t, BufferBytes> fast;
     std::array<std::uint8_t, BufferBytes> expected;
     for (unsigned b = 0; b < PlayedBuffers; ++b) {
+        if (b == MuteFromBuffer) {
+            // Channels muted half-way, in the middle of their notes and ramps.
+            const auto muted = static_cast<ChannelMask>((skips >> 48) & ((1u << players.front()->module.song.channelCount) - 1));
+            for (const auto& each : players) {
+                each->muted = muted;
+            }
+            reference->muted = muted;
+        }
         if ((skips >> b & 1) != 0) {
             for (const auto& each : players) {
                 (void)skipToNextOrder(each->replay, each->module);

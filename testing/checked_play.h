@@ -19,6 +19,10 @@ inline constexpr unsigned PlayedBuffers = 64;
 // presses it before buffer b. They stay part of the file as well.
 inline constexpr std::size_t SkipMaskBytes = 8;
 
+// From this buffer on, the channels whose bits are set in bits 48 … 59 of the
+// same value are muted.
+inline constexpr unsigned MuteFromBuffer = PlayedBuffers / 2;
+
 // Checks what must hold after every buffer, whatever the module: volumes
 // and mix volumes in range, each side's sum within 16 bits, the next sample
 // read inside the channel's sample, the song position on a row inside the
@@ -27,7 +31,7 @@ inline constexpr std::size_t SkipMaskBytes = 8;
 [[nodiscard]] std::string checkInvariants(const Player& player, unsigned buffersRendered);
 
 // Loads `input` as a module file (cut at the image's capacity), plays it for
-// PlayedBuffers buffers with the skips it asks for, and after every buffer
+// PlayedBuffers buffers with the skips and mutes it asks for, and after every buffer
 // checks the invariants and that the renderer gave the bytes and the state
 // of a frame-by-frame reference render, whose every side sum fits 16 bits.
 // Then it seeks from load to a frame of those buffers that the last bytes

@@ -26,12 +26,13 @@ bool fits16Bits(std::int32_t sum)
 }
 
 // Channels 0 and 3 of every four play on the left, 1 and 2 on the right.
-std::int32_t mixSide(ReplayState& replay, const Module& module, bool left)
+std::int32_t mixSide(ReferencePlay& reference, const Module& module, bool left)
 {
     std::int32_t sum = 0;
+    std::int32_t unheard = 0;
     for (unsigned c = 0; c < module.song.channelCount; ++c) {
         if ((c % 4 == 0 || c % 4 == 3) == left) {
-            mixChannel(replay.channels[c], module, sum);
+            mixChannel(reference.replay.channels[c], module, inMask(reference.muted, c) ? unheard : sum);
         }
     }
     return sum;
@@ -60,8 +61,8 @@ std::string renderReference(ReferencePlay& reference, const Module& module,
             processTick(reference.replay, module);
             ramp(reference.replay, module.song.channelCount);
         }
-        const std::int32_t left = mixSide(reference.replay, module, true);
-        const std::int32_t right = mixSide(reference.replay, module, false);
+        const std::int32_t left = mixSide(reference, module, true);
+        const std::int32_t right = mixSide(reference, module, false);
         if (broken.empty() && (!fits16Bits(left) || !fits16Bits(right))) {
             broken = "frame " + std::to_string(frame) + ": side sum " + std::to_string(fits16Bits(left) ? right : left) +
                      " leaves 16 bits";

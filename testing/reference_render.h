@@ -16,6 +16,7 @@ namespace qelmin::testing {
 struct ReferencePlay {
     ReplayState replay;
     RenderMemory render;
+    ChannelMask muted; // mixed as the others, into a sum that is not heard
 };
 
 // Renders the reference's next buffer into `destination`. Returns the first

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <numeric>
 
+#include "output/output_volume.h"
 #include "qelmin.h"
 #include "testing/api_block.h"
 #include "testing/module_builder.h"
@@ -101,6 +103,98 @@ TEST(ApiPlayer, SkipPrintsItsLineAndMovesPlayLikeTheSkipKey)
     EXPECT_STREQ(qelmin_skip(block.get()), "00000002 \r\n"); // past the last entry: back to entry 0
     EXPECT_EQ(qelmin_order_index(block.get()), 0u);
     EXPECT_EQ(qelmin_pattern(block.get()), 2u);
+}
+
+// A mask set part-way through a block takes effect with the next frame
+// handed out: from there the stream is that of a render muted from load.
+TEST(ApiPlayer, MuteMaskTakesEffectAtTheNextFrameHandedOut)
+{
+    // All three channels sound from row 16, in block 41.
+    constexpr std::size_t Blocks = 48;
+    constexpr std::size_t Cut = 43 * 2048 + 1000;
+    const std::vector<std::uint8_t> file = songFile();
+    auto plain = loadedPlayer(file);
+    const std::vector<std::int16_t> asMixed = interleavedSamples(*plain, Blocks + 1);
+    for (const std::uint32_t mask : {0b1u, 0b1000u, 0b1011u}) {
+        auto muted = loadedPlayer(file);
+        muted->muted = static_cast<ChannelMask>(mask);
+        const std::vector<std::int16_t> mutedFromLoad = interleavedSamples(*muted, Blocks);
+        ASSERT_FALSE(std::equal(mutedFromLoad.begin() + 2 * Cut, mutedFromLoad.end(), asMixed.begin() + 2 * Cut))
+            << mask;
+
+        Block block;
+        ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+        std::vector<std::int16_t> stream = apiStream(block.get(), {Cut});
+        ASSERT_EQ(qelmin_set_mute_mask(block.get(), mask), 0);
+        EXPECT_EQ(qelmin_mute_mask(block.get()), mask);
+        const std::vector<std::int16_t> rest = apiStream(block.get(), {Blocks * 2048 - Cut});
+        stream.insert(stream.end(), rest.begin(), rest.end());
+        EXPECT_TRUE(std::equal(stream.begin(), stream.begin() + 2 * Cut, asMixed.begin())) << mask;
+        EXPECT_TRUE(std::equal(stream.begin() + 2 * Cut, stream.end(), mutedFromLoad.begin() + 2 * Cut)) << mask;
+
+        // Unmuted at a block's end: as mixed again from the very next frame.
+        ASSERT_EQ(qelmin_set_mute_mask(block.get(), 0), 0);
+        const std::vector<std::int16_t> unmuted = apiStream(block.get(), {2048});
+        EXPECT_TRUE(std::equal(unmuted.begin(), unmuted.end(), asMixed.end() - 2 * 2048)) << mask;
+    }
+    Block block;
+    ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+    EXPECT_EQ(qelmin_set_mute_mask(block.get(), 1u << 4), QELMIN_BAD_ARGUMENT); // a 4-channel module
+    EXPECT_EQ(qelmin_set_mute_mask(nullptr, 0), QELMIN_BAD_ARGUMENT);
+    EXPECT_EQ(qelmin_mute_mask(block.get()), 0u);
+}
+
+// Muting right after a seek, and after a skip in the middle of a block.
+TEST(ApiPlayer, MuteMaskAfterASeekAndASkipStaysExact)
+{
+    const std::vector<std::uint8_t> file = songFile();
+    constexpr std::size_t SeekFrame = 90000;
+    auto muted = loadedPlayer(file);
+    muted->muted = 0b1011;
+    const std::vector<std::int16_t> mutedFromLoad = interleavedSamples(*muted, 50);
+
+    Block block;
+    ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+    qelmin_seek(block.get(), SeekFrame);
+    ASSERT_EQ(qelmin_set_mute_mask(block.get(), 0b1011), 0);
+    const std::vector<std::int16_t> afterSeek = apiStream(block.get(), {4096});
+    EXPECT_TRUE(std::equal(afterSeek.begin(), afterSeek.end(), mutedFromLoad.begin() + 2 * SeekFrame));
+
+    // A skip, then a new mask before the skipped frames are handed out: the
+    // skip stands, and the frames are those of the same skip muted from load.
+    auto reference = loadedPlayer(file);
+    reference->muted = 0b0001;
+    (void)interleavedSamples(*reference, 3);
+    (void)skipLine(*reference);
+    const std::vector<std::int16_t> skipped = interleavedSamples(*reference, 2);
+
+    ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+    (void)apiStream(block.get(), {3 * 2048 - 100});
+    (void)qelmin_skip(block.get());
+    ASSERT_EQ(qelmin_set_mute_mask(block.get(), 0b0001), 0);
+    (void)apiStream(block.get(), {100});
+    EXPECT_EQ(apiStream(block.get(), {2 * 2048}), skipped);
+}
+
+TEST(ApiPlayer, VolumeScalesTheSeparatedSamples)
+{
+    const std::vector<std::uint8_t> file = songFile();
+    Block plain;
+    ASSERT_EQ(qelmin_load(plain.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+    ASSERT_EQ(qelmin_set_separation(plain.get(), 40), 0);
+    const std::vector<std::int16_t> separated = apiStream(plain.get(), {3 * 2048});
+
+    Block block;
+    ASSERT_EQ(qelmin_load(block.get(), file.data(), file.size()), QELMIN_PLAYABLE);
+    ASSERT_EQ(qelmin_set_separation(block.get(), 40), 0);
+    ASSERT_EQ(qelmin_set_volume(block.get(), 30), 0);
+    const std::vector<std::int16_t> quieter = apiStream(block.get(), {3 * 2048});
+    ASSERT_EQ(quieter.size(), separated.size());
+    for (std::size_t i = 0; i < quieter.size(); ++i) {
+        ASSERT_EQ(quieter[i], scaledSample(separated[i], 30)) << i;
+    }
+    EXPECT_EQ(qelmin_set_volume(block.get(), 101), QELMIN_BAD_ARGUMENT);
+    EXPECT_EQ(qelmin_set_volume(nullptr, 50), QELMIN_BAD_ARGUMENT);
 }
 
 TEST(ApiPlayer, PositionFollowsTheRowTicks)

@@ -62,16 +62,19 @@ std::vector<NamedModule> everyKnownModule()
 }
 
 // Where the path first parts from the reference, described, or an empty text.
-std::string firstDifference(const std::vector<std::uint8_t>& file, MixPath path)
+std::string firstDifference(const std::vector<std::uint8_t>& file, MixPath path, ChannelMask muted = 0,
+                            unsigned buffers = PlayedBuffers)
 {
     const auto player = loadedPlayer(file);
     if (player->module.song.songLength == 0) {
         return {}; // an empty song plays nothing
     }
-    ReferencePlay reference{player->replay, player->render};
+    muted = static_cast<ChannelMask>(muted & ((1u << player->module.song.channelCount) - 1));
+    player->muted = muted;
+    ReferencePlay reference{player->replay, player->render, muted};
     std::array<std::uint8_t, BufferBytes> fast;
     std::array<std::uint8_t, BufferBytes> expected;
-    for (unsigned buffer = 0; buffer < PlayedBuffers; ++buffer) {
+    for (unsigned buffer = 0; buffer < buffers; ++buffer) {
         renderBuffer(*player, fast, path);
         (void)renderReference(reference, player->module, expected);
         if (fast != expected) {
@@ -97,6 +100,24 @@ TEST(RenderPaths, GiveTheReferenceBytesOnEveryKnownModule)
     for (const NamedModule& module : modules) {
         for (const MixPath path : availableMixPaths()) {
             EXPECT_EQ(firstDifference(module.bytes, path), "") << module.name << " through " << mixPathName(path);
+        }
+    }
+}
+
+// A muted channel plays on unheard: the other channels' bytes, and every
+// channel's state, are the reference's with the channel's products left out.
+// The masks take away each side's first channel (which writes the sums on
+// the vector path), a whole side, every channel, or every other one.
+TEST(RenderPaths, LeaveMutedChannelsOutOfTheSumsOnly)
+{
+    const ChannelMask masks[] = {0b1, 0b10, 0b110, 0b1001'1001'1001, 0xFFFF, 0b0101'0101'0101};
+    const std::vector<NamedModule> modules = everyKnownModule();
+    for (const NamedModule& module : modules) {
+        for (const MixPath path : availableMixPaths()) {
+            for (const ChannelMask muted : masks) {
+                EXPECT_EQ(firstDifference(module.bytes, path, muted, PlayedBuffers / 6), "")
+                    << module.name << " through " << mixPathName(path) << ", muted " << muted;
+            }
         }
     }
 }

@@ -20,11 +20,20 @@ struct qelmin_player {
     // the rest of the last block waits here for the next call.
     std::array<std::uint8_t, qelmin::BufferBytes> block;
     std::size_t unreadBytes; // at the end of `block`
+    // The replay and the renderer's memory before the last block was rendered
+    // (when there is one), and the skips made since: a new mute mask renders
+    // the block again, so it takes effect at the next frame handed out with
+    // that frame's two-point average as a render muted from load gives it.
+    bool hasBlock;
+    qelmin::ReplayState beforeBlock;
+    qelmin::RenderMemory renderBeforeBlock;
+    unsigned skipsAfterBlock;
     bool playable;
     qelmin::ReplayState loadedReplay; // as the load left it, for seeks back
     bool skipped;                     // since the load or seek: play has left the song's own course
     std::uint64_t position;           // of the next frame handed out
     unsigned separation;
+    unsigned volume;
     qelmin::SongInfo info;
     bool passMeasured;
     qelmin::SongPasses pass;

@@ -13,6 +13,8 @@
 #include "module/song_info.h"
 #include "output/seek_ahead.h"
 #include "output/song_pass.h"
+#include "output/output_volume.h"
+#include "output/sample_bytes.h"
 #include "output/stereo_separation.h"
 #include "replay/replay.h"
 
@@ -48,9 +50,14 @@ bool isAligned(const void* memory)
     return reinterpret_cast<std::uintptr_t>(memory) % alignof(qelmin_player) == 0;
 }
 
-std::int16_t sampleAt(const std::uint8_t* littleEndian)
+// Renders the next block, keeping the state it started from.
+void renderBlock(qelmin_player& player)
 {
-    return static_cast<std::int16_t>(littleEndian[0] | littleEndian[1] << 8);
+    player.beforeBlock = player.player.replay;
+    player.renderBeforeBlock = player.player.render;
+    player.skipsAfterBlock = 0;
+    player.hasBlock = true;
+    qelmin::renderBuffer(player.player, player.block);
 }
 
 } // namespace
@@ -87,6 +94,7 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
     player->playable = report.playable;
     player->loadedReplay = player->player.replay;
     player->separation = qelmin::FullSeparation;
+    player->volume = qelmin::FullVolume;
     player->info = qelmin::readSongInfo(player->player.module);
     qelmin::startHeardReplay(player->heard, player->loadedReplay, 0);
     return player->playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG;
@@ -105,15 +113,16 @@ void qelmin_render(qelmin_player* player, int16_t* frames, size_t frame_count)
     std::size_t samplesLeft = frame_count * QELMIN_CHANNELS;
     while (samplesLeft != 0) {
         if (player->unreadBytes == 0) {
-            qelmin::renderBuffer(player->player, player->block);
+            renderBlock(*player);
             player->unreadBytes = BufferBytes;
         }
         std::uint8_t* next = player->block.data() + (BufferBytes - player->unreadBytes);
         std::size_t count = player->unreadBytes / 2;
         count = count < samplesLeft ? count : samplesLeft;
         qelmin::applySeparation({next, 2 * count}, player->separation);
+        qelmin::applyVolume({next, 2 * count}, player->volume);
         for (std::size_t i = 0; i < count; ++i) {
-            *frames++ = sampleAt(next + 2 * i);
+            *frames++ = qelmin::loadSample(next + 2 * i);
         }
         player->unreadBytes -= 2 * count;
         samplesLeft -= count;
@@ -128,6 +137,7 @@ const char* qelmin_skip(qelmin_player* player)
     }
     player->text = qelmin::skipText(qelmin::skipToNextOrder(player->player.replay, player->player.module));
     player->skipped = true;
+    ++player->skipsAfterBlock;
     qelmin::skipAtFrame(player->heard, player->player.module, replayFrame(*player));
     return player->text.c_str();
 }
@@ -155,9 +165,17 @@ void qelmin_seek(qelmin_player* player, uint64_t frame)
         player->skipped = false;
         from = 0;
     }
-    qelmin::seekAhead(player->player, frame - from);
-    player->unreadBytes = 0;
     player->position = frame;
+    player->unreadBytes = 0;
+    player->hasBlock = false;
+    if (frame == 0) {
+        return;
+    }
+    // The block starts one frame early, so that a new mute mask can render
+    // the frame before the next one again.
+    qelmin::seekAhead(player->player, frame - 1 - from);
+    renderBlock(*player);
+    player->unreadBytes = BufferBytes - qelmin::BytesPerFrame;
 }
 
 uint64_t qelmin_position(const qelmin_player* player)
@@ -171,6 +189,45 @@ int qelmin_set_separation(qelmin_player* player, uint32_t percent)
         return QELMIN_BAD_ARGUMENT;
     }
     player->separation = percent;
+    return 0;
+}
+
+int qelmin_set_mute_mask(qelmin_player* player, uint32_t mask)
+{
+    if (player == nullptr || (mask >> player->player.module.song.channelCount) != 0) {
+        return QELMIN_BAD_ARGUMENT;
+    }
+    if (mask == player->player.muted) {
+        return 0;
+    }
+    player->player.muted = static_cast<qelmin::ChannelMask>(mask);
+    if (player->hasBlock) {
+        // The last block, which holds the frames waiting and the one before
+        // them, was mixed with the old mask. A mask changes no state, so
+        // rendering it again, and making the skips since then again, leaves
+        // the replay as it was.
+        const unsigned skips = player->skipsAfterBlock;
+        player->player.replay = player->beforeBlock;
+        player->player.render = player->renderBeforeBlock;
+        renderBlock(*player);
+        for (player->skipsAfterBlock = 0; player->skipsAfterBlock < skips; ++player->skipsAfterBlock) {
+            (void)qelmin::skipToNextOrder(player->player.replay, player->player.module);
+        }
+    }
+    return 0;
+}
+
+uint32_t qelmin_mute_mask(const qelmin_player* player)
+{
+    return player != nullptr ? player->player.muted : 0;
+}
+
+int qelmin_set_volume(qelmin_player* player, uint32_t percent)
+{
+    if (player == nullptr || percent > qelmin::FullVolume) {
+        return QELMIN_BAD_ARGUMENT;
+    }
+    player->volume = percent;
     return 0;
 }
 

@@ -14,12 +14,26 @@ struct RenderMemory {
     std::int16_t prevRight;
 };
 
+// A set of channels, bit c for channel c (0 … MaxChannelCount − 1).
+using ChannelMask = std::uint16_t;
+static_assert(MaxChannelCount <= 16, "every channel has a bit");
+
+[[nodiscard]] constexpr bool inMask(ChannelMask mask, unsigned channel)
+{
+    return ((mask >> channel) & 1u) != 0;
+}
+
 // Everything one playing module needs. Plain and fixed-size: a value-
 // initialised Player is the state at program start, zeros throughout.
 struct Player {
     Module module;
     ReplayState replay;
     RenderMemory render;
+    // Channels left out of the mix. A muted channel's replay and mixing state
+    // move on exactly as if it sounded (its position, its ramps, a sample's
+    // end); only its products stay out of the side sums, so unmuting in the
+    // middle of a note resumes it where it now is.
+    ChannelMask muted;
 };
 
 // Parses the image already in `player.module.image`, resets the replay and

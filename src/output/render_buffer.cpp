@@ -6,6 +6,7 @@
 
 #include "output/mix_spans.h"
 #include "output/tick_schedule.h"
+#include "output/unheard_channel.h"
 #include "replay/replay.h"
 
 namespace qelmin {
@@ -34,6 +35,19 @@ std::uint32_t wrapIntoLoop(std::uint32_t position, std::uint32_t loopEnd, std::u
         position -= ((position - loopEnd) / loopLength + 1) * loopLength;
     }
     return position;
+}
+
+constexpr unsigned NoChannel = MaxChannelCount;
+
+// The lowest channel on the side that is not muted, or NoChannel.
+unsigned firstHeardOnSide(const Player& player, bool left)
+{
+    for (unsigned c = 0; c < player.module.song.channelCount; ++c) {
+        if (playsOnLeft(c) == left && !inMask(player.muted, c)) {
+            return c;
+        }
+    }
+    return NoChannel;
 }
 
 } // namespace
@@ -88,9 +102,14 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
     const Module& module = player.module;
     const MixKernels& kernels = mixKernels(path);
     const unsigned channelCount = module.song.channelCount;
+    // In Totals form each side's first channel that sounds writes the sums;
+    // a side whose channels are all muted is written as silence here.
+    const std::array<unsigned, 2> firstHeard{firstHeardOnSide(player, true), firstHeardOnSide(player, false)};
     SideSums sums;
-    if (kernels.form == SumForm::Differences) {
+    if (kernels.form == SumForm::Differences || firstHeard[0] == NoChannel) {
         sums.left.fill(0);
+    }
+    if (kernels.form == SumForm::Differences || firstHeard[1] == NoChannel) {
         sums.right.fill(0);
     }
     sums.left[0] = player.render.prevLeft;
@@ -106,10 +125,13 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
             std::min<std::uint64_t>(frames, head + framesBefore(clock.outputClock, clock.rampEnd)));
         clock.outputClock += BytesPerFrame * (frames - head);
         for (unsigned c = 0; c < channelCount; ++c) {
-            static_assert(playsOnLeft(0) && !playsOnLeft(1), "channels 0 and 1 come first on their sides");
-            const SumMode mode = kernels.form == SumForm::Differences ? SumMode::AddDifferences
-                                 : c < 2                                ? SumMode::Write
-                                                                        : SumMode::Add;
+            if (inMask(player.muted, c)) {
+                passUnheard(replay.channels[c], module, rampFrames, frames - rampFrames);
+                continue;
+            }
+            const SumMode mode = kernels.form == SumForm::Differences       ? SumMode::AddDifferences
+                                 : c == firstHeard[playsOnLeft(c) ? 0 : 1] ? SumMode::Write
+                                                                           : SumMode::Add;
             mixChannelSpan(replay.channels[c], module, kernels, mode, sideOf(sums, c) + frame, frames, rampFrames);
         }
         frame += frames;

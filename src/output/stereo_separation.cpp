@@ -1,30 +1,9 @@
 #include "output/stereo_separation.h"
 
 #include "output/render_buffer.h"
+#include "output/sample_bytes.h"
 
 namespace qelmin {
-namespace {
-
-std::int16_t loadSample(const std::uint8_t* littleEndian)
-{
-    return static_cast<std::int16_t>(littleEndian[0] | littleEndian[1] << 8);
-}
-
-void storeSample(std::uint8_t* littleEndian, std::int16_t sample)
-{
-    const auto bits = static_cast<std::uint16_t>(sample);
-    littleEndian[0] = static_cast<std::uint8_t>(bits);
-    littleEndian[1] = static_cast<std::uint8_t>(bits >> 8);
-}
-
-// Integer division rounding towards minus infinity, for any sign.
-std::int32_t floorDivide(std::int32_t value, std::int32_t divisor)
-{
-    const std::int32_t quotient = value / divisor;
-    return quotient * divisor > value ? quotient - 1 : quotient;
-}
-
-} // namespace
 
 std::int16_t separatedSample(std::int16_t own, std::int16_t other, unsigned percent)
 {
