@@ -152,7 +152,8 @@ build-package: deps-package
 	cmake --build $(PACKAGE_DIR)
 
 # The fuzzer: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
-# with a seed corpus made by the module builder. A finding fails fuzz-run and
+# with a seed corpus made by the module builder and the findings kept as
+# regressions, which both fuzzers play first. A finding fails fuzz-run and
 # is kept in $(FUZZ_DIR)/fuzz-findings/.
 deps-fuzz:
 	scripts/install-deps build fuzz
@@ -167,10 +168,12 @@ fuzz: deps-fuzz
 fuzz-run: fuzz
 	mkdir -p $(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/fuzz-findings
 	$(FUZZ_DIR)/fuzz/qelmin_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=20000 -print_final_stats=1 \
-		-artifact_prefix=$(FUZZ_DIR)/fuzz-findings/ $(FUZZ_FLAGS) $(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/fuzz-seeds
+		-artifact_prefix=$(FUZZ_DIR)/fuzz-findings/ $(FUZZ_FLAGS) $(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/fuzz-seeds \
+		tests/robustness/regressions
 	mkdir -p $(FUZZ_DIR)/api-fuzz-corpus
 	$(FUZZ_DIR)/fuzz/qelmin_api_fuzz -max_total_time=$(API_FUZZ_SECONDS) -timeout=10 -max_len=20000 -print_final_stats=1 \
-		-artifact_prefix=$(FUZZ_DIR)/fuzz-findings/api- $(FUZZ_FLAGS) $(FUZZ_DIR)/api-fuzz-corpus $(FUZZ_DIR)/fuzz-seeds
+		-artifact_prefix=$(FUZZ_DIR)/fuzz-findings/api- $(FUZZ_FLAGS) $(FUZZ_DIR)/api-fuzz-corpus $(FUZZ_DIR)/fuzz-seeds \
+		tests/robustness/regressions
 
 # The player under ThreadSanitizer, through its end-to-end tests: a few
 # seconds of play on SDL's disk audio driver, with skip key presses. Any race

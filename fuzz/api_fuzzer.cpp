@@ -13,6 +13,7 @@
 #include "qelmin.h"
 
 #include "console_text/console_text.h"
+#include "module/file_layout.h"
 #include "module/module.h"
 #include "output/render_buffer.h"
 #include "replay/replay.h"
@@ -56,15 +57,27 @@ struct ApiBlock {
 
 constexpr std::uint32_t LoudestVolume = 64; // a channel's volume and mix volume: 0 ... 64
 
+// A song length past the 128-entry order table reads entries from the bytes
+// after it, which can name patterns past the stored ones.
+bool namedPastTheTable(const qelmin_player* player, std::uint32_t pattern)
+{
+    for (std::uint32_t entry = OrderTableEntries; entry < qelmin_song_length(player); ++entry) {
+        if (qelmin_order_entry(player, entry) == pattern) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What a view reads of any module stays in its ranges: the row heard is in
-// a stored pattern (not always the one its order entry names: a pattern loop
+// a stored pattern or one an entry past the order table names (not always the one its order entry names: a pattern loop
 // after a jump goes back into the pattern it was set in), the channels'
 // volumes are volumes, and the cells of the row heard are cells.
 void checkViewFacts(const qelmin_player* player, unsigned channels)
 {
     const std::uint32_t pattern = qelmin_heard_pattern(player);
     const std::uint32_t row = qelmin_heard_row(player);
-    if (pattern >= qelmin_pattern_count(player) || row >= RowsPerPattern) {
+    if (!(pattern < qelmin_pattern_count(player) || namedPastTheTable(player, pattern)) || row >= RowsPerPattern) {
         fail("position heard");
     }
     for (unsigned c = 0; c < channels; ++c) {
@@ -81,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static auto apiBlock = std::make_unique<ApiBlock>();
     static auto core = std::make_unique<Player>();
+    static auto muted = std::make_unique<Player>();
     static_assert(sizeof(ApiBlock::bytes) >= sizeof(Player) + ConsoleText::Capacity + BufferBytes + 64);
     if (qelmin_player_size() > sizeof apiBlock->bytes) {
         fail("the player block outgrew the fuzzer's");
@@ -102,23 +116,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Choices choices({data, size});
+    // A mute mask set through the API after some chunk of one buffer: from
+    // there its frames are those of a core muted from load, skipped alike.
+    *muted = *core;
+    muted->muted = static_cast<ChannelMask>(choices.next(1u << core->module.song.channelCount));
+    const unsigned muteBuffer = choices.next(testing::PlayedBuffers);
+    bool muteSet = false;
     std::array<std::uint8_t, BufferBytes> expected{};
+    std::array<std::uint8_t, BufferBytes> expectedMuted{};
     std::array<std::int16_t, 2 * FramesPerBuffer> rendered{};
     for (unsigned buffer = 0; buffer < testing::PlayedBuffers; ++buffer) {
         if (choices.next(8) == 0) {
             const ConsoleText line = skipText(skipToNextOrder(core->replay, core->module));
+            (void)skipToNextOrder(muted->replay, muted->module);
             if (std::strcmp(qelmin_skip(player), line.c_str()) != 0) {
                 fail("skip line");
             }
         }
         renderBuffer(*core, expected);
+        renderBuffer(*muted, expectedMuted);
+        std::size_t mutedFrom = muteSet ? 0 : FramesPerBuffer;
         for (std::size_t done = 0; done < FramesPerBuffer;) {
             const std::size_t chunk = 1 + choices.next(static_cast<std::uint32_t>(FramesPerBuffer - done));
             qelmin_render(player, rendered.data() + 2 * done, chunk);
             done += chunk;
+            if (buffer == muteBuffer && !muteSet) {
+                if (qelmin_set_mute_mask(player, muted->muted) != 0) {
+                    fail("mute mask refused");
+                }
+                muteSet = true;
+                mutedFrom = done;
+            }
         }
         for (std::size_t i = 0; i < rendered.size(); ++i) {
-            if (rendered[i] != static_cast<std::int16_t>(expected[2 * i] | expected[2 * i + 1] << 8)) {
+            const std::uint8_t* frames = i / 2 < mutedFrom ? expected.data() : expectedMuted.data();
+            if (rendered[i] != static_cast<std::int16_t>(frames[2 * i] | frames[2 * i + 1] << 8)) {
                 fail("frames");
             }
         }

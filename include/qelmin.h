@@ -165,7 +165,12 @@ uint32_t qelmin_song_length(const qelmin_player *player);
 /* The pattern that order entry `index` (0 ... song length - 1) plays;
  * 0 outside. */
 uint32_t qelmin_order_entry(const qelmin_player *player, uint32_t index);
-/* Patterns stored in the file: 1 + the highest entry of the order table. */
+/* Patterns stored in the file: 1 + the highest entry of the order table.
+ * A song length past the table's 128 entries reads the entries after it
+ * from the bytes that follow (the stored patterns' first bytes), which can
+ * name patterns at or past this count: play reads those patterns' cells
+ * from the bytes where they would lie, and so do qelmin_cell_* and
+ * qelmin_heard_pattern(). */
 uint32_t qelmin_pattern_count(const qelmin_player *player);
 
 /* One pass of the song from load: the frames until play first moves back
@@ -191,7 +196,9 @@ const char *qelmin_format_tag(const qelmin_player *player);
  * (unlike the replay's own position above, which stands up to a block
  * ahead). Before the first row, the row that comes first. The pattern is the
  * one the row was read from: a pattern loop after a position jump can go
- * back into a pattern other than the one the order entry names. */
+ * back into a pattern other than the one the order entry names, and an
+ * order entry past the 128-entry table can name one at or past
+ * qelmin_pattern_count() (see there). */
 uint32_t qelmin_heard_order_index(const qelmin_player *player);
 uint32_t qelmin_heard_pattern(const qelmin_player *player);
 uint32_t qelmin_heard_row(const qelmin_player *player);

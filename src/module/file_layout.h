@@ -9,6 +9,8 @@ inline constexpr std::uint32_t TitleOffset = 0;
 inline constexpr std::uint32_t TagOffset = 1080;
 inline constexpr std::uint32_t FirstSampleHeader = 20;
 inline constexpr std::uint32_t SampleHeaderSize = 30;
+// The order table, right after the song length and the unused restart byte.
+inline constexpr std::uint32_t OrderTableEntries = 128;
 
 // The header of sample slot `slot` (1 … slotCount − 1); that of slot
 // slotCount is where the song length lies, right after the last header.

@@ -85,10 +85,10 @@ ParseReport parseModule(Module& module)
     const std::uint32_t songLengthOffset = sampleHeaderOffset(song.slotCount);
     song.songLength = image.byteAt(songLengthOffset);
     song.orderTable = songLengthOffset + 2; // past the unused restart byte
-    song.patternBase = song.orderTable + 128 + (song.slotCount == SampleSlotCount ? 4 : 0);
+    song.patternBase = song.orderTable + OrderTableEntries + (song.slotCount == SampleSlotCount ? 4 : 0);
 
     std::uint32_t highestPattern = 0;
-    for (std::uint32_t entry = 0; entry < 128; ++entry) {
+    for (std::uint32_t entry = 0; entry < OrderTableEntries; ++entry) {
         const std::uint32_t pattern = module.orderEntry(entry);
         highestPattern = pattern > highestPattern ? pattern : highestPattern;
     }
