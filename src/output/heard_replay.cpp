@@ -43,8 +43,7 @@ void followToFrame(HeardReplay& heard, const Module& module, std::uint64_t frame
             heard.orderIndex = replay.position.orderIndex;
             heard.rowOffset = replay.position.rowOffset;
         }
-        replay.clock.outputClock = heard.startClock + BytesPerFrame * (tick + 1);
-        processTick(replay, module);
+        runTickOnFrame(replay, module, heard.startClock, tick);
         heard.frames = tick + 1;
     }
     heard.frames = std::max(heard.frames, frames);

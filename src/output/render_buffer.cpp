@@ -1,6 +1,5 @@
 #include "output/render_buffer.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -98,7 +97,6 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
 void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destination, MixPath path)
 {
     ReplayState& replay = player.replay;
-    ReplayClock& clock = replay.clock;
     const Module& module = player.module;
     const MixKernels& kernels = mixKernels(path);
     const unsigned channelCount = module.song.channelCount;
@@ -117,13 +115,9 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
 
     std::size_t frame = 0;
     while (frame < FramesPerBuffer) {
-        const std::size_t head = runDueTick(replay, module) ? 1 : 0; // the tick's frame, clocked already; it ramps
-        const std::uint64_t tickDue = std::max(clock.rampEnd, clock.nextTickTime);
-        const std::size_t frames = static_cast<std::size_t>(
-            std::min<std::uint64_t>(FramesPerBuffer - frame, head + framesBefore(clock.outputClock, tickDue)));
-        const std::size_t rampFrames = static_cast<std::size_t>(
-            std::min<std::uint64_t>(frames, head + framesBefore(clock.outputClock, clock.rampEnd)));
-        clock.outputClock += BytesPerFrame * (frames - head);
+        const TickSpan span = nextTickSpan(replay, module, FramesPerBuffer - frame);
+        const auto frames = static_cast<std::size_t>(span.frames);
+        const auto rampFrames = static_cast<std::size_t>(span.ramping);
         for (unsigned c = 0; c < channelCount; ++c) {
             if (inMask(player.muted, c)) {
                 passUnheard(replay.channels[c], module, rampFrames, frames - rampFrames);

@@ -10,7 +10,7 @@ namespace qelmin {
 // stands exactly where rendering them with renderBuffer would have left it,
 // so the frames rendered next are the very ones that would have followed.
 // The replay runs every tick; between ticks each channel's position jumps
-// across the whole stretch at once, and only the last frame is mixed, for
+// across the whole span at once, and only the last frame is mixed, for
 // the two-point average of the frame after it.
 void seekAhead(Player& player, std::uint64_t frames);
 

@@ -44,8 +44,7 @@ SongPasses stepOnePass(ReplayState& replay, const Module& module, std::uint64_t 
         }
         const std::uint32_t playedOrder = replay.position.orderIndex;
         const bool canMove = rowTick && rowCanMoveOrder(module, replay.position);
-        replay.clock.outputClock = startClock + BytesPerFrame * (frame + 1);
-        processTick(replay, module);
+        runTickOnFrame(replay, module, startClock, frame);
         if (rowTick) {
             const std::uint32_t nextOrder = replay.position.orderIndex;
             movedBack = nextOrder < playedOrder || (canMove && nextOrder == playedOrder);

@@ -16,14 +16,20 @@ namespace qelmin {
     return time > clock ? (time - clock - 1) / BytesPerFrame : 0;
 }
 
-// Runs the tick if it falls on the frame after the clock's: the first frame
-// whose clock has reached the tick time and is no longer inside a ramp. The
-// clock then stands at that frame, which starts the tick's ramp.
+// When the next tick runs: on the first frame whose clock has reached the
+// tick time and is no longer inside a ramp.
+[[nodiscard]] inline std::uint64_t tickDueTime(const ReplayClock& clock)
+{
+    return std::max(clock.nextTickTime, clock.rampEnd);
+}
+
+// Runs the tick if it falls on the frame after the clock's. The clock then
+// stands at that frame, which starts the tick's ramp.
 inline bool runDueTick(ReplayState& replay, const Module& module)
 {
     ReplayClock& clock = replay.clock;
     const std::uint64_t next = clock.outputClock + BytesPerFrame;
-    if (next < clock.rampEnd || next < clock.nextTickTime) {
+    if (next < tickDueTime(clock)) {
         return false;
     }
     clock.outputClock = next;
@@ -31,16 +37,37 @@ inline bool runDueTick(ReplayState& replay, const Module& module)
     return true;
 }
 
+// The frames from the clock's up to the next tick, at most `limit` (1 or
+// more): a tick due on the first of them runs there, and the first `ramping`
+// of them ramp the mix volumes. The clock is left on the span's last frame.
+struct TickSpan {
+    std::uint64_t frames;
+    std::uint64_t ramping;
+};
+
+inline TickSpan nextTickSpan(ReplayState& replay, const Module& module, std::uint64_t limit)
+{
+    const std::uint64_t head = runDueTick(replay, module) ? 1 : 0; // the tick's frame, clocked already
+    ReplayClock& clock = replay.clock;
+    const std::uint64_t frames = std::min(limit, head + framesBefore(clock.outputClock, tickDueTime(clock)));
+    const std::uint64_t ramping = std::min(frames, head + framesBefore(clock.outputClock, clock.rampEnd));
+    clock.outputClock += BytesPerFrame * (frames - head);
+    return {frames, ramping};
+}
+
 // The frame (counted from 0 at `startClock`, the clock before that frame) on
-// which renderBuffer runs the next tick: the first whose advanced clock has
-// reached the tick time and is no longer inside a ramp.
+// which the next tick runs, for a replay stepped tick by tick without mixing.
 [[nodiscard]] inline std::uint64_t nextTickFrame(const ReplayClock& clock, std::uint64_t startClock)
 {
-    const std::uint64_t due = std::max(clock.nextTickTime, clock.rampEnd);
-    if (due <= startClock + BytesPerFrame) {
-        return 0;
-    }
-    return (due - startClock + BytesPerFrame - 1) / BytesPerFrame - 1;
+    return (clock.outputClock - startClock) / BytesPerFrame + framesBefore(clock.outputClock, tickDueTime(clock));
+}
+
+// Runs the next tick on frame `frame` (counted as above), as the renderer
+// runs it there.
+inline void runTickOnFrame(ReplayState& replay, const Module& module, std::uint64_t startClock, std::uint64_t frame)
+{
+    replay.clock.outputClock = startClock + BytesPerFrame * (frame + 1);
+    processTick(replay, module);
 }
 
 } // namespace qelmin
