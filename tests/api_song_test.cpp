@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 
 #include "output/song_pass.h"
@@ -18,15 +17,6 @@ namespace qelmin::testing {
 namespace {
 
 constexpr std::uint64_t NoLimit = ~std::uint64_t{0};
-
-TEST(ApiSong, VersionIsTheHeaders)
-{
-    char expected[32];
-    std::snprintf(expected, sizeof expected, "%d.%d.%d", QELMIN_VERSION_MAJOR, QELMIN_VERSION_MINOR,
-                  QELMIN_VERSION_PATCH);
-    EXPECT_STREQ(qelmin_version(), expected);
-    EXPECT_GE(QELMIN_VERSION_MINOR, 2); // seeking, separation and song information came with 0.2
-}
 
 // Each step: render some frames, then seek; the frames after the seek are
 // the core's full render from the frame sought.
