@@ -15,7 +15,7 @@
 
 namespace qelmin::testing {
 
-inline constexpr std::uint32_t Fixed = 4096; // one byte in 12-bit fixed point
+inline constexpr std::uint32_t Fixed = FractionOne; // one byte in fixed point
 
 // A song of one entry, pattern 0, with two samples that differ in every field
 // a cell copies from its slot.

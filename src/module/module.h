@@ -12,6 +12,8 @@ inline constexpr unsigned MaxChannelCount = 12;
 inline constexpr unsigned RowsPerPattern = 64;
 inline constexpr unsigned CellSize = 4;
 inline constexpr unsigned FractionBits = 12; // of sample positions, lengths and steps
+inline constexpr std::uint32_t FractionOne = 1u << FractionBits; // one sample byte
+inline constexpr std::uint32_t FractionMask = FractionOne - 1;
 
 // The song's layout as read from the image.
 struct SongHeader {

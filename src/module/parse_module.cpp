@@ -17,7 +17,6 @@ constexpr Format TaggedFormats[] = {
     {{'1', '0', 'C', 'H'}, 10}, {{'1', '2', 'C', 'H'}, 12},
 };
 
-constexpr std::uint32_t FixedPointOne = 1u << FractionBits;
 
 // Fills song.channelCount and song.slotCount from the tag; any unknown tag
 // means the older 15-sample, 4-channel layout.
@@ -99,9 +98,9 @@ ParseReport parseModule(Module& module)
         SampleSlot& slot = samples.slots[slotNumber];
         slot.start = start;
         start += slot.length;
-        slot.length *= FixedPointOne;
-        slot.loopLength *= FixedPointOne;
-        slot.loopEnd *= FixedPointOne;
+        slot.length *= FractionOne;
+        slot.loopLength *= FractionOne;
+        slot.loopEnd *= FractionOne;
     }
     report.playable = song.songLength != 0;
     return report;

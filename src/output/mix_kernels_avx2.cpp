@@ -6,7 +6,8 @@
 
 #include <immintrin.h>
 
-#include "output/render_buffer.h"
+#include "module/module.h"
+#include "replay/audio_format.h"
 
 namespace qelmin {
 namespace {
@@ -20,14 +21,14 @@ constexpr std::uint32_t WindowStep = 8192;
 // Up to this step the bytes of sixteen frames lie within 16 bytes of the
 // first: 15 · step + 4095 < 16 · 4096. Then each frame's offset from the
 // first frame's byte, with the position's fraction, fits 16 bits.
-constexpr std::uint32_t NarrowStep = 4096;
+constexpr std::uint32_t NarrowStep = FractionOne;
 constexpr std::size_t NarrowLanes = 16;
 
 // Up to this step the bytes of thirty-two frames lie within 16 bytes of the
 // first, and their offsets still fit 16 bits: 31 · step + 4095 < 16 · 4096.
 // Most notes play at such steps: one load then serves two passes.
-constexpr std::uint32_t DoubleNarrowStep = (16 * 4096 - 4096) / 31;
-static_assert(31 * DoubleNarrowStep + 4095 < 16 * 4096 && 31 * (DoubleNarrowStep + 1) + 4095 >= 16 * 4096);
+constexpr std::uint32_t DoubleNarrowStep = (16 * FractionOne - FractionOne) / 31;
+static_assert(31 * DoubleNarrowStep + FractionMask < 16 * FractionOne && 31 * (DoubleNarrowStep + 1) + FractionMask >= 16 * FractionOne);
 
 // Each lane's signed byte moved to bits 8 … 15 of the lane, zeros elsewhere,
 // so that an arithmetic shift of the low 16 bits gives the signed sample.
@@ -82,8 +83,8 @@ __attribute__((target("avx2"))) void mixLanes(const std::uint8_t* sample, std::u
     __m256i volumes = _mm256_add_epi32(_mm256_set1_epi32(volume), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(volumeStep)));
     const __m256i volumeAdvance = _mm256_set1_epi32(volumeStep * static_cast<std::int32_t>(Lanes));
     for (std::size_t g = 0; g < groups; ++g) {
-        const __m256i offsets = _mm256_srli_epi32(positions, 12);
-        const std::uint32_t firstOffset = position >> 12;
+        const __m256i offsets = _mm256_srli_epi32(positions, FractionBits);
+        const std::uint32_t firstOffset = position >> FractionBits;
         const __m256i samples =
             Window ? samplesFromWindow(sample + firstOffset, offsets, firstOffset) : samplesGathered(sample, offsets);
         addProducts<Write>(sums, _mm256_madd_epi16(samples, volumes));
@@ -160,18 +161,18 @@ __attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::
     }
     // The fraction moves on in the vector lanes: the advance may wrap 16
     // bits, but 4096 divides 2^16, so the fraction comes out exact.
-    const __m256i fractionMask = _mm256_set1_epi16(0xFFF);
+    const __m256i fractionMask = _mm256_set1_epi16(static_cast<std::int16_t>(FractionMask));
     const __m256i windowAdvance = _mm256_set1_epi16(static_cast<std::int16_t>(step * WindowFrames));
     const __m256i blockAdvance = _mm256_set1_epi16(static_cast<std::int16_t>(step * NarrowLanes));
     const __m256i windowVolumeAdvance =
         _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(WindowFrames) * 256));
     const __m256i blockVolumeAdvance =
         _mm256_set1_epi16(static_cast<std::int16_t>(volumeStep * static_cast<std::int32_t>(NarrowLanes) * 256));
-    __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & 0xFFF));
+    __m256i fraction = _mm256_set1_epi16(static_cast<std::int16_t>(position & FractionMask));
     const std::size_t windows = frames / WindowFrames;
 #pragma GCC unroll 2
     for (std::size_t w = 0; w < windows; ++w) {
-        const __m256i bytes = windowAt(sample + (position >> 12));
+        const __m256i bytes = windowAt(sample + (position >> FractionBits));
         for (std::size_t b = 0; b < Blocks; ++b) {
             putSixteen<Write>(sums + b * NarrowLanes, narrowProducts(bytes, fraction, frameSteps[b], volumes[b]));
             if constexpr (Ramp) {
@@ -184,7 +185,7 @@ __attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::
     }
     std::size_t left = frames % WindowFrames;
     for (; left >= NarrowLanes; left -= NarrowLanes) { // at most Blocks - 1 passes of sixteen
-        putSixteen<Write>(sums, narrowProducts(windowAt(sample + (position >> 12)), fraction, frameSteps[0], volumes[0]));
+        putSixteen<Write>(sums, narrowProducts(windowAt(sample + (position >> FractionBits)), fraction, frameSteps[0], volumes[0]));
         if constexpr (Ramp) {
             volumes[0] = _mm256_add_epi16(volumes[0], blockVolumeAdvance);
         }
@@ -194,7 +195,7 @@ __attribute__((target("avx2"))) void mixNarrow(const std::uint8_t* sample, std::
     }
     if (left != 0) {
         const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LaneMasks + NarrowLanes - left));
-        const __m256i products = narrowProducts(windowAt(sample + (position >> 12)), fraction, frameSteps[0], volumes[0]);
+        const __m256i products = narrowProducts(windowAt(sample + (position >> FractionBits)), fraction, frameSteps[0], volumes[0]);
         putSixteen<Write>(sums, _mm256_and_si256(products, mask));
     }
 }
@@ -219,7 +220,7 @@ __attribute__((target("avx2"))) void mixAvx2(const std::uint8_t* sample, std::ui
         mixLanes<Ramp, Write, false>(sample, position, step, volume, volumeStep, sums, groups);
     }
     for (std::size_t i = groups * Lanes; i < frames; ++i) {
-        const std::int32_t product = volume * static_cast<std::int8_t>(sample[position >> 12]);
+        const std::int32_t product = volume * static_cast<std::int8_t>(sample[position >> FractionBits]);
         *sums = static_cast<SideSum>(Write ? product : *sums + product);
         ++sums;
         position += step;

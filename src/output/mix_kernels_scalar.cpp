@@ -8,13 +8,13 @@
 #include <bit>
 #include <cstring>
 
-#include "output/render_buffer.h"
+#include "module/module.h"
+#include "replay/audio_format.h"
 
 namespace qelmin {
 namespace {
 
-constexpr std::uint32_t FractionBits = 12;
-constexpr std::uint32_t ByteStep = 1u << FractionBits; // one byte a frame
+constexpr std::uint32_t ByteStep = FractionOne; // one byte a frame
 
 std::int32_t signedByte(std::uint8_t byte)
 {

@@ -11,7 +11,7 @@ namespace {
 // Runs read at most this far into a sample, which the image's padding
 // covers; an endLimit beyond it (no module gives one) is reached frame by
 // frame.
-constexpr std::uint32_t RunLimit = MaxSampleBytes << 12;
+constexpr std::uint32_t RunLimit = MaxSampleBytes << FractionBits;
 
 // Whether the channel's runs read sample bytes: slots without data and
 // samples starting past the image read zeros.

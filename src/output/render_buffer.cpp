@@ -58,7 +58,7 @@ void mixChannel(ChannelState& channel, const Module& module, std::int32_t& sideS
         return; // silent: the position stands still until the volume returns
     }
     if (module.hasSampleData(channel.sampleNumber)) {
-        sideSum += mixVolume * module.image.sampleAt(std::uint64_t{channel.sampleStart} + (channel.position >> 12));
+        sideSum += mixVolume * module.image.sampleAt(std::uint64_t{channel.sampleStart} + (channel.position >> FractionBits));
     }
     (void)stepChannel(channel, module);
 }
