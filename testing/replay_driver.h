@@ -85,7 +85,7 @@ inline RowAddress nextRow(const Player& player)
 {
     const SongHeader& song = player.module.song;
     const std::uint32_t offset = player.replay.position.rowOffset;
-    return {offset / song.patternSize, offset % song.patternSize / (song.channelCount * CellSize)};
+    return {patternOfRowOffset(song, offset), rowOfRowOffset(song, offset)};
 }
 
 // Plays `count` rows and lists the rows their row ticks read.

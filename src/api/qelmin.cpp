@@ -251,9 +251,7 @@ uint32_t qelmin_row(const qelmin_player* player)
     if (player == nullptr) {
         return 0;
     }
-    const qelmin::Module& module = player->player.module;
-    const std::uint32_t rowBytes = module.song.channelCount * qelmin::CellSize;
-    return player->player.replay.position.rowOffset / rowBytes % qelmin::RowsPerPattern;
+    return qelmin::rowOfRowOffset(player->player.module.song, player->player.replay.position.rowOffset);
 }
 
 const char* qelmin_title(const qelmin_player* player)

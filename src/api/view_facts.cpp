@@ -8,6 +8,7 @@
 
 namespace {
 
+// The channel as the last frame handed out plays it; null past the song's channels.
 const qelmin::ChannelState* heardChannel(const qelmin_player* player, uint32_t channel)
 {
     if (player == nullptr || channel >= player->player.module.song.channelCount) {
@@ -23,11 +24,6 @@ qelmin::Cell cellAt(const qelmin_player* player, uint32_t pattern, uint32_t row,
         return {};
     }
     return qelmin::patternCell(player->player.module, pattern, row, channel);
-}
-
-uint32_t rowBytes(const qelmin_player* player)
-{
-    return player->player.module.song.channelCount * qelmin::CellSize;
 }
 
 } // namespace
@@ -49,7 +45,7 @@ uint32_t qelmin_heard_pattern(const qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return 0;
     }
-    return player->heard.rowOffset / player->player.module.song.patternSize;
+    return qelmin::patternOfRowOffset(player->player.module.song, player->heard.rowOffset);
 }
 
 uint32_t qelmin_heard_row(const qelmin_player* player)
@@ -57,7 +53,7 @@ uint32_t qelmin_heard_row(const qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return 0;
     }
-    return player->heard.rowOffset / rowBytes(player) % qelmin::RowsPerPattern;
+    return qelmin::rowOfRowOffset(player->player.module.song, player->heard.rowOffset);
 }
 
 uint32_t qelmin_channel_sample(const qelmin_player* player, uint32_t channel)
@@ -80,10 +76,10 @@ uint32_t qelmin_channel_volume(const qelmin_player* player, uint32_t channel)
 
 uint32_t qelmin_channel_mix_volume(const qelmin_player* player, uint32_t channel)
 {
-    if (heardChannel(player, channel) == nullptr) {
+    if (player == nullptr || channel >= player->player.module.song.channelCount) {
         return 0;
     }
-    return player->player.replay.channels[channel].mixCurrent;
+    return player->player.replay.channels[channel].mixCurrent; // the rendering replay's: the mixing sets it
 }
 
 uint32_t qelmin_frames_ahead(const qelmin_player* player)

@@ -9,6 +9,13 @@ inline constexpr std::uint32_t TitleOffset = 0;
 inline constexpr std::uint32_t TagOffset = 1080;
 inline constexpr std::uint32_t FirstSampleHeader = 20;
 inline constexpr std::uint32_t SampleHeaderSize = 30;
+// Within a sample header, after its 22-byte name: big-endian words counted
+// in two-byte units, and single bytes.
+inline constexpr std::uint32_t SampleLengthField = 22;
+inline constexpr std::uint32_t SampleFinetuneField = 24;
+inline constexpr std::uint32_t SampleVolumeField = 25;
+inline constexpr std::uint32_t SampleRepeatStartField = 26;
+inline constexpr std::uint32_t SampleRepeatLengthField = 28;
 // The order table, right after the song length and the unused restart byte.
 inline constexpr std::uint32_t OrderTableEntries = 128;
 

@@ -26,6 +26,17 @@ struct SongHeader {
     std::uint32_t patternCount; // 1 + the largest order-table entry
 };
 
+// Where a row offset (from pattern 0's row 0) lies: its pattern, and its row.
+[[nodiscard]] constexpr std::uint32_t patternOfRowOffset(const SongHeader& song, std::uint32_t rowOffset)
+{
+    return rowOffset / song.patternSize;
+}
+
+[[nodiscard]] constexpr std::uint32_t rowOfRowOffset(const SongHeader& song, std::uint32_t rowOffset)
+{
+    return rowOffset % song.patternSize / (song.channelCount * CellSize);
+}
+
 // One sample slot; lengths and positions are bytes with 12 fractional bits.
 struct SampleSlot {
     std::uint32_t start;      // image offset of the first sample byte

@@ -17,8 +17,9 @@ inline constexpr std::size_t ImageReadPadding = MaxSampleBytes + 64;
 
 // The module file's bytes, zero beyond what the file supplied. Written once by
 // the file read, then only read. Offsets in a module can point past the image
-// (damaged files, runaway positions), so every read goes through a bound check
-// and reads 0 outside.
+// (damaged files, runaway positions), so every read through byteAt, wordAt
+// and sampleAt checks its bound and reads 0 outside; only the renderer's runs
+// read unchecked, through paddedBytes, within the padding.
 struct ModuleImage {
     std::array<std::uint8_t, ModuleImageSize> bytes;
     // Never written: they stay zero, so that the renderer can read a whole

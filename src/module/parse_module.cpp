@@ -38,13 +38,13 @@ void readFormat(const ModuleImage& image, SongHeader& song)
 std::uint8_t readSampleHeader(const ModuleImage& image, unsigned slotNumber, SampleSlot& slot)
 {
     const std::uint32_t header = sampleHeaderOffset(slotNumber);
-    const std::uint32_t length = image.wordAt(header + 22) * 2;
-    std::uint32_t repeatStart = image.wordAt(header + 26) * 2;
-    std::uint32_t repeatLength = image.wordAt(header + 28) * 2;
+    const std::uint32_t length = image.wordAt(header + SampleLengthField) * 2;
+    std::uint32_t repeatStart = image.wordAt(header + SampleRepeatStartField) * 2;
+    std::uint32_t repeatLength = image.wordAt(header + SampleRepeatLengthField) * 2;
 
     slot.length = length;
-    slot.finetune = image.byteAt(header + 24) & 0x7F;
-    const std::uint8_t volume = image.byteAt(header + 25) & 0x7F;
+    slot.finetune = image.byteAt(header + SampleFinetuneField) & 0x7F;
+    const std::uint8_t volume = image.byteAt(header + SampleVolumeField) & 0x7F;
     slot.volume = volume > 64 ? 64 : volume;
 
     std::uint8_t repairs = 0;

@@ -22,16 +22,16 @@ enum class SumForm : std::uint8_t {
     Differences,
 };
 
-// Adds `frames` frames of one channel to a side's sums, in the path's form:
-// frame i weighs the signed byte at sample[(position + i · step) >> 12] with
-// volume (volume + i · volumeStep). The caller guarantees that no frame
-// reaches the sample's end, that the positions do not wrap, that
-// frames ≤ FramesPerBuffer, that 64 bytes past the last one read are
-// readable (the image's padding), and that MixSlack sums follow the last
-// frame: a kernel may add 0 to them (a difference kernel adds the run's end
-// to the first), or, writing, write 0.
+// The sums a kernel may touch past a run's last frame: it may add 0 to them
+// (a difference kernel adds the run's end to the first), or, writing, write 0.
 inline constexpr std::size_t MixSlack = 16;
 
+// Adds `frames` frames of one channel to a side's sums, in the path's form:
+// frame i weighs the signed byte at sample[(position + i · step) >> FractionBits]
+// with volume (volume + i · volumeStep). The caller guarantees that no frame
+// reaches the sample's end, that the positions do not wrap, that
+// frames ≤ FramesPerBuffer, that 64 bytes past the last one read are
+// readable (the image's padding), and that MixSlack sums follow the last frame.
 using MixKernel = void (*)(const std::uint8_t* sample, std::uint32_t position, std::uint32_t step,
                            std::int32_t volume, std::int32_t volumeStep, SideSum* sums, std::size_t frames);
 

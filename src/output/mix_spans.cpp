@@ -23,19 +23,19 @@ bool readsSample(const ChannelState& channel, const Module& module)
 // How a channel's frames reach the sums, and the frames it leaves silent.
 struct SumWriter {
     const VolumeKernels& kernels;
-    SumMode mode;
+    SumUpdate mode;
 
     // One frame's product.
     void put(SideSum* sums, std::int32_t value) const
     {
         switch (mode) {
-        case SumMode::Write:
+        case SumUpdate::Write:
             sums[0] = static_cast<SideSum>(value);
             break;
-        case SumMode::Add:
+        case SumUpdate::Add:
             sums[0] = static_cast<SideSum>(sums[0] + value);
             break;
-        case SumMode::AddDifferences:
+        case SumUpdate::AddDifferences:
             sums[0] = static_cast<SideSum>(sums[0] + value);
             sums[1] = static_cast<SideSum>(sums[1] - value);
             break;
@@ -45,7 +45,7 @@ struct SumWriter {
     // Frames to which the channel adds nothing.
     void silence(SideSum* sums, std::size_t frames) const
     {
-        if (mode == SumMode::Write) {
+        if (mode == SumUpdate::Write) {
             std::fill(sums, sums + frames, SideSum{0});
         }
     }
@@ -99,10 +99,10 @@ void mixStretch(ChannelState& channel, const Module& module, const SumWriter& wr
 
 } // namespace
 
-void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, SumMode mode,
+void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, SumUpdate mode,
                     SideSum* sums, std::size_t frames, std::size_t rampFrames)
 {
-    const SumWriter writer{mode == SumMode::Write ? kernels.writing : kernels.adding, mode};
+    const SumWriter writer{mode == SumUpdate::Write ? kernels.writing : kernels.adding, mode};
     std::size_t frame = 0;
     while (frame < frames) {
         if (frame < rampFrames && channel.mixCurrent != channel.mixTarget) {

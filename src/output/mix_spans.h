@@ -12,7 +12,7 @@ namespace qelmin {
 // How a channel's frames reach the sums: in Totals form adding to them or,
 // as the side's first channel, writing them (its silent frames as 0); in
 // Differences form adding where its product changes.
-enum class SumMode : std::uint8_t {
+enum class SumUpdate : std::uint8_t {
     Add,
     Write,
     AddDifferences,
@@ -22,7 +22,7 @@ enum class SumMode : std::uint8_t {
 // `rampFrames` of which ramp its mix volume, giving the sums and the state
 // that ramping and mixChannel frame by frame would give. Between the frames
 // on which the sample ends, whole runs go through the kernels.
-void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, SumMode mode,
+void mixChannelSpan(ChannelState& channel, const Module& module, const MixKernels& kernels, SumUpdate mode,
                     SideSum* sums, std::size_t frames, std::size_t rampFrames);
 
 } // namespace qelmin

@@ -123,9 +123,9 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
                 passUnheard(replay.channels[c], module, rampFrames, frames - rampFrames);
                 continue;
             }
-            const SumMode mode = kernels.form == SumForm::Differences       ? SumMode::AddDifferences
-                                 : c == firstHeard[playsOnLeft(c) ? 0 : 1] ? SumMode::Write
-                                                                           : SumMode::Add;
+            const SumUpdate mode = kernels.form == SumForm::Differences       ? SumUpdate::AddDifferences
+                                 : c == firstHeard[playsOnLeft(c) ? 0 : 1] ? SumUpdate::Write
+                                                                           : SumUpdate::Add;
             mixChannelSpan(replay.channels[c], module, kernels, mode, sideOf(sums, c) + frame, frames, rampFrames);
         }
         frame += frames;
