@@ -16,6 +16,8 @@
 #   make test-fresh             make play and the README's build by hand in a new Debian 12 root
 #                               (make test-fresh-full: the whole make test there as well)
 #
+# Each build is a CMake preset (cmake --list-presets names them all); the
+# recipes below name the preset, the folder and the knobs a caller may turn.
 # The development builds treat warnings as errors (WERROR=OFF to build
 # anyway); the player of make play and the package are built as a user's.
 BUILD_DIR    ?= build
@@ -51,7 +53,7 @@ DEVELOPMENT_FLAGS = -DQELMIN_WERROR=$(WERROR) -DQELMIN_TESTS=$(TESTS) -DQELMIN_B
 # Only the player, in a folder of its own: nothing the tests need is
 # installed or built before the first sound.
 play: deps
-	cmake -S . -B $(PLAY_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELMIN_TESTS=OFF -DQELMIN_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --preset play -B $(PLAY_DIR) $(CMAKE_FLAGS)
 	cmake --build $(PLAY_DIR) --target qelmin
 	$(PLAY_DIR)/src/qelmin $(FILE)
 
@@ -74,23 +76,22 @@ deps-test:
 	scripts/install-deps build test player-test manual
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
+	cmake --preset dev -B $(BUILD_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)
 
 # Release optimises harder than the development builds, which brings
 # warnings of its own; CI builds it with warnings as errors too.
 build-release: deps
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
+	cmake --preset release -B $(RELEASE_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(RELEASE_DIR)
 
 build-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELMIN_SANITIZE=address $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
+	cmake --preset sanitize -B $(SANITIZE_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR)
 
 windows:
 	scripts/install-deps windows
-	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
-		-DQELMIN_WERROR=$(WERROR)
+	cmake --preset windows -B $(WINDOWS_DIR) -DQELMIN_WERROR=$(WERROR)
 	cmake --build $(WINDOWS_DIR)
 	@echo "$(WINDOWS_DIR)/src/qelmin.exe: $$(stat -c %s $(WINDOWS_DIR)/src/qelmin.exe) bytes"
 
@@ -144,11 +145,9 @@ deps-test-package:
 # the C API's library in the multiarch folder that Debian's pkg-config and
 # linker search.
 build-package: deps-package
-	export DEB_BUILD_MAINT_OPTIONS=hardening=+all && \
-	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELMIN_TESTS=OFF -DQELMIN_BENCHMARKS=OFF \
-		-DCMAKE_INSTALL_LIBDIR=lib/$$(dpkg-architecture -qDEB_HOST_MULTIARCH) \
-		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_MULTIARCH=$$(dpkg-architecture -qDEB_HOST_MULTIARCH) && \
+	eval "$$(dpkg-buildflags --export=sh)" && export CXXFLAGS="$$CPPFLAGS $$CXXFLAGS" && \
+	cmake --preset package -B $(PACKAGE_DIR) $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_DIR)
 
 # The fuzzer: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -159,9 +158,7 @@ deps-fuzz:
 	scripts/install-deps build fuzz
 
 fuzz: deps-fuzz
-	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-		-DCMAKE_CXX_COMPILER=clang++-14 -DQELMIN_SANITIZE=address -DQELMIN_FUZZ=ON -DQELMIN_WERROR=$(WERROR) \
-		-DQELMIN_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --preset fuzz -B $(FUZZ_DIR) -DQELMIN_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_DIR) --target qelmin_fuzz qelmin_api_fuzz make-fuzz-seeds
 	$(FUZZ_DIR)/fuzz/make-fuzz-seeds $(FUZZ_DIR)/fuzz-seeds
 
@@ -180,7 +177,7 @@ fuzz-run: fuzz
 # report ends the player with a non-zero status and fails the test.
 tsan: deps-test
 	scripts/install-deps tsan
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELMIN_SANITIZE=thread $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
+	cmake --preset tsan -B $(TSAN_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(TSAN_DIR)
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN_DIR) -R '^player\.' --output-on-failure
 
