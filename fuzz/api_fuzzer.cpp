@@ -17,6 +17,7 @@
 #include "module/module.h"
 #include "output/render_buffer.h"
 #include "replay/replay.h"
+#include "testing/api_block.h"
 #include "testing/checked_play.h"
 
 namespace {
@@ -51,9 +52,6 @@ struct Choices {
     }
 };
 
-struct ApiBlock {
-    alignas(std::max_align_t) std::uint8_t bytes[1 << 21];
-};
 
 constexpr std::uint32_t LoudestVolume = 64; // a channel's volume and mix volume: 0 ... 64
 
@@ -92,14 +90,10 @@ void checkViewFacts(const qelmin_player* player, unsigned channels)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static auto apiBlock = std::make_unique<ApiBlock>();
+    static testing::Block block;
     static auto core = std::make_unique<Player>();
     static auto muted = std::make_unique<Player>();
-    static_assert(sizeof(ApiBlock::bytes) >= sizeof(Player) + ConsoleText::Capacity + BufferBytes + 64);
-    if (qelmin_player_size() > sizeof apiBlock->bytes) {
-        fail("the player block outgrew the fuzzer's");
-    }
-    auto* player = reinterpret_cast<qelmin_player*>(apiBlock->bytes);
+    qelmin_player* player = block.get();
 
     *core = Player{};
     std::memcpy(core->module.image.bytes.data(), data, size < ModuleImageSize ? size : ModuleImageSize);
