@@ -183,6 +183,12 @@ uint32_t qelmin_pattern_count(const qelmin_player *player);
 #define QELMIN_PASS_LIMIT (24ull * 3600 * QELMIN_FRAMES_PER_SECOND)
 uint64_t qelmin_pass_frames(qelmin_player *player);
 uint32_t qelmin_restart_order(qelmin_player *player);
+/* Since 0.3: the frames of `passes` passes one after the other from load,
+ * each counted as qelmin_pass_frames counts the first from where the one
+ * before ended (later passes start at the restart entry, so they can be
+ * shorter), and each at most QELMIN_PASS_LIMIT frames. Measured at each
+ * call; 0 for an empty song, a null player or no passes. */
+uint64_t qelmin_passes_frames(const qelmin_player *player, uint32_t passes);
 /* What a player's view shows, since 0.2: the format, what is being heard,
  * and the patterns. All of it only reads: nothing here changes what is
  * played. */

@@ -151,6 +151,12 @@ TEST(ApiSong, SongInformation)
     EXPECT_EQ(qelmin_pass_frames(block.get()), framesInOnePass(*core, NoLimit));
     EXPECT_EQ(qelmin_pass_frames(block.get()), (3528u * (1 + 6 * 72) + 3) / 4 - 1);
     EXPECT_EQ(qelmin_restart_order(block.get()), 1u);
+    // Later passes start at entry 1: its 64 rows and entry 2's first 4, of
+    // 6 ticks of 882 frames each.
+    EXPECT_EQ(qelmin_passes_frames(block.get(), 1), qelmin_pass_frames(block.get()));
+    EXPECT_EQ(qelmin_passes_frames(block.get(), 2) - qelmin_pass_frames(block.get()), 882u * 6 * 68);
+    EXPECT_EQ(qelmin_passes_frames(block.get(), 3) - qelmin_passes_frames(block.get(), 2), 882u * 6 * 68);
+    EXPECT_EQ(qelmin_passes_frames(block.get(), 0), 0u);
 
     // Measured from load, whatever has been played since.
     (void)apiStream(block.get(), {100000});
@@ -160,6 +166,7 @@ TEST(ApiSong, SongInformation)
 
     EXPECT_STREQ(qelmin_title(nullptr), "");
     EXPECT_EQ(qelmin_pass_frames(nullptr), 0u);
+    EXPECT_EQ(qelmin_passes_frames(nullptr, 2), 0u);
     EXPECT_EQ(qelmin_position(nullptr), 0u);
     qelmin_seek(nullptr, 5);
 }

@@ -326,6 +326,14 @@ uint64_t qelmin_pass_frames(qelmin_player* player)
     return player->pass.frames;
 }
 
+uint64_t qelmin_passes_frames(const qelmin_player* player, uint32_t passes)
+{
+    if (player == nullptr || !player->playable || passes == 0) {
+        return 0;
+    }
+    return qelmin::measurePasses(player->player.module, player->loadedReplay, passes, passes * QELMIN_PASS_LIMIT).frames;
+}
+
 uint32_t qelmin_restart_order(qelmin_player* player)
 {
     return qelmin_pass_frames(player) != 0 ? player->pass.restartOrder : 0;
