@@ -311,6 +311,49 @@ TEST_F(RenderTool, BadRequestsFailWithAMessageAndWriteNothing)
     EXPECT_NE(std::string(help.out.begin(), help.out.end()).find("Usage: qelmin-render [OPTION]... INPUT..."), std::string::npos);
 }
 
+// The forms Linux tools take options in all give the same render; the ones
+// that name no option or too many are refused, naming what they could be.
+TEST_F(RenderTool, OptionsTakeTheUsualForms)
+{
+    writeFile(dir / "demo.mod", demo);
+    writeFile(dir / "-dash.mod", demo);
+    const Outcome plain = render("demo.mod --raw --quiet --frames 3000 --start 1.5 -o -");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(plain.out.size(), 3000u * BytesPerFrame);
+    for (const std::string forms : {"demo.mod --raw --quiet --frames=3000 --start=1.5 -o -",
+                                    "--fr 3000 --sta=1.5 --ra -q demo.mod --output=-",
+                                    "-qo - --raw --frames 3000 --start 1.5 demo.mod",
+                                    "-q -o- --raw --frames 3000 --start 1.5 -- demo.mod",
+                                    "--raw --quiet --frames 3000 --start 1.5 -o - -- -dash.mod"}) {
+        const Outcome result = render(forms);
+        ASSERT_EQ(result.status, 0) << forms << ": " << result.err;
+        EXPECT_TRUE(result.out == plain.out) << forms;
+    }
+    const Outcome version = render("-V");
+    EXPECT_EQ(std::string(version.out.begin(), version.out.end()), "qelmin-render " QELMIN_VERSION_TEXT "\n");
+
+    struct Case {
+        std::string arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"demo.mod --s 3", "option '--s' is ambiguous: it may be --seconds, --start, --separation"},
+        {"demo.mod --bogus=3", "unknown option '--bogus'"},
+        {"demo.mod -x", "unknown option '-x'"},
+        {"demo.mod -qx", "unknown option '-x'"},
+        {"demo.mod --raw=yes", "option '--raw' takes no value"},
+        {"demo.mod --help=yes", "option '--help' takes no value"},
+        {"demo.mod --seconds", "option '--seconds' needs a value"},
+        {"demo.mod --seconds=", "option '--seconds' needs a number of seconds, not ''"},
+        {"-- --raw", "cannot read '--raw': No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = render("--quiet " + c.arguments);
+        EXPECT_EQ(result.status, c.arguments.starts_with("--") ? 1 : 2) << c.arguments;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "qelmin-render: " + c.err) << c.arguments;
+    }
+}
+
 TEST_F(RenderTool, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 {
     writeFile(dir / "demo.mod", demo);

@@ -1,8 +1,11 @@
 #include "options.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "song_time.h"
 
@@ -15,7 +18,7 @@ const char* const UsageText =
     "Renders each MOD module INPUT into the exact audio the qelmin player plays:\n"
     "16-bit signed stereo at 44,100 frames per second.\n"
     "\n"
-    "  -o OUTPUT         write to OUTPUT ('-' for standard output); only with one\n"
+    "  -o, --output OUTPUT  write to OUTPUT ('-' for standard output); only with one\n"
     "                    INPUT. By default each INPUT goes to its own name with the\n"
     "                    extension replaced by .wav (.raw with --raw)\n"
     "  --frames N        render exactly N frames\n"
@@ -29,12 +32,16 @@ const char* const UsageText =
     "  --separation P    narrow the stereo image to P percent of its width, from\n"
     "                    0 (both sides the same) to 100 (as mixed, the default)\n"
     "  --raw             write the bare frames (little-endian), no WAV header\n"
-    "  --quiet           print only errors\n"
+    "  -q, --quiet       print only errors\n"
     "  --info            print what each INPUT holds and render nothing: title,\n"
     "                    format, channels, order list, samples, one pass's length\n"
     "  --json            with --info: one JSON object a line, for scripts\n"
     "  -h, --help        show this help and exit\n"
-    "  --version         show the version and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "\n"
+    "A value goes after its option or after '=' (--seconds=10); a long option may\n"
+    "be cut to any prefix that names only it (--sep 50), short ones go together\n"
+    "(-qo out.wav), and '--' ends the options.\n"
     "\n"
     "The modules' diagnostics and, on a terminal, one progress bar over all the\n"
     "INPUTs go to standard error. A file is written under a temporary name beside\n"
@@ -53,52 +60,166 @@ bool parseCount(const std::string& text, std::uint64_t& count)
     return errno == 0;
 }
 
-bool takesValue(const std::string& option)
+// What getopt_long returns for the options without a short form.
+enum LongOnly : int {
+    Frames = 256,
+    Seconds,
+    Loops,
+    Start,
+    Separation,
+    Raw,
+    Info,
+    Json,
+};
+
+// Every option, in the order --help lists them. A short form is its own value.
+constexpr option OptionTable[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"frames", required_argument, nullptr, Frames},
+    {"seconds", required_argument, nullptr, Seconds},
+    {"loops", required_argument, nullptr, Loops},
+    {"start", required_argument, nullptr, Start},
+    {"separation", required_argument, nullptr, Separation},
+    {"raw", no_argument, nullptr, Raw},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"info", no_argument, nullptr, Info},
+    {"json", no_argument, nullptr, Json},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+// Leading ':': a missing value is told apart from an unknown option; '+'
+// is left out, so options may follow the inputs, as they always could.
+constexpr const char* ShortOptions = ":o:qhV";
+
+// The name messages give an option by: its short form where it has one.
+std::string spelledAs(int value)
 {
-    for (const char* name : {"-o", "--frames", "--seconds", "--loops", "--start", "--separation"}) {
-        if (option == name) {
-            return true;
+    if (value < 256) {
+        return std::string{"-"} + static_cast<char>(value);
+    }
+    for (const option& entry : OptionTable) {
+        if (entry.val == value) {
+            return std::string{"--"} + entry.name;
         }
     }
-    return false;
+    return {};
+}
+
+// The long options `word` ("--name" or "--name=value") is a prefix of, or
+// names exactly; empty for an unknown one.
+std::vector<const option*> longOptionsMatching(const std::string& word)
+{
+    const std::string name = word.substr(2, word.find('=') - 2);
+    std::vector<const option*> matches;
+    for (const option* entry = OptionTable; entry->name != nullptr; ++entry) {
+        if (name == entry->name) {
+            return {entry};
+        }
+        if (std::string_view{entry->name}.starts_with(name)) {
+            matches.push_back(entry);
+        }
+    }
+    return matches;
+}
+
+// Why getopt_long refused `word`, the argument it stopped at; `shortOption`
+// is what it set optopt to: the short option it found unknown, 0 for an
+// unknown long one.
+std::string refusal(const std::string& word, int shortOption)
+{
+    // getopt_long gives a long option refused for its value as its own code.
+    const bool knownCode = shortOption >= 256 || std::string_view{ShortOptions}.find(static_cast<char>(shortOption)) != std::string_view::npos;
+    if ((shortOption != 0 && !knownCode) || !word.starts_with("--")) {
+        return "unknown option '-" + std::string{static_cast<char>(shortOption)} + "'";
+    }
+    const std::vector<const option*> matches = longOptionsMatching(word);
+    const std::string given = word.substr(0, word.find('='));
+    if (matches.empty()) {
+        return "unknown option '" + given + "'";
+    }
+    if (matches.size() > 1) {
+        std::string names;
+        for (const option* entry : matches) {
+            names += (names.empty() ? "" : ", ") + std::string{"--"} + entry->name;
+        }
+        return "option '" + given + "' is ambiguous: it may be " + names;
+    }
+    return "option '--" + std::string{matches.front()->name} + "' takes no value";
 }
 
 // Reads the value of one option into `options`; the error, or empty.
-std::string takeValue(Options& options, const std::string& option, const std::string& value)
+std::string takeValue(Options& options, int code, const std::string& value)
 {
-    const std::string given = "option '" + option + "' needs ";
+    const std::string given = "option '" + spelledAs(code) + "' needs ";
     std::uint64_t number = 0;
-    if (option == "-o") {
+    switch (code) {
+    case 'o':
         if (value.empty()) {
             return given + "a file name";
         }
         options.output = value;
-    } else if (option == "--frames") {
+        break;
+    case Frames:
         if (!parseCount(value, number)) {
             return given + "a number of frames, not '" + value + "'";
         }
         options.frames = number;
-    } else if (option == "--seconds") {
+        break;
+    case Seconds:
         if (!parseSeconds(value, number)) {
             return given + "a number of seconds, not '" + value + "'";
         }
         options.frames = number;
-    } else if (option == "--loops") {
+        break;
+    case Loops:
         if (!parseCount(value, number) || number == 0 || number > 0xFFFFFFFFu) {
             return given + "a number of passes from 1 up, not '" + value + "'";
         }
         options.loops = static_cast<unsigned>(number);
-    } else if (option == "--start") {
+        break;
+    case Start:
         if (!parseSongTime(value, options.startFrame)) {
             return given + "a time in seconds or as M:SS.sss, not '" + value + "'";
         }
-    } else if (option == "--separation") {
+        break;
+    case Separation:
         if (!parseCount(value, number) || number > FullSeparation) {
             return given + "a percentage from 0 to 100, not '" + value + "'";
         }
         options.separation = static_cast<unsigned>(number);
+        break;
+    default:
+        break;
     }
     return {};
+}
+
+// Sets the flag an option without a value stands for.
+void takeFlag(Options& options, int code)
+{
+    switch (code) {
+    case Raw:
+        options.raw = true;
+        break;
+    case 'q':
+        options.quiet = true;
+        break;
+    case Info:
+        options.info = true;
+        break;
+    case Json:
+        options.json = true;
+        break;
+    case 'h':
+        options.help = true;
+        break;
+    case 'V':
+        options.version = true;
+        break;
+    default:
+        break;
+    }
 }
 
 // What the options given together make no sense as; empty when they do.
@@ -138,43 +259,35 @@ ParsedOptions parseOptions(int argc, char** argv)
     Options& options = parsed.options;
     unsigned lengthsGiven = 0;
     bool outputGiven = false;
-    bool onlyNames = false;
     const auto fail = [&parsed](std::string message) {
         parsed.error = std::move(message);
         return parsed;
     };
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (onlyNames || argument == "-" || argument.empty() || argument[0] != '-') {
-            options.inputs.push_back(argument);
-        } else if (argument == "--") {
-            onlyNames = true;
-        } else if (argument == "-h" || argument == "--help") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "--raw") {
-            options.raw = true;
-        } else if (argument == "--quiet") {
-            options.quiet = true;
-        } else if (argument == "--info") {
-            options.info = true;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (takesValue(argument)) {
-            if (i + 1 >= argc) {
-                return fail("option '" + argument + "' needs a value");
-            }
-            if (std::string error = takeValue(options, argument, argv[++i]); !error.empty()) {
-                return fail(error);
-            }
-            lengthsGiven += argument == "--frames" || argument == "--seconds" || argument == "--loops";
-            outputGiven = outputGiven || argument == "-o";
-        } else {
-            return fail("unknown option '" + argument + "'");
+    opterr = 0; // the messages are ours
+    optind = 0; // a full restart of the scan, as a second parse in one process needs
+    for (;;) {
+        const int code = ::getopt_long(argc, argv, ShortOptions, OptionTable, nullptr);
+        if (code == -1) {
+            break;
         }
+        if (code == '?') {
+            return fail(refusal(argv[optind - 1], optopt));
+        }
+        if (code == ':') {
+            return fail("option '" + spelledAs(optopt) + "' needs a value");
+        }
+        if (optarg == nullptr) {
+            takeFlag(options, code);
+            continue;
+        }
+        if (std::string error = takeValue(options, code, optarg); !error.empty()) {
+            return fail(error);
+        }
+        lengthsGiven += code == Frames || code == Seconds || code == Loops;
+        outputGiven = outputGiven || code == 'o';
     }
+    options.inputs.assign(argv + optind, argv + argc);
     if (options.help || options.version) {
         return parsed;
     }
