@@ -17,7 +17,9 @@
 
 #include "console_text/console_text.h"
 #include "info_report.h"
+#include "channel_list.h"
 #include "options.h"
+#include "output/output_volume.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
 #include "output/seek_ahead.h"
@@ -70,6 +72,7 @@ bool sameFile(const std::string& first, const std::string& second)
 // One module loaded, and the frames the options ask of it.
 struct Prepared {
     std::string error; // empty when there is something to render
+    int status = 1;    // of a failure: 2 when the command line does not fit the module
     bool loaded = false;
     bool cut = false; // the file was longer than a module can be
     ParseReport report{};
@@ -103,6 +106,14 @@ Prepared prepare(Player& player, const std::string& input, const Options& option
         prepared.error = "'" + input + "' holds an empty song (song length 0): nothing to render";
         return prepared;
     }
+    const unsigned channels = prepared.report.channelCount;
+    if (const unsigned named = highestChannel(options.mute | options.solo); named > channels) {
+        prepared.error = "'" + input + "' has " + std::to_string(channels) + " channels: it has no channel " +
+                         std::to_string(named) + " to " + (inMask(options.mute, named - 1) ? "mute" : "solo");
+        prepared.status = 2;
+        return prepared;
+    }
+    player.muted = mutedFor(options.mute, options.solo);
     if (options.frames) {
         prepared.frames = *options.frames;
     } else {
@@ -141,6 +152,7 @@ std::string renderInto(OutputFile& output, Player& player, std::uint64_t frames,
         const std::uint64_t framesHere = std::min<std::uint64_t>(filled / BytesPerFrame, frames - done);
         const std::span<std::uint8_t> bytes{chunk.data(), framesHere * BytesPerFrame};
         applySeparation(bytes, options.separation);
+        applyVolume(bytes, options.volume);
         if (std::string error = output.write(bytes.data(), bytes.size()); !error.empty()) {
             return error;
         }
@@ -150,10 +162,11 @@ std::string renderInto(OutputFile& output, Player& player, std::uint64_t frames,
     return output.commit();
 }
 
-// Renders one INPUT to its output; the error, or empty. `written` holds the
-// outputs of the inputs before it, none of which it may replace.
+// Renders one INPUT to its output; the error, or empty, and the exit status
+// it asks for in `status`. `written` holds the outputs of the inputs before
+// it, none of which it may replace.
 std::string renderModule(Player& player, const std::string& input, const Options& options, Progress& progress,
-                         std::set<std::string>& written)
+                         std::set<std::string>& written, int& status)
 {
     const std::string outputName = outputFor(options, input);
     const std::string outputPath = std::filesystem::path{outputName}.lexically_normal().string();
@@ -177,6 +190,7 @@ std::string renderModule(Player& player, const std::string& input, const Options
         }
     }
     if (!prepared.error.empty()) {
+        status = std::max(status, prepared.status);
         return prepared.error;
     }
     if (outputName != "-" && sameFile(input, outputName)) {
@@ -226,11 +240,11 @@ int renderAll(const Options& options)
     std::uint64_t plannedDone = 0;
     std::set<std::string> written;
     for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-        if (std::string error = renderModule(*player, options.inputs[i], options, progress, written);
+        if (std::string error = renderModule(*player, options.inputs[i], options, progress, written, status);
             !error.empty()) {
             progress.clear();
             printMessage(error);
-            status = 1;
+            status = std::max(status, 1);
         }
         // A failed input counts as done, so the bar still ends full.
         plannedDone += planned[i];

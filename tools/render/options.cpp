@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "channel_list.h"
 #include "song_time.h"
 
 namespace qelmin::render {
@@ -31,6 +32,11 @@ const char* const UsageText =
     "                    full render's from that frame on\n"
     "  --separation P    narrow the stereo image to P percent of its width, from\n"
     "                    0 (both sides the same) to 100 (as mixed, the default)\n"
+    "  --mute LIST       leave the channels of LIST out of the mix: numbers from 1\n"
+    "                    and ranges, as in 1-3,5; they play on unheard\n"
+    "  --solo LIST       leave every channel but those of LIST out of the mix\n"
+    "  --volume P        scale the finished samples to P percent, from 0 to 100\n"
+    "                    (the default: as mixed)\n"
     "  --raw             write the bare frames (little-endian), no WAV header\n"
     "  -q, --quiet       print only errors\n"
     "  --info            print what each INPUT holds and render nothing: title,\n"
@@ -70,6 +76,9 @@ enum LongOnly : int {
     Raw,
     Info,
     Json,
+    Mute,
+    Solo,
+    Volume,
 };
 
 // Every option, in the order --help lists them. A short form is its own value.
@@ -80,6 +89,9 @@ constexpr option OptionTable[] = {
     {"loops", required_argument, nullptr, Loops},
     {"start", required_argument, nullptr, Start},
     {"separation", required_argument, nullptr, Separation},
+    {"mute", required_argument, nullptr, Mute},
+    {"solo", required_argument, nullptr, Solo},
+    {"volume", required_argument, nullptr, Volume},
     {"raw", no_argument, nullptr, Raw},
     {"quiet", no_argument, nullptr, 'q'},
     {"info", no_argument, nullptr, Info},
@@ -188,6 +200,18 @@ std::string takeValue(Options& options, int code, const std::string& value)
             return given + "a percentage from 0 to 100, not '" + value + "'";
         }
         options.separation = static_cast<unsigned>(number);
+        break;
+    case Mute:
+    case Solo:
+        if (std::string reason = parseChannelList(value, code == Mute ? options.mute : options.solo); !reason.empty()) {
+            return given + "channels numbered from 1, as in 1-3,5: " + reason;
+        }
+        break;
+    case Volume:
+        if (!parseCount(value, number) || number > FullVolume) {
+            return given + "a percentage from 0 to 100, not '" + value + "'";
+        }
+        options.volume = static_cast<unsigned>(number);
         break;
     default:
         break;

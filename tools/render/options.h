@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "output/output_volume.h"
+#include "output/player.h"
 #include "output/stereo_separation.h"
 
 namespace qelmin::render {
@@ -16,6 +18,9 @@ struct Options {
     std::uint64_t startFrame = 0;
     unsigned loops = 1;
     unsigned separation = FullSeparation; // percent
+    ChannelMask mute = 0;                  // the channels of --mute
+    ChannelMask solo = 0;                  // the channels of --solo; none: no --solo
+    unsigned volume = FullVolume;          // percent
     bool raw = false;
     bool quiet = false;
     bool info = false;
