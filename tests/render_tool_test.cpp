@@ -217,7 +217,7 @@ TEST_F(RenderTool, OptionsTakeTheUsualForms)
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(plain.out.size(), 3000u * BytesPerFrame);
     for (const std::string forms : {"demo.mod --raw --quiet --frames=3000 --start=1.5 -o -",
-                                    "--fr 3000 --sta=1.5 --ra -q demo.mod --output=-",
+                                    "--fr 3000 --sta=1.5 --raw -q demo.mod --output=-",
                                     "-qo - --raw --frames 3000 --start 1.5 demo.mod",
                                     "-q -o- --raw --frames 3000 --start 1.5 -- demo.mod",
                                     "--raw --quiet --frames 3000 --start 1.5 -o - -- -dash.mod"}) {

@@ -19,13 +19,13 @@
 #include "info_report.h"
 #include "channel_list.h"
 #include "options.h"
-#include "output/output_volume.h"
 #include "output/player.h"
-#include "output/render_buffer.h"
 #include "output/seek_ahead.h"
 #include "output/song_pass.h"
-#include "output/stereo_separation.h"
+#include "encode_settings.h"
+#include "encoder.h"
 #include "output_file.h"
+#include "pcm_stream.h"
 #include "progress.h"
 #include "song_time.h"
 #include "wav_header.h"
@@ -34,7 +34,6 @@ namespace qelmin::render {
 namespace {
 
 constexpr std::uint64_t OneHour = 3600ull * FramesPerSecond;
-constexpr std::size_t BuffersPerWrite = 16;
 
 void printMessage(const std::string& message)
 {
@@ -76,8 +75,27 @@ struct Prepared {
     bool loaded = false;
     bool cut = false; // the file was longer than a module can be
     ParseReport report{};
-    std::uint64_t frames = 0;
+    std::uint64_t frames = 0; // of the render, at 44,100 Hz
+    Tags tags;
 };
+
+// What every output of `input` says of itself.
+Tags tagsFor(const Module& module, const std::string& input)
+{
+    const SongInfo song = readSongInfo(module);
+    Tags tags;
+    tags.title = song.title.c_str();
+    if (tags.title.empty()) {
+        tags.title = std::filesystem::path{input}.filename().string();
+    }
+    tags.encoder = "qelmin-render " QELMIN_VERSION_TEXT;
+    for (unsigned i = 0; i < song.sampleCount; ++i) {
+        if (song.samples[i].name.utf8[0] != '\0') {
+            tags.comment += (tags.comment.empty() ? "" : "\n") + std::to_string(i + 1) + " " + song.samples[i].name.c_str();
+        }
+    }
+    return tags;
+}
 
 // Reads and loads `input` into a fresh player.
 Prepared load(Player& player, const std::string& input)
@@ -125,39 +143,38 @@ Prepared prepare(Player& player, const std::string& input, const Options& option
         }
         prepared.frames = end - options.startFrame;
     }
-    if (!options.raw && prepared.frames > MaxWavFrames) {
-        prepared.error = "a WAV file holds at most " + std::to_string(MaxWavFrames) + " frames; use --raw for more";
+    const EncodeSettings settings = encodeSettings(options);
+    if (const std::uint64_t most = maxWavFrames(2 * settings.bits / 8);
+        settings.format == FileFormat::Wav && framesAtRate(prepared.frames, settings.rate) > most) {
+        prepared.error = "a WAV file holds at most " + std::to_string(most) + " frames; use --raw for more";
     }
+    prepared.tags = tagsFor(player.module, input);
     return prepared;
 }
 
-std::string renderInto(OutputFile& output, Player& player, std::uint64_t frames, const Options& options,
+std::string renderInto(OutputFile& output, Player& player, const Prepared& prepared, const Options& options,
                        Progress& progress)
 {
-    if (!options.raw) {
-        const auto header = wavHeader(frames);
-        if (std::string error = output.write(header.data(), header.size()); !error.empty()) {
-            return error;
-        }
+    const EncodeSettings settings = encodeSettings(options);
+    PcmStream stream{player, prepared.frames, {settings.rate, settings.bits, options.separation, options.volume}};
+    if (!stream.error().empty()) {
+        return stream.error();
     }
-    std::vector<std::uint8_t> chunk(BuffersPerWrite * BufferBytes);
-    std::uint64_t done = 0;
-    while (done < frames) {
-        std::size_t filled = 0;
-        for (std::size_t i = 0; i < BuffersPerWrite && done + filled / BytesPerFrame < frames; ++i) {
-            renderBuffer(player, std::span<std::uint8_t, BufferBytes>{chunk.data() + filled, BufferBytes});
-            filled += BufferBytes;
-        }
-        // The last buffer is cut to the length asked for.
-        const std::uint64_t framesHere = std::min<std::uint64_t>(filled / BytesPerFrame, frames - done);
-        const std::span<std::uint8_t> bytes{chunk.data(), framesHere * BytesPerFrame};
-        applySeparation(bytes, options.separation);
-        applyVolume(bytes, options.volume);
-        if (std::string error = output.write(bytes.data(), bytes.size()); !error.empty()) {
+    std::string error;
+    const auto encoder = makeEncoder(settings, prepared.tags, stream.frames(), output, error);
+    if (!encoder) {
+        return error;
+    }
+    std::uint64_t counted = 0;
+    for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
+        if (error = encoder->write(samples); !error.empty()) {
             return error;
         }
-        done += framesHere;
-        progress.advance(framesHere);
+        progress.advance(stream.renderFramesDone() - counted);
+        counted = stream.renderFramesDone();
+    }
+    if (error = encoder->finish(); !error.empty()) {
+        return error;
     }
     return output.commit();
 }
@@ -201,15 +218,16 @@ std::string renderModule(Player& player, const std::string& input, const Options
         return error;
     }
     seekAhead(player, options.startFrame);
-    if (std::string error = renderInto(output, player, prepared.frames, options, progress); !error.empty()) {
+    if (std::string error = renderInto(output, player, prepared, options, progress); !error.empty()) {
         return error;
     }
     written.insert(outputPath);
     if (!options.quiet && outputName != "-") {
         progress.clear();
+        const unsigned rate = encodeSettings(options).rate;
+        const std::uint64_t frames = framesAtRate(prepared.frames, rate);
         std::fprintf(stderr, "wrote '%s': %.2f s, %llu frames\n", outputName.c_str(),
-                     static_cast<double>(prepared.frames) / FramesPerSecond,
-                     static_cast<unsigned long long>(prepared.frames));
+                     static_cast<double>(frames) / rate, static_cast<unsigned long long>(frames));
     }
     return {};
 }

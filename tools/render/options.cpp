@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "channel_list.h"
+#include "encode_settings.h"
 #include "song_time.h"
 
 namespace qelmin::render {
@@ -17,11 +18,23 @@ const char* const UsageText =
     "       qelmin-render --info [--json] INPUT...\n"
     "\n"
     "Renders each MOD module INPUT into the exact audio the qelmin player plays:\n"
-    "16-bit signed stereo at 44,100 frames per second.\n"
+    "16-bit signed stereo at 44,100 frames per second, as WAV (the exact render),\n"
+    "FLAC, Ogg Opus, Ogg Vorbis, MP3 or bare frames, chosen by OUTPUT's extension\n"
+    "(.wav, .flac, .opus, .ogg, .mp3, .raw) or by --format.\n"
     "\n"
     "  -o, --output OUTPUT  write to OUTPUT ('-' for standard output); only with one\n"
     "                    INPUT. By default each INPUT goes to its own name with the\n"
-    "                    extension replaced by .wav (.raw with --raw)\n"
+    "                    extension replaced by the format's: .wav unless --format\n"
+    "                    or --raw says otherwise\n"
+    "  --format NAME     write wav, flac, opus, ogg (Vorbis), mp3 or raw, whatever\n"
+    "                    OUTPUT is named (standard output, default outputs)\n"
+    "  --rate HZ         resample to HZ frames a second, 8000 to 192000, with\n"
+    "                    libsoxr's very high quality and dither (Opus: always 48000)\n"
+    "  --bits 16|24      sample size of wav, flac and raw output (default 16)\n"
+    "  --flac-level N    FLAC compression level, 0 to 8 (default 5)\n"
+    "  --bitrate KBPS    Opus (6 to 510, default 160) or MP3 (8 to 320, default\n"
+    "                    192) bit rate\n"
+    "  --quality Q       Vorbis quality, -1 to 10 (default 5)\n"
     "  --frames N        render exactly N frames\n"
     "  --seconds S       render exactly S seconds (rounded to the nearest frame)\n"
     "  --loops N         render N passes of the song (default 1). A pass lasts\n"
@@ -37,7 +50,8 @@ const char* const UsageText =
     "  --solo LIST       leave every channel but those of LIST out of the mix\n"
     "  --volume P        scale the finished samples to P percent, from 0 to 100\n"
     "                    (the default: as mixed)\n"
-    "  --raw             write the bare frames (little-endian), no WAV header\n"
+    "  --raw             write the bare frames (little-endian), no WAV header: the\n"
+    "                    same as --format raw\n"
     "  -q, --quiet       print only errors\n"
     "  --info            print what each INPUT holds and render nothing: title,\n"
     "                    format, channels, order list, samples, one pass's length\n"
@@ -50,7 +64,9 @@ const char* const UsageText =
     "(-qo out.wav), and '--' ends the options.\n"
     "\n"
     "The modules' diagnostics and, on a terminal, one progress bar over all the\n"
-    "INPUTs go to standard error. A file is written under a temporary name beside\n"
+    "INPUTs go to standard error. FLAC, Opus, Vorbis and MP3 files carry the title\n"
+    "(the module's, or the file name), the encoder and the sample names.\n"
+    "A file is written under a temporary name beside\n"
     "OUTPUT and renamed when it is complete. An INPUT that fails is reported and\n"
     "the others are still rendered; the exit status is then 1.\n";
 
@@ -79,6 +95,12 @@ enum LongOnly : int {
     Mute,
     Solo,
     Volume,
+    Format,
+    Rate,
+    Bits,
+    FlacLevel,
+    Bitrate,
+    Quality,
 };
 
 // Every option, in the order --help lists them. A short form is its own value.
@@ -92,6 +114,12 @@ constexpr option OptionTable[] = {
     {"mute", required_argument, nullptr, Mute},
     {"solo", required_argument, nullptr, Solo},
     {"volume", required_argument, nullptr, Volume},
+    {"format", required_argument, nullptr, Format},
+    {"rate", required_argument, nullptr, Rate},
+    {"bits", required_argument, nullptr, Bits},
+    {"flac-level", required_argument, nullptr, FlacLevel},
+    {"bitrate", required_argument, nullptr, Bitrate},
+    {"quality", required_argument, nullptr, Quality},
     {"raw", no_argument, nullptr, Raw},
     {"quiet", no_argument, nullptr, 'q'},
     {"info", no_argument, nullptr, Info},
@@ -213,6 +241,46 @@ std::string takeValue(Options& options, int code, const std::string& value)
         }
         options.volume = static_cast<unsigned>(number);
         break;
+    case Format:
+        options.formatGiven = formatNamed(value);
+        if (!options.formatGiven) {
+            return given + "one of " + knownFormatNames() + ", not '" + value + "'";
+        }
+        break;
+    case Rate:
+        if (!parseCount(value, number) || number < MinRate || number > MaxRate) {
+            return given + "a rate from " + std::to_string(MinRate) + " to " + std::to_string(MaxRate) +
+                   " frames a second, not '" + value + "'";
+        }
+        options.rate = static_cast<unsigned>(number);
+        break;
+    case Bits:
+        if (value != "16" && value != "24") {
+            return given + "16 or 24, not '" + value + "'";
+        }
+        options.bits = value == "16" ? 16 : 24;
+        break;
+    case FlacLevel:
+        if (!parseCount(value, number) || number > 8) {
+            return given + "a compression level from 0 to 8, not '" + value + "'";
+        }
+        options.flacLevel = static_cast<unsigned>(number);
+        break;
+    case Bitrate:
+        if (!parseCount(value, number) || number == 0 || number > 100000) {
+            return given + "a bit rate in kb/s, not '" + value + "'";
+        }
+        options.bitrate = static_cast<unsigned>(number);
+        break;
+    case Quality: {
+        char* end = nullptr;
+        const double quality = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(quality >= -1 && quality <= 10)) {
+            return given + "a quality from -1 to 10, not '" + value + "'";
+        }
+        options.quality = quality;
+        break;
+    }
     default:
         break;
     }
@@ -274,7 +342,7 @@ std::string outputFor(const Options& options, const std::string& input)
     if (!options.output.empty()) {
         return options.output;
     }
-    return std::filesystem::path{input}.replace_extension(options.raw ? ".raw" : ".wav").string();
+    return std::filesystem::path{input}.replace_extension("." + std::string{formatName(options.format)}).string();
 }
 
 ParsedOptions parseOptions(int argc, char** argv)
@@ -315,7 +383,10 @@ ParsedOptions parseOptions(int argc, char** argv)
     if (options.help || options.version) {
         return parsed;
     }
-    return fail(contradiction(options, lengthsGiven, outputGiven));
+    if (std::string error = contradiction(options, lengthsGiven, outputGiven); !error.empty()) {
+        return fail(error);
+    }
+    return fail(settleFormat(options));
 }
 
 } // namespace qelmin::render

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_format.h"
 #include "output/output_volume.h"
 #include "output/player.h"
 #include "output/stereo_separation.h"
@@ -21,7 +22,15 @@ struct Options {
     ChannelMask mute = 0;                  // the channels of --mute
     ChannelMask solo = 0;                  // the channels of --solo; none: no --solo
     unsigned volume = FullVolume;          // percent
-    bool raw = false;
+    bool raw = false; // --raw, which is --format raw
+    // The output's format: from --format, --raw or -o's extension; WAV when none says.
+    FileFormat format = FileFormat::Wav;
+    std::optional<FileFormat> formatGiven; // by --format or --raw
+    std::optional<unsigned> rate;          // frames per second of --rate
+    std::optional<unsigned> bits;          // 16 or 24
+    std::optional<unsigned> flacLevel;     // 0 … 8
+    std::optional<unsigned> bitrate;       // kb/s
+    std::optional<double> quality;         // Vorbis's, −1 … 10
     bool quiet = false;
     bool info = false;
     bool json = false;

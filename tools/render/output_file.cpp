@@ -186,6 +186,19 @@ std::string OutputFile::write(const std::uint8_t* bytes, std::size_t count)
     return {};
 }
 
+bool OutputFile::seek(std::uint64_t offset)
+{
+    // Standard output may be a file opened at any offset, or for appending.
+    return descriptor != STDOUT_FILENO && ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+bool OutputFile::tell(std::uint64_t& offset) const
+{
+    const off_t at = descriptor == STDOUT_FILENO ? -1 : ::lseek(descriptor, 0, SEEK_CUR);
+    offset = static_cast<std::uint64_t>(at);
+    return at >= 0;
+}
+
 std::string OutputFile::commit()
 {
     if (descriptor == STDOUT_FILENO) {

@@ -25,6 +25,11 @@ public:
 
     [[nodiscard]] std::string open(const std::string& name);
     [[nodiscard]] std::string write(const std::uint8_t* bytes, std::size_t count);
+    // Moves where the next write goes, for a format that fills in its
+    // header once the rest is written; false where the output cannot
+    // (standard output, a pipe).
+    [[nodiscard]] bool seek(std::uint64_t offset);
+    [[nodiscard]] bool tell(std::uint64_t& offset) const;
     // Closes the file and gives it its name.
     [[nodiscard]] std::string commit();
 
