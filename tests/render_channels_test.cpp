@@ -142,5 +142,50 @@ TEST_F(RenderTool, SoloOfEveryChannelInTurnAddsUpToTheFullRender)
     }
 }
 
+// Each stem is the render with every other channel muted, all of one
+// length, so the stems add up to the full render within the rounding.
+TEST_F(RenderTool, StemsAddUpToTheFullRenderForEveryChannelCount)
+{
+    for (const std::string tag : Tags) {
+        writeFile(dir / "busy.mod", busyModule(tag));
+        const Outcome full = render("busy.mod --raw --quiet --seconds 2 -o -");
+        ASSERT_EQ(full.status, 0) << tag << ": " << full.err;
+        const Outcome stems = render("busy.mod --raw --seconds 2 --stems");
+        ASSERT_EQ(stems.status, 0) << tag << ": " << stems.err;
+        const unsigned channels = static_cast<unsigned>(tag[0] == '1' ? std::stoi(tag.substr(0, 2)) : tag[0] == 'M' ? 4 : tag[0] - '0');
+        std::vector<Bytes> parts;
+        for (unsigned c = 1; c <= channels; ++c) {
+            const std::string name = std::string{"busy.ch"} + (c < 10 ? "0" : "") + std::to_string(c) + ".raw";
+            parts.push_back(readFile(dir / name));
+            EXPECT_EQ(parts.back().size(), full.out.size()) << tag << ": " << name;
+            EXPECT_NE(stems.err.find("wrote '" + name + "': 2.00 s, 88200 frames\n"), std::string::npos) << stems.err;
+            fs::remove(dir / name);
+        }
+        expectSumOfPartsWithinTheRounding(full.out, parts, channels, tag + " stems");
+        EXPECT_EQ(filesBesides({"busy.mod"}), std::vector<std::string>{}) << tag;
+    }
+    // A stem is the solo of its channel; -o names them by a pattern.
+    const Outcome solo = render("busy.mod --raw --quiet --seconds 1 --solo 3 -o -");
+    ASSERT_EQ(render("busy.mod --quiet --seconds 1 --stems -o 'part %c of busy.raw'").status, 0);
+    EXPECT_TRUE(readFile(dir / "part 03 of busy.raw") == solo.out);
+    EXPECT_TRUE(fs::exists(dir / "part 12 of busy.raw"));
+
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--stems -o busy.flac", "--stems writes a file for each channel: the -o name needs a %c for the channel's number"},
+        {"--stems -o -", "--stems writes a file for each channel: the -o name needs a %c for the channel's number"},
+        {"--stems --mute 2", "--stems renders each channel alone: it takes no --mute or --solo"},
+        {"--stems --info", "--info renders nothing: it takes no --stems"},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = render("busy.mod --quiet --seconds 1 " + c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "qelmin-render: " + c.message) << c.arguments;
+    }
+}
+
 } // namespace
 } // namespace qelmin::testing

@@ -610,11 +610,16 @@ TEST_F(RenderTool, OneProgressBarOverSeveralInputs)
     for (std::size_t at = shown.find("\r["); at != std::string::npos; at = shown.find("\r[", at + 1)) {
         EXPECT_EQ(shown.substr(shown.find(" s of ", at), 12), " s of 6.0 s ") << "a bar of its own for one input";
     }
-    for (const char* message : {"wrote '", "qelmin-render: cannot read"}) {
-        const std::size_t at = shown.find(message);
-        ASSERT_NE(at, std::string::npos) << message;
-        EXPECT_EQ(shown.rfind("\r\x1b[K", at), at - 4) << "the bar was not erased before " << message;
+    // An input's messages come together, whole lines: the bar is erased
+    // before the first, and no line starts on the bar's.
+    for (const char* message : {"channels: ", "wrote '", "qelmin-render: cannot read"}) {
+        for (std::size_t at = shown.find(message); at != std::string::npos; at = shown.find(message, at + 1)) {
+            const bool afterErase = at >= 4 && shown.compare(at - 4, 4, "\r\x1b[K") == 0;
+            EXPECT_TRUE(afterErase || shown[at - 1] == '\n') << "the bar was not erased before " << message;
+        }
+        EXPECT_NE(shown.find(message), std::string::npos) << message;
     }
+    EXPECT_NE(shown.find("\r\x1b[Kchannels: "), std::string::npos) << shown;
 }
 
 // The info table and its JSON, the JSON read back by Python's parser: names

@@ -52,6 +52,10 @@ const char* const UsageText =
     "                    (the default: as mixed)\n"
     "  --raw             write the bare frames (little-endian), no WAV header: the\n"
     "                    same as --format raw\n"
+    "  --stems           one output for each channel, the render with every other\n"
+    "                    channel muted: INPUT.ch01.EXT ..., or the -o name with\n"
+    "                    each %c replaced by the channel's number (01 ...)\n"
+    "  -j, --jobs N      render N inputs at once (default: one for each processor)\n"
     "  -q, --quiet       print only errors\n"
     "  --info            print what each INPUT holds and render nothing: title,\n"
     "                    format, channels, order list, samples, one pass's length\n"
@@ -101,6 +105,7 @@ enum LongOnly : int {
     FlacLevel,
     Bitrate,
     Quality,
+    Stems,
 };
 
 // Every option, in the order --help lists them. A short form is its own value.
@@ -121,6 +126,8 @@ constexpr option OptionTable[] = {
     {"bitrate", required_argument, nullptr, Bitrate},
     {"quality", required_argument, nullptr, Quality},
     {"raw", no_argument, nullptr, Raw},
+    {"stems", no_argument, nullptr, Stems},
+    {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
     {"info", no_argument, nullptr, Info},
     {"json", no_argument, nullptr, Json},
@@ -130,7 +137,7 @@ constexpr option OptionTable[] = {
 };
 // Leading ':': a missing value is told apart from an unknown option; '+'
 // is left out, so options may follow the inputs, as they always could.
-constexpr const char* ShortOptions = ":o:qhV";
+constexpr const char* ShortOptions = ":o:j:qhV";
 
 // The name messages give an option by: its short form where it has one.
 std::string spelledAs(int value)
@@ -272,6 +279,13 @@ std::string takeValue(Options& options, int code, const std::string& value)
         }
         options.bitrate = static_cast<unsigned>(number);
         break;
+    case 'j':
+        if (!parseCount(value, number) || number == 0 || number > MaxJobs) {
+            return given + "a number of inputs to render at once from 1 to " + std::to_string(MaxJobs) + ", not '" +
+                   value + "'";
+        }
+        options.jobs = static_cast<unsigned>(number);
+        break;
     case Quality: {
         char* end = nullptr;
         const double quality = std::strtod(value.c_str(), &end);
@@ -296,6 +310,9 @@ void takeFlag(Options& options, int code)
         break;
     case 'q':
         options.quiet = true;
+        break;
+    case Stems:
+        options.stems = true;
         break;
     case Info:
         options.info = true;
@@ -332,6 +349,15 @@ std::string contradiction(const Options& options, unsigned lengthsGiven, bool ou
     if (outputGiven && options.inputs.size() > 1) {
         return "-o takes one INPUT only; without it each INPUT goes to its own file";
     }
+    if (options.stems && options.info) {
+        return "--info renders nothing: it takes no --stems";
+    }
+    if (options.stems && outputGiven && options.output.find("%c") == std::string::npos) {
+        return "--stems writes a file for each channel: the -o name needs a %c for the channel's number";
+    }
+    if (options.stems && (options.mute != 0 || options.solo != 0)) {
+        return "--stems renders each channel alone: it takes no --mute or --solo";
+    }
     return {};
 }
 
@@ -343,6 +369,26 @@ std::string outputFor(const Options& options, const std::string& input)
         return options.output;
     }
     return std::filesystem::path{input}.replace_extension("." + std::string{formatName(options.format)}).string();
+}
+
+std::vector<std::string> outputsFor(const Options& options, const std::string& input, unsigned channels)
+{
+    if (!options.stems) {
+        return {outputFor(options, input)};
+    }
+    std::vector<std::string> outputs;
+    for (unsigned channel = 1; channel <= channels; ++channel) {
+        const std::string number = (channel < 10 ? "0" : "") + std::to_string(channel);
+        std::string name = options.output;
+        for (std::size_t at = name.find("%c"); at != std::string::npos; at = name.find("%c", at + number.size())) {
+            name.replace(at, 2, number);
+        }
+        outputs.push_back(!name.empty() ? name
+                                        : std::filesystem::path{input}
+                                              .replace_extension(".ch" + number + "." + std::string{formatName(options.format)})
+                                              .string());
+    }
+    return outputs;
 }
 
 ParsedOptions parseOptions(int argc, char** argv)

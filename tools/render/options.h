@@ -31,6 +31,8 @@ struct Options {
     std::optional<unsigned> flacLevel;     // 0 … 8
     std::optional<unsigned> bitrate;       // kb/s
     std::optional<double> quality;         // Vorbis's, −1 … 10
+    bool stems = false; // one output for each channel
+    std::optional<unsigned> jobs; // inputs rendered at once; unset: one for each processor
     bool quiet = false;
     bool info = false;
     bool json = false;
@@ -49,6 +51,14 @@ struct ParsedOptions {
 // Where the rendering of `input` goes: the -o name, or by default the
 // input's name with its extension replaced.
 [[nodiscard]] std::string outputFor(const Options& options, const std::string& input);
+
+// The outputs of `input`, a module of `channels` channels: the one of
+// outputFor, or with --stems one for each channel, numbered from 01 in
+// place of each %c of the -o name, or before the default output's extension
+// ("song.ch01.flac").
+[[nodiscard]] std::vector<std::string> outputsFor(const Options& options, const std::string& input, unsigned channels);
+
+inline constexpr unsigned MaxJobs = 256;
 
 extern const char* const UsageText;
 

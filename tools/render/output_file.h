@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,10 +36,13 @@ public:
 
 private:
     void discard();
+    void release(); // the temporary's name, no longer to remove
+
 
     std::string name;      // as the user gave it, for messages
     std::string finalPath; // the file the temporary becomes
     std::string temporaryName;
+    std::atomic<const char*>* pending = nullptr; // where the signal handler finds the temporary's name
     int descriptor = -1;
 };
 
