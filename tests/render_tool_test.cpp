@@ -168,7 +168,7 @@ TEST_F(RenderTool, BadRequestsFailWithAMessageAndWriteNothing)
     };
     const Case cases[] = {
         {"", 2, "no INPUT module given"},
-        {"demo.mod --loud", 2, "unknown option '--loud'"},
+        {"demo.mod --loudest", 2, "unknown option '--loudest'"},
         {"demo.mod --frames", 2, "option '--frames' needs a value"},
         {"demo.mod --frames 12x", 2, "needs a number of frames, not '12x'"},
         {"demo.mod --frames -3", 2, "needs a number of frames, not '-3'"},

@@ -21,10 +21,14 @@
 #include <vector>
 
 #include "info_report.h"
+#include "loudness.h"
 #include "module_input.h"
 #include "options.h"
 #include "output/player.h"
 #include "output/song_pass.h"
+#include "output/stereo_separation.h"
+#include "output/output_volume.h"
+#include "pcm_stream.h"
 #include "progress.h"
 #include "render_job.h"
 
@@ -120,6 +124,17 @@ int renderAll(const Options& options)
     return status;
 }
 
+// The loudness of the render's first `frames` frames, as the player plays them.
+Loudness measureLoudness(Player& player, std::uint64_t frames)
+{
+    PcmStream stream{player, frames, {FramesPerSecond, 16, FullSeparation, FullVolume}};
+    LoudnessMeter meter{FramesPerSecond, 16, true};
+    for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
+        meter.add(samples);
+    }
+    return meter.result();
+}
+
 int printInfo(const Options& options)
 {
     auto player = std::make_unique<Player>();
@@ -134,6 +149,9 @@ int printInfo(const Options& options)
         ModuleFacts facts{input, readSongInfo(player->module), {0, true, 0}};
         if (prepared.report.playable) {
             facts.pass = measurePasses(player->module, player->replay, 1, OneHour);
+            if (options.loudness) {
+                facts.loudness = measureLoudness(*player, facts.pass.frames);
+            }
         }
         const std::string text = options.json ? infoJson(facts) : infoTable(facts);
         std::fwrite(text.data(), 1, text.size(), stdout);

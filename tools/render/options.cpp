@@ -60,6 +60,8 @@ const char* const UsageText =
     "  --info            print what each INPUT holds and render nothing: title,\n"
     "                    format, channels, order list, samples, one pass's length\n"
     "  --json            with --info: one JSON object a line, for scripts\n"
+    "  --loudness        with --info: one pass's integrated loudness (LUFS) and\n"
+    "                    loudness range by EBU R128, its sample and true peaks\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -69,7 +71,8 @@ const char* const UsageText =
     "\n"
     "The modules' diagnostics and, on a terminal, one progress bar over all the\n"
     "INPUTs go to standard error. FLAC, Opus, Vorbis and MP3 files carry the title\n"
-    "(the module's, or the file name), the encoder and the sample names.\n"
+    "(the module's, or the file name), the encoder and the sample names; FLAC,\n"
+    "Opus and Vorbis files also their ReplayGain 2.0 track gain and peak.\n"
     "A file is written under a temporary name beside\n"
     "OUTPUT and renamed when it is complete. An INPUT that fails is reported and\n"
     "the others are still rendered; the exit status is then 1.\n";
@@ -106,6 +109,7 @@ enum LongOnly : int {
     Bitrate,
     Quality,
     Stems,
+    LoudnessOption,
 };
 
 // Every option, in the order --help lists them. A short form is its own value.
@@ -131,6 +135,7 @@ constexpr option OptionTable[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"info", no_argument, nullptr, Info},
     {"json", no_argument, nullptr, Json},
+    {"loudness", no_argument, nullptr, LoudnessOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -320,6 +325,9 @@ void takeFlag(Options& options, int code)
     case Json:
         options.json = true;
         break;
+    case LoudnessOption:
+        options.loudness = true;
+        break;
     case 'h':
         options.help = true;
         break;
@@ -339,6 +347,9 @@ std::string contradiction(const Options& options, unsigned lengthsGiven, bool ou
     }
     if (options.json && !options.info) {
         return "--json goes with --info";
+    }
+    if (options.loudness && !options.info) {
+        return "--loudness goes with --info; FLAC, Opus and Vorbis outputs carry their ReplayGain anyway";
     }
     if (options.info && outputGiven) {
         return "--info renders nothing: it takes no -o";

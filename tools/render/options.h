@@ -36,6 +36,7 @@ struct Options {
     bool quiet = false;
     bool info = false;
     bool json = false;
+    bool loudness = false; // with --info: measure one pass
     bool help = false;
     bool version = false;
 };

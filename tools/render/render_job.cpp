@@ -6,6 +6,7 @@
 #include "console_text/console_text.h"
 #include "encode_settings.h"
 #include "encoder.h"
+#include "loudness.h"
 #include "module_input.h"
 #include "output/seek_ahead.h"
 #include "output_file.h"
@@ -25,16 +26,25 @@ bool sameFile(const std::string& first, const std::string& second)
     return std::filesystem::equivalent(first, second, ignored);
 }
 
-// The passes each output takes over the render.
-unsigned passesPerOutput()
+// FLAC, Opus and Vorbis carry ReplayGain tags, measured on a pass of its own
+// before the pass that encodes: the tags come before the audio.
+bool carriesReplayGain(FileFormat format)
 {
-    return 1;
+    return format == FileFormat::Flac || format == FileFormat::Opus || format == FileFormat::Vorbis;
 }
 
-// Encodes one pass over the render from `start` (loaded, not yet played),
-// with `muted` left out of the mix, into `output`.
-std::string encodePass(OutputFile& output, Player& player, const Player& start, ChannelMask muted,
-                       const Prepared& prepared, const Options& options, std::atomic<std::uint64_t>& framesDone)
+unsigned passesPerOutput(const Options& options)
+{
+    return carriesReplayGain(options.format) ? 2 : 1;
+}
+
+// One pass over the render from `start` (loaded, not yet played), with
+// `muted` left out of the mix, each block of the output's samples handed to
+// `take`, which returns an error or empty. A pass gives the same samples
+// every time.
+template <class Take>
+std::string streamPass(Player& player, const Player& start, ChannelMask muted, const Prepared& prepared,
+                       const Options& options, std::atomic<std::uint64_t>& framesDone, Take take)
 {
     player = start;
     player.muted = muted;
@@ -44,23 +54,49 @@ std::string encodePass(OutputFile& output, Player& player, const Player& start, 
     if (!stream.error().empty()) {
         return stream.error();
     }
-    std::string error;
-    const auto encoder = makeEncoder(settings, prepared.tags, stream.frames(), output, error);
-    if (!encoder) {
-        return error;
-    }
     std::uint64_t counted = 0;
     for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
-        if (error = encoder->write(samples); !error.empty()) {
+        if (std::string error = take(samples); !error.empty()) {
             return error;
         }
         framesDone += stream.renderFramesDone() - counted;
         counted = stream.renderFramesDone();
     }
-    if (error = encoder->finish(); !error.empty()) {
+    return {};
+}
+
+// Writes one output: its ReplayGain measured first where it carries it.
+std::string writeOutput(OutputFile& output, Player& player, const Player& start, ChannelMask muted,
+                        const Prepared& prepared, const Options& options, std::atomic<std::uint64_t>& framesDone)
+{
+    const EncodeSettings settings = encodeSettings(options);
+    Tags tags = prepared.tags;
+    if (carriesReplayGain(settings.format)) {
+        LoudnessMeter meter{settings.rate, settings.bits, false};
+        const std::string error = streamPass(player, start, muted, prepared, options, framesDone,
+                                             [&meter](std::span<const std::int32_t> samples) {
+                                                 meter.add(samples);
+                                                 return std::string{};
+                                             });
+        if (!error.empty()) {
+            return error;
+        }
+        // Silence has no loudness, so no gain to bring it to the reference.
+        if (const Loudness loudness = meter.result(); loudness.integrated) {
+            tags.replayGain = ReplayGain{ReplayGainReference - *loudness.integrated, loudness.samplePeak};
+        }
+    }
+    std::string error;
+    const auto encoder = makeEncoder(settings, tags, framesAtRate(prepared.frames, settings.rate), output, error);
+    if (!encoder) {
         return error;
     }
-    return output.commit();
+    error = streamPass(player, start, muted, prepared, options, framesDone,
+                       [&encoder](std::span<const std::int32_t> samples) { return encoder->write(samples); });
+    if (error.empty()) {
+        error = encoder->finish();
+    }
+    return error.empty() ? output.commit() : error;
 }
 
 std::string wroteLine(const std::string& name, std::uint64_t renderFrames, const Options& options)
@@ -83,7 +119,7 @@ InputPlan planInput(const std::string& input, const Options& options)
         return {};
     }
     InputPlan plan{outputsFor(options, input, prepared.report.channelCount), 0};
-    plan.frames = prepared.frames * plan.outputs.size() * passesPerOutput();
+    plan.frames = prepared.frames * plan.outputs.size() * passesPerOutput(options);
     return plan;
 }
 
@@ -129,7 +165,7 @@ InputReport renderInput(const std::string& input, const Options& options, const 
         OutputFile output;
         std::string error = output.open(name);
         if (error.empty()) {
-            error = encodePass(output, *player, *start, muted, prepared, options, framesDone);
+            error = writeOutput(output, *player, *start, muted, prepared, options, framesDone);
         }
         if (!error.empty()) {
             return fail(error);
