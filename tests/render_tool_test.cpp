@@ -253,13 +253,17 @@ TEST_F(RenderTool, OptionsTakeTheUsualForms)
 TEST_F(RenderTool, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 {
     writeFile(dir / "demo.mod", demo);
-    writeFile(dir / "demo.wav", {'o', 'l', 'd'});
-    // Files may grow to 64 blocks here, far less than the render.
-    const Outcome result = render("demo.mod --quiet", "ulimit -f 64 && ");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("cannot write 'demo.wav': File too large"), std::string::npos) << result.err;
-    EXPECT_TRUE(readFile(dir / "demo.wav") == (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(filesBesides({"demo.mod", "demo.wav"}), std::vector<std::string>{});
+    for (const std::string format : {"wav", "flac", "opus", "ogg", "mp3"}) {
+        const std::string name = "demo." + format;
+        writeFile(dir / name, {'o', 'l', 'd'});
+        // Files may grow to 64 blocks here, far less than the render.
+        const Outcome result = render("demo.mod --quiet -o " + name, "ulimit -f 64 && ");
+        EXPECT_EQ(result.status, 1) << format;
+        EXPECT_EQ(result.err, "qelmin-render: cannot write '" + name + "': File too large\n") << format;
+        EXPECT_TRUE(readFile(dir / name) == (Bytes{'o', 'l', 'd'})) << format;
+        EXPECT_EQ(filesBesides({"demo.mod", name}), std::vector<std::string>{}) << format;
+        fs::remove(dir / name);
+    }
 }
 
 TEST_F(RenderTool, InterruptedRenderRemovesItsTemporary)
@@ -416,7 +420,8 @@ TEST_F(RenderTool, ReaderLeavingThePipeEndsItQuietlyAsSigpipeWould)
 {
     writeFile(dir / "demo.mod", demo);
     ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
-    for (const std::string output : {"-", "pipe.wav"}) {
+    for (const auto& [output, format] : std::vector<std::pair<std::string, std::string>>{
+             {"-", "wav"}, {"pipe.wav", "wav"}, {"-", "flac"}, {"-", "opus"}, {"-", "ogg"}, {"-", "mp3"}}) {
         int pipeEnds[2];
         ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0); // the reader's end is not the render's
         int readEnd = pipeEnds[0];
@@ -431,7 +436,7 @@ TEST_F(RenderTool, ReaderLeavingThePipeEndsItQuietlyAsSigpipeWould)
             ASSERT_GE(readEnd, 0);
         }
         // Far more than a pipe holds, so the render is still writing when the reader goes.
-        const pid_t child = startRender({"demo.mod", "--quiet", "--seconds", "60", "-o", output}, writeEnd);
+        const pid_t child = startRender({"demo.mod", "--quiet", "--seconds", "60", "--format", format, "-o", output}, writeEnd);
         ::close(writeEnd);
         char head[100];
         std::size_t got = 0;
@@ -442,8 +447,8 @@ TEST_F(RenderTool, ReaderLeavingThePipeEndsItQuietlyAsSigpipeWould)
         }
         ::close(readEnd);
         const int status = waitFor(child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << output << ": wait status " << status;
-        EXPECT_EQ(errors(), "") << output;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << output << ", " << format << ": wait status " << status;
+        EXPECT_EQ(errors(), "") << output << ", " << format;
     }
 }
 
@@ -459,6 +464,8 @@ TEST_F(RenderTool, StandardOutputOnATerminalIsRefused)
         {{"demo.mod", "--quiet", "--frames", "100", "-o", "-"}, 2,
          "qelmin-render: will not write audio to a terminal: redirect standard output, or name a file with -o\n"},
         {{"demo.mod", "--quiet", "--frames", "100", "-o", "out.wav"}, 0, ""},
+        {{"demo.mod", "--quiet", "--frames", "100", "--format", "opus", "-o", "-"}, 2,
+         "qelmin-render: will not write audio to a terminal: redirect standard output, or name a file with -o\n"},
     };
     for (const Case& c : cases) {
         const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
