@@ -179,6 +179,9 @@ TEST_F(RenderTool, FormatOptionsOutOfRangeOrForAnotherFormatAreRefused)
         {"--rate 192001", "option '--rate' needs a rate from 8000 to 192000 frames a second, not '192001'"},
         {"--rate 44100 -o a.opus", "opus output is always made at 48000 frames a second; --rate applies to the other formats"},
         {"--rate 96000 -o a.mp3", "mp3 output holds 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 frames a second, not 96000"},
+        {"--info --rate 48000", "--info renders nothing: it takes no --rate"},
+        {"--info --format flac", "--info renders nothing: it takes no --format"},
+        {"--info --bitrate 96", "--info renders nothing: it takes no --bitrate"},
     };
     for (const Case& c : cases) {
         const Outcome result = render("a.mod --quiet --frames 100 " + c.arguments);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ TEST_F(RenderTool, FourJobsWriteTheFilesOfOne)
     writeFile(dir / "demo.mod", demo);
     inputs += "demo.mod";
     names.push_back("demo");
+    // --info too, its lines in the inputs' order.
+    const Outcome infoAtOnce = render("-j 4 --info --json --loudness missing.mod " + inputs);
+    const Outcome infoOneByOne = render("-j 1 --info --json --loudness missing.mod " + inputs);
+    EXPECT_EQ(infoAtOnce.status, 1);
+    EXPECT_EQ(infoAtOnce.err, "qelmin-render: cannot read 'missing.mod': No such file or directory\n");
+    EXPECT_TRUE(infoAtOnce.out == infoOneByOne.out);
+    EXPECT_EQ(std::count(infoAtOnce.out.begin(), infoAtOnce.out.end(), '\n'), static_cast<long>(names.size()));
     for (const std::string format : {"wav", "flac", "opus"}) {
         std::vector<Bytes> oneAtATime;
         ASSERT_EQ(render("-j 1 --quiet --seconds 4 --format " + format + " " + inputs).status, 0) << format;

@@ -40,40 +40,15 @@ void printMessage(const std::string& message)
     std::fprintf(stderr, "qelmin-render: %s\n", message.c_str());
 }
 
-// The inputs rendered by `jobs` threads at once. The main thread keeps the
-// progress bar and prints each input's messages once it and every input
-// before it are done, so they come whole and in the inputs' order.
-int renderAll(const Options& options)
+// Runs `job(i, framesDone)` for every input i, on as many threads as -j
+// asks. The main thread keeps the progress bar (over `planned` frames of
+// each input) and prints each input's report once it and every input before
+// it are done, so its lines come whole and in the inputs' order. Returns the
+// worst status of the reports.
+template <class Job>
+int forEachInput(const Options& options, const std::vector<std::uint64_t>& planned, bool showProgress, Job job)
 {
-    // Failed writes come back as errors to report, not as signals that end
-    // the process with a half-written file.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-
-    if (options.output == "-" && ::isatty(STDOUT_FILENO) == 1) {
-        printMessage("will not write audio to a terminal: redirect standard output, or name a file with -o");
-        return 2;
-    }
-
     const std::size_t count = options.inputs.size();
-    // What each input will take, and the outputs it claims: an input whose
-    // output an earlier one claimed fails rather than replace it.
-    std::vector<std::uint64_t> planned(count);
-    std::vector<std::string> clashes(count);
-    std::set<std::string> claimed;
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const InputPlan plan = planInput(options.inputs[i], options);
-        planned[i] = plan.frames;
-        total += plan.frames;
-        for (const std::string& output : plan.outputs) {
-            const std::string path = std::filesystem::path{output}.lexically_normal().string();
-            if (output != "-" && !claimed.insert(path).second && clashes[i].empty()) {
-                clashes[i] = "'" + options.inputs[i] + "' would go to '" + output + "', written already for another input";
-            }
-        }
-    }
-
     std::vector<std::atomic<std::uint64_t>> framesDone(count);
     std::vector<std::optional<InputReport>> reports(count);
     std::mutex reported;
@@ -81,7 +56,7 @@ int renderAll(const Options& options)
     std::atomic<std::size_t> nextInput{0};
     const auto work = [&] {
         for (std::size_t i = nextInput++; i < count; i = nextInput++) {
-            InputReport report = renderInput(options.inputs[i], options, clashes[i], framesDone[i]);
+            InputReport report = job(i, framesDone[i]);
             const std::lock_guard lock{reported};
             reports[i] = std::move(report);
             oneDone.notify_one();
@@ -94,7 +69,11 @@ int renderAll(const Options& options)
         workers.emplace_back(work);
     }
 
-    Progress progress{!options.quiet && ::isatty(STDERR_FILENO) == 1, total};
+    std::uint64_t total = 0;
+    for (const std::uint64_t frames : planned) {
+        total += frames;
+    }
+    Progress progress{showProgress, total};
     int status = 0;
     std::uint64_t printedFrames = 0; // of the inputs printed: all they planned, failed or not
     progress.reach(0);
@@ -106,6 +85,7 @@ int renderAll(const Options& options)
                 progress.clear();
                 std::fputs(reports[printed]->messages.c_str(), stderr);
             }
+            std::fwrite(reports[printed]->output.data(), 1, reports[printed]->output.size(), stdout);
             status = std::max(status, reports[printed]->status);
             printedFrames += planned[printed];
         }
@@ -124,6 +104,40 @@ int renderAll(const Options& options)
     return status;
 }
 
+int renderAll(const Options& options)
+{
+    // Failed writes come back as errors to report, not as signals that end
+    // the process with a half-written file.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    if (options.output == "-" && ::isatty(STDOUT_FILENO) == 1) {
+        printMessage("will not write audio to a terminal: redirect standard output, or name a file with -o");
+        return 2;
+    }
+
+    const std::size_t count = options.inputs.size();
+    // What each input will take, and the outputs it claims: an input whose
+    // output an earlier one claimed fails rather than replace it.
+    std::vector<std::uint64_t> planned(count);
+    std::vector<std::string> clashes(count);
+    std::set<std::string> claimed;
+    for (std::size_t i = 0; i < count; ++i) {
+        const InputPlan plan = planInput(options.inputs[i], options);
+        planned[i] = plan.frames;
+        for (const std::string& output : plan.outputs) {
+            const std::string path = std::filesystem::path{output}.lexically_normal().string();
+            if (output != "-" && !claimed.insert(path).second && clashes[i].empty()) {
+                clashes[i] = "'" + options.inputs[i] + "' would go to '" + output + "', written already for another input";
+            }
+        }
+    }
+    return forEachInput(options, planned, !options.quiet && ::isatty(STDERR_FILENO) == 1,
+                        [&](std::size_t i, std::atomic<std::uint64_t>& framesDone) {
+                            return renderInput(options.inputs[i], options, clashes[i], framesDone);
+                        });
+}
+
 // The loudness of the render's first `frames` frames, as the player plays them.
 Loudness measureLoudness(Player& player, std::uint64_t frames)
 {
@@ -135,27 +149,30 @@ Loudness measureLoudness(Player& player, std::uint64_t frames)
     return meter.result();
 }
 
+// What one input holds, for --info.
+InputReport inputInfo(const std::string& input, const Options& options)
+{
+    const auto player = std::make_unique<Player>();
+    const Prepared prepared = load(*player, input);
+    if (!prepared.loaded) {
+        return {"qelmin-render: " + prepared.error + "\n", {}, 1};
+    }
+    ModuleFacts facts{input, readSongInfo(player->module), {0, true, 0}, std::nullopt};
+    if (prepared.report.playable) {
+        facts.pass = measurePasses(player->module, player->replay, 1, OneHour);
+        if (options.loudness) {
+            facts.loudness = measureLoudness(*player, facts.pass.frames);
+        }
+    }
+    return {{}, options.json ? infoJson(facts) : infoTable(facts), 0};
+}
+
 int printInfo(const Options& options)
 {
-    auto player = std::make_unique<Player>();
-    int status = 0;
-    for (const std::string& input : options.inputs) {
-        const Prepared prepared = load(*player, input);
-        if (!prepared.loaded) {
-            printMessage(prepared.error);
-            status = 1;
-            continue;
-        }
-        ModuleFacts facts{input, readSongInfo(player->module), {0, true, 0}};
-        if (prepared.report.playable) {
-            facts.pass = measurePasses(player->module, player->replay, 1, OneHour);
-            if (options.loudness) {
-                facts.loudness = measureLoudness(*player, facts.pass.frames);
-            }
-        }
-        const std::string text = options.json ? infoJson(facts) : infoTable(facts);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    const std::vector<std::uint64_t> planned(options.inputs.size(), 0);
+    const int status = forEachInput(options, planned, false, [&](std::size_t i, std::atomic<std::uint64_t>&) {
+        return inputInfo(options.inputs[i], options);
+    });
     if (std::fflush(stdout) != 0) {
         printMessage(std::string{"cannot write the information: "} + std::strerror(errno));
         return 1;

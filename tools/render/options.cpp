@@ -360,8 +360,22 @@ std::string contradiction(const Options& options, unsigned lengthsGiven, bool ou
     if (outputGiven && options.inputs.size() > 1) {
         return "-o takes one INPUT only; without it each INPUT goes to its own file";
     }
-    if (options.stems && options.info) {
-        return "--info renders nothing: it takes no --stems";
+    if (options.info) {
+        // What only a render takes, in the order --help lists it.
+        const std::pair<bool, const char*> renderOnly[] = {
+            {options.formatGiven.has_value() || options.raw, options.raw ? "--raw" : "--format"},
+            {options.rate.has_value(), "--rate"},
+            {options.bits.has_value(), "--bits"},
+            {options.flacLevel.has_value(), "--flac-level"},
+            {options.bitrate.has_value(), "--bitrate"},
+            {options.quality.has_value(), "--quality"},
+            {options.stems, "--stems"},
+        };
+        for (const auto& [given, name] : renderOnly) {
+            if (given) {
+                return std::string{"--info renders nothing: it takes no "} + name;
+            }
+        }
     }
     if (options.stems && outputGiven && options.output.find("%c") == std::string::npos) {
         return "--stems writes a file for each channel: the -o name needs a %c for the channel's number";

@@ -19,10 +19,11 @@ struct InputPlan {
 
 [[nodiscard]] InputPlan planInput(const std::string& input, const Options& options);
 
-// What an input's render has to say on standard error, whole lines, and the
-// exit status it asks for.
+// What an input's render has to say on standard error, whole lines, and
+// on standard output (--info's), and the exit status it asks for.
 struct InputReport {
     std::string messages;
+    std::string output;
     int status = 0;
 };
 
