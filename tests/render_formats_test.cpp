@@ -13,6 +13,8 @@
 #include "render_tool_fixture.h"
 #include "testing/busy_module.h"
 #include "testing/module_builder.h"
+#include "testing/player_fixture.h"
+#include "output/song_pass.h"
 
 namespace qelmin::testing {
 namespace {
@@ -275,6 +277,11 @@ TEST_F(RenderTool, OtherRatesKeepThePitchAndTheLength)
         EXPECT_EQ(samples.size(), 2u * 4 * rate) << rate;
         EXPECT_NEAR(cyclesPerSecond(samples, rate, 3000), pitch, pitch * 1e-3) << rate;
     }
+    // One pass of the song, the default length, at 48,000 Hz.
+    const Outcome pass = render("sine.mod --quiet --raw --rate 48000 -o -");
+    const std::uint64_t passFrames = framesInOnePass(*loadedPlayer(mod.build()), ~std::uint64_t{0});
+    EXPECT_EQ(passFrames, 881 + 64u * 6 * 882); // the first tick, then 64 rows of six ticks
+    EXPECT_EQ(pass.out.size(), (passFrames * 48000 + 22050) / 44100 * 4);
     // A length that is no whole number of frames at the new rate: rounded.
     const Outcome odd = render("sine.mod --quiet --raw --frames 1001 --rate 48000 -o -");
     EXPECT_EQ(odd.out.size(), 1090u * 4); // 1001 · 48000 / 44100 = 1089.52…, to the nearest
