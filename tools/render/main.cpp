@@ -42,11 +42,13 @@ void printMessage(const std::string& message)
 
 // Runs `job(i, framesDone)` for every input i, on as many threads as -j
 // asks. The main thread keeps the progress bar (over `planned` frames of
-// each input) and prints each input's report once it and every input before
-// it are done, so its lines come whole and in the inputs' order. Returns the
-// worst status of the reports.
+// each input, `passes` of them for each frame of output) and prints each
+// input's report once it and every input before it are done, so its lines
+// come whole and in the inputs' order. Returns the worst status of the
+// reports.
 template <class Job>
-int forEachInput(const Options& options, const std::vector<std::uint64_t>& planned, bool showProgress, Job job)
+int forEachInput(const Options& options, const std::vector<std::uint64_t>& planned, bool showProgress, unsigned passes,
+                 Job job)
 {
     const std::size_t count = options.inputs.size();
     std::vector<std::atomic<std::uint64_t>> framesDone(count);
@@ -73,7 +75,7 @@ int forEachInput(const Options& options, const std::vector<std::uint64_t>& plann
     for (const std::uint64_t frames : planned) {
         total += frames;
     }
-    Progress progress{showProgress, total};
+    Progress progress{showProgress, total, passes};
     int status = 0;
     std::uint64_t printedFrames = 0; // of the inputs printed: all they planned, failed or not
     progress.reach(0);
@@ -132,7 +134,7 @@ int renderAll(const Options& options)
             }
         }
     }
-    return forEachInput(options, planned, !options.quiet && ::isatty(STDERR_FILENO) == 1,
+    return forEachInput(options, planned, !options.quiet && ::isatty(STDERR_FILENO) == 1, passesPerOutput(options),
                         [&](std::size_t i, std::atomic<std::uint64_t>& framesDone) {
                             return renderInput(options.inputs[i], options, clashes[i], framesDone);
                         });
@@ -170,7 +172,7 @@ InputReport inputInfo(const std::string& input, const Options& options)
 int printInfo(const Options& options)
 {
     const std::vector<std::uint64_t> planned(options.inputs.size(), 0);
-    const int status = forEachInput(options, planned, false, [&](std::size_t i, std::atomic<std::uint64_t>&) {
+    const int status = forEachInput(options, planned, false, 1, [&](std::size_t i, std::atomic<std::uint64_t>&) {
         return inputInfo(options.inputs[i], options);
     });
     if (std::fflush(stdout) != 0) {

@@ -33,11 +33,6 @@ bool carriesReplayGain(FileFormat format)
     return format == FileFormat::Flac || format == FileFormat::Opus || format == FileFormat::Vorbis;
 }
 
-unsigned passesPerOutput(const Options& options)
-{
-    return carriesReplayGain(options.format) ? 2 : 1;
-}
-
 // One pass over the render from `start` (loaded, not yet played), with
 // `muted` left out of the mix, each block of the output's samples handed to
 // `take`, which returns an error or empty. A pass gives the same samples
@@ -110,6 +105,11 @@ std::string wroteLine(const std::string& name, std::uint64_t renderFrames, const
 }
 
 } // namespace
+
+unsigned passesPerOutput(const Options& options)
+{
+    return carriesReplayGain(options.format) ? 2 : 1;
+}
 
 InputPlan planInput(const std::string& input, const Options& options)
 {

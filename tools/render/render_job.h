@@ -17,6 +17,10 @@ struct InputPlan {
     std::uint64_t frames = 0;
 };
 
+// The passes over the render each output takes: two where its ReplayGain
+// is measured first.
+[[nodiscard]] unsigned passesPerOutput(const Options& options);
+
 [[nodiscard]] InputPlan planInput(const std::string& input, const Options& options);
 
 // What an input's render has to say on standard error, whole lines, and
