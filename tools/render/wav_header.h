@@ -15,9 +15,6 @@ inline constexpr std::size_t WavHeaderBytes = 44;
     return (0xFFFFFFFFull - (WavHeaderBytes - 8)) / frameBytes;
 }
 
-// The most frames of the 16-bit stereo render a WAV file holds.
-inline constexpr std::uint64_t MaxWavFrames = maxWavFrames(4);
-
 // The header of a PCM WAVE file holding `frames` frames of stereo samples
 // of `bits` bits at `rate` frames per second; `frames` is at most
 // maxWavFrames of their size.
