@@ -105,7 +105,16 @@ TEST_F(RenderTool, LoudnessIsToldAndTaggedFromTheFramesWritten)
     ASSERT_EQ(render("demo.mod --quiet --seconds 20 -o demo.flac").status, 0);
     ASSERT_EQ(render("demo.mod --quiet --seconds 20 -o demo.ogg").status, 0);
     ASSERT_EQ(render("demo.mod --quiet --seconds 20 -o demo.opus").status, 0);
+    // Into a file, FLAC is tagged after the one pass that encodes; to a pipe
+    // it takes a pass to measure first. Both give the same tags.
+    const Outcome piped = render("demo.mod --quiet --seconds 20 --format flac -o -");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    writeFile(dir / "piped.flac", piped.out);
+    const DecodedAudio pipedFlac = decodeFlac(dir / "piped.flac");
     const DecodedAudio flac = decodeFlac(dir / "demo.flac");
+    EXPECT_EQ(comment(pipedFlac, "REPLAYGAIN_TRACK_GAIN"), comment(flac, "REPLAYGAIN_TRACK_GAIN"));
+    EXPECT_EQ(comment(pipedFlac, "REPLAYGAIN_TRACK_PEAK"), comment(flac, "REPLAYGAIN_TRACK_PEAK"));
+    EXPECT_TRUE(pipedFlac.samples == flac.samples);
     const DecodedAudio vorbis = decodeVorbis(dir / "demo.ogg");
     const DecodedAudio opus = decodeOpus(dir / "demo.opus");
     const std::string flacGain = comment(flac, "REPLAYGAIN_TRACK_GAIN");

@@ -30,14 +30,20 @@ std::vector<TagField> vorbisComments(const Tags& tags)
         fields.push_back({"COMMENT", tags.comment});
     }
     if (tags.replayGain) {
-        char gain[32];
-        char peak[32];
-        std::snprintf(gain, sizeof gain, "%.2f dB", tags.replayGain->gainDb);
-        std::snprintf(peak, sizeof peak, "%.6f", tags.replayGain->peak);
-        fields.push_back({"REPLAYGAIN_TRACK_GAIN", gain});
-        fields.push_back({"REPLAYGAIN_TRACK_PEAK", peak});
+        for (TagField& field : replayGainFields(*tags.replayGain)) {
+            fields.push_back(std::move(field));
+        }
     }
     return fields;
+}
+
+std::vector<TagField> replayGainFields(const ReplayGain& gain)
+{
+    char decibels[32];
+    char peak[32];
+    std::snprintf(decibels, sizeof decibels, "%.2f dB", gain.gainDb);
+    std::snprintf(peak, sizeof peak, "%.6f", gain.peak);
+    return {{"REPLAYGAIN_TRACK_GAIN", decibels}, {"REPLAYGAIN_TRACK_PEAK", peak}};
 }
 
 } // namespace qelmin::render

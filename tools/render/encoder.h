@@ -28,6 +28,10 @@ struct Tags {
     std::optional<ReplayGain> replayGain;
 };
 
+// The ReplayGain 2.0 track fields of Vorbis comments.
+struct TagField;
+[[nodiscard]] std::vector<TagField> replayGainFields(const ReplayGain& gain);
+
 // Writes one output file in one format from interleaved stereo samples,
 // each within the settings' bits (signed), at the settings' rate.
 class Encoder {
@@ -76,12 +80,19 @@ template <class Codec, class... Facts>
     return encoder;
 }
 
-// The Vorbis-comment fields of `tags` (FLAC, Opus and Vorbis carry them), as
-// name and value.
+// A Vorbis-comment field, as name and value.
 struct TagField {
     std::string name;
     std::string value;
 };
+
+// Adds ReplayGain fields to a finished FLAC file's Vorbis comment, into the
+// padding every FLAC output keeps after it for this, so the file is
+// rewritten in place: a file can carry its gain from the one pass that
+// encoded it. The error, or empty.
+[[nodiscard]] std::string addFlacReplayGain(const std::string& file, const ReplayGain& gain);
+
+// The Vorbis-comment fields of `tags` (FLAC, Opus and Vorbis carry them).
 [[nodiscard]] std::vector<TagField> vorbisComments(const Tags& tags);
 
 } // namespace qelmin::render

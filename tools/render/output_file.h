@@ -31,6 +31,10 @@ public:
     // (standard output, a pipe).
     [[nodiscard]] bool seek(std::uint64_t offset);
     [[nodiscard]] bool tell(std::uint64_t& offset) const;
+    // The temporary file the bytes go to until the commit, which may be
+    // opened by its name meanwhile; null when they go straight to the output
+    // (standard output, a device, a pipe).
+    [[nodiscard]] const std::string* temporaryFile() const { return temporaryName.empty() ? nullptr : &temporaryName; }
     // Closes the file and gives it its name.
     [[nodiscard]] std::string commit();
 

@@ -26,11 +26,20 @@ bool sameFile(const std::string& first, const std::string& second)
     return std::filesystem::equivalent(first, second, ignored);
 }
 
-// FLAC, Opus and Vorbis carry ReplayGain tags, measured on a pass of its own
-// before the pass that encodes: the tags come before the audio.
+// FLAC, Opus and Vorbis carry ReplayGain tags.
 bool carriesReplayGain(FileFormat format)
 {
     return format == FileFormat::Flac || format == FileFormat::Opus || format == FileFormat::Vorbis;
+}
+
+// The gain that brings what was measured to the reference; none for
+// silence, which has no loudness.
+std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
+{
+    if (!loudness.integrated) {
+        return std::nullopt;
+    }
+    return ReplayGain{ReplayGainReference - *loudness.integrated, loudness.samplePeak};
 }
 
 // One pass over the render from `start` (loaded, not yet played), with
@@ -60,14 +69,19 @@ std::string streamPass(Player& player, const Player& start, ChannelMask muted, c
     return {};
 }
 
-// Writes one output: its ReplayGain measured first where it carries it.
+// Writes one output. Where it carries ReplayGain, that is measured on the
+// samples as they are encoded and added after the audio to a FLAC file
+// being written to a file; otherwise, as the tags come before the audio, on
+// a pass of its own first.
 std::string writeOutput(OutputFile& output, Player& player, const Player& start, ChannelMask muted,
                         const Prepared& prepared, const Options& options, std::atomic<std::uint64_t>& framesDone)
 {
     const EncodeSettings settings = encodeSettings(options);
+    const bool measured = carriesReplayGain(settings.format);
+    const bool tagAfter = settings.format == FileFormat::Flac && output.temporaryFile() != nullptr;
+    LoudnessMeter meter{settings.rate, settings.bits, false};
     Tags tags = prepared.tags;
-    if (carriesReplayGain(settings.format)) {
-        LoudnessMeter meter{settings.rate, settings.bits, false};
+    if (measured && !tagAfter) {
         const std::string error = streamPass(player, start, muted, prepared, options, framesDone,
                                              [&meter](std::span<const std::int32_t> samples) {
                                                  meter.add(samples);
@@ -76,20 +90,24 @@ std::string writeOutput(OutputFile& output, Player& player, const Player& start,
         if (!error.empty()) {
             return error;
         }
-        // Silence has no loudness, so no gain to bring it to the reference.
-        if (const Loudness loudness = meter.result(); loudness.integrated) {
-            tags.replayGain = ReplayGain{ReplayGainReference - *loudness.integrated, loudness.samplePeak};
-        }
+        tags.replayGain = replayGainOf(meter.result());
     }
     std::string error;
     const auto encoder = makeEncoder(settings, tags, framesAtRate(prepared.frames, settings.rate), output, error);
     if (!encoder) {
         return error;
     }
-    error = streamPass(player, start, muted, prepared, options, framesDone,
-                       [&encoder](std::span<const std::int32_t> samples) { return encoder->write(samples); });
+    error = streamPass(player, start, muted, prepared, options, framesDone, [&](std::span<const std::int32_t> samples) {
+        if (tagAfter) {
+            meter.add(samples);
+        }
+        return encoder->write(samples);
+    });
     if (error.empty()) {
         error = encoder->finish();
+    }
+    if (const auto gain = replayGainOf(meter.result()); error.empty() && tagAfter && gain) {
+        error = addFlacReplayGain(*output.temporaryFile(), *gain);
     }
     return error.empty() ? output.commit() : error;
 }
@@ -108,6 +126,12 @@ std::string wroteLine(const std::string& name, std::uint64_t renderFrames, const
 
 unsigned passesPerOutput(const Options& options)
 {
+    // FLAC takes two only where it cannot go back to its header: standard
+    // output (or a device or pipe named as the output, for which the bar
+    // then ends at half).
+    if (options.format == FileFormat::Flac) {
+        return options.output == "-" ? 2 : 1;
+    }
     return carriesReplayGain(options.format) ? 2 : 1;
 }
 

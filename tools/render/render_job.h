@@ -18,7 +18,7 @@ struct InputPlan {
 };
 
 // The passes over the render each output takes: two where its ReplayGain
-// is measured first.
+// is measured before the pass that encodes.
 [[nodiscard]] unsigned passesPerOutput(const Options& options);
 
 [[nodiscard]] InputPlan planInput(const std::string& input, const Options& options);
