@@ -129,7 +129,7 @@ TEST_F(RenderTool, SoloOfEveryChannelInTurnAddsUpToTheFullRender)
         writeFile(dir / "busy.mod", busyModule(tag));
         const Outcome full = render("busy.mod --raw --quiet --seconds 2 -o -");
         ASSERT_EQ(full.status, 0) << tag << ": " << full.err;
-        const unsigned channels = static_cast<unsigned>(tag[0] == '1' ? std::stoi(tag.substr(0, 2)) : tag[0] == 'M' ? 4 : tag[0] - '0');
+        const unsigned channels = ModuleBuilder{tag}.channelCount();
         std::vector<Bytes> solos;
         for (unsigned c = 1; c <= channels; ++c) {
             const Outcome solo = render("busy.mod --raw --quiet --seconds 2 -o - --solo " + std::to_string(c));
@@ -152,7 +152,7 @@ TEST_F(RenderTool, StemsAddUpToTheFullRenderForEveryChannelCount)
         ASSERT_EQ(full.status, 0) << tag << ": " << full.err;
         const Outcome stems = render("busy.mod --raw --seconds 2 --stems");
         ASSERT_EQ(stems.status, 0) << tag << ": " << stems.err;
-        const unsigned channels = static_cast<unsigned>(tag[0] == '1' ? std::stoi(tag.substr(0, 2)) : tag[0] == 'M' ? 4 : tag[0] - '0');
+        const unsigned channels = ModuleBuilder{tag}.channelCount();
         std::vector<Bytes> parts;
         for (unsigned c = 1; c <= channels; ++c) {
             const std::string name = std::string{"busy.ch"} + (c < 10 ? "0" : "") + std::to_string(c) + ".raw";
