@@ -63,8 +63,8 @@ std::string settleFormat(Options& options)
     if (options.quality && format != FileFormat::Vorbis) {
         return "--quality applies to ogg (Vorbis) output, not " + output;
     }
-    if (options.bits && *options.bits == 24 && !holdsTwentyFourBits(format)) {
-        return "--bits 24 applies to wav, flac and raw output, not " + output;
+    if (options.bits && !holdsTwentyFourBits(format)) {
+        return "--bits applies to wav, flac and raw output, which hold 16 or 24 bits, not " + output;
     }
     if (options.bitrate) {
         if (format != FileFormat::Opus && format != FileFormat::Mp3) {
