@@ -7,15 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -52,16 +49,16 @@ int forEachInput(const Options& options, const std::vector<std::uint64_t>& plann
 {
     const std::size_t count = options.inputs.size();
     std::vector<std::atomic<std::uint64_t>> framesDone(count);
-    std::vector<std::optional<InputReport>> reports(count);
-    std::mutex reported;
-    std::condition_variable oneDone;
+    // A report is written by its worker alone, then published by its flag
+    // (release), and read by the main thread only once it sees the flag
+    // (acquire): the flags and the counts are all the threads share.
+    std::vector<InputReport> reports(count);
+    std::vector<std::atomic<bool>> reported(count);
     std::atomic<std::size_t> nextInput{0};
     const auto work = [&] {
         for (std::size_t i = nextInput++; i < count; i = nextInput++) {
-            InputReport report = job(i, framesDone[i]);
-            const std::lock_guard lock{reported};
-            reports[i] = std::move(report);
-            oneDone.notify_one();
+            reports[i] = job(i, framesDone[i]);
+            reported[i].store(true, std::memory_order_release);
         }
     };
     const unsigned processors = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
@@ -80,18 +77,19 @@ int forEachInput(const Options& options, const std::vector<std::uint64_t>& plann
     std::uint64_t printedFrames = 0; // of the inputs printed: all they planned, failed or not
     progress.reach(0);
     for (std::size_t printed = 0; printed < count;) {
-        std::unique_lock lock{reported};
-        oneDone.wait_for(lock, std::chrono::milliseconds(100), [&] { return reports[printed].has_value(); });
-        for (; printed < count && reports[printed]; ++printed) {
-            if (!reports[printed]->messages.empty()) {
+        if (!reported[printed].load(std::memory_order_acquire)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (; printed < count && reported[printed].load(std::memory_order_acquire); ++printed) {
+            const InputReport& report = reports[printed];
+            if (!report.messages.empty()) {
                 progress.clear();
-                std::fputs(reports[printed]->messages.c_str(), stderr);
+                std::fputs(report.messages.c_str(), stderr);
             }
-            std::fwrite(reports[printed]->output.data(), 1, reports[printed]->output.size(), stdout);
-            status = std::max(status, reports[printed]->status);
+            std::fwrite(report.output.data(), 1, report.output.size(), stdout);
+            status = std::max(status, report.status);
             printedFrames += planned[printed];
         }
-        lock.unlock();
         std::uint64_t shown = printedFrames;
         for (std::size_t i = printed; i < count; ++i) {
             shown += framesDone[i];
