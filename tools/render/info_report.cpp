@@ -98,6 +98,54 @@ std::string jsonString(const std::string& text)
     return json + "\"";
 }
 
+namespace {
+
+std::string decimal(double value, const char* unit = "")
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%s", value, unit);
+    return text;
+}
+
+std::string loudnessText(const Loudness& loudness)
+{
+    if (!loudness.integrated) {
+        return "none: the pass is silent, or too quiet to measure";
+    }
+    return decimal(*loudness.integrated, " LUFS") + " integrated, range " + decimal(loudness.range, " LU");
+}
+
+std::string peakText(double peak)
+{
+    return peak == 0 ? std::string{"silent"} : decimal(peakDecibels(peak), " dBFS");
+}
+
+std::string peaksText(const Loudness& loudness)
+{
+    return "sample " + peakText(loudness.samplePeak) + ", true " + peakText(loudness.truePeak);
+}
+
+// The loudness fields of the JSON, a comma after each; none unless measured,
+// null where silence has no value.
+std::string loudnessFields(const ModuleFacts& facts)
+{
+    if (!facts.loudness) {
+        return {};
+    }
+    const Loudness& loudness = *facts.loudness;
+    const auto number = [](bool known, double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return known ? std::string{text} : std::string{"null"};
+    };
+    return "\"loudness_lufs\":" + number(loudness.integrated.has_value(), loudness.integrated.value_or(0)) +
+           ",\"loudness_range_lu\":" + number(loudness.integrated.has_value(), loudness.range) +
+           ",\"sample_peak_dbfs\":" + number(loudness.samplePeak > 0, peakDecibels(loudness.samplePeak)) +
+           ",\"true_peak_dbfs\":" + number(loudness.truePeak > 0, peakDecibels(loudness.truePeak)) + ",";
+}
+
+} // namespace
+
 std::string infoTable(const ModuleFacts& facts)
 {
     const SongInfo& song = facts.song;
@@ -110,6 +158,10 @@ std::string infoTable(const ModuleFacts& facts)
     table += line("patterns:", std::to_string(song.patternCount));
     table += line("order list:", orderList(song, " "));
     table += line("one pass:", passText(facts.pass));
+    if (facts.loudness) {
+        table += line("loudness:", loudnessText(*facts.loudness));
+        table += line("peaks:", peaksText(*facts.loudness));
+    }
     table += "   #  name                    length  loop start  loop length  volume  finetune\n";
     for (unsigned n = 1; n <= song.sampleCount; ++n) {
         const SampleInfo& sample = song.samples[n - 1];
@@ -156,7 +208,7 @@ std::string infoJson(const ModuleFacts& facts)
             field("orders", std::string{"["} + orderList(song, ",") + "]") + "," +
             field("pass_frames", std::to_string(facts.pass.frames)) + "," +
             field("pass_complete", facts.pass.complete ? "true" : "false") + "," +
-            field("restart_order", std::to_string(facts.pass.restartOrder)) + "," +
+            field("restart_order", std::to_string(facts.pass.restartOrder)) + "," + loudnessFields(facts) +
             field("samples", std::string{"["} + samples + "]") + "}\n";
     return json;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "loudness.h"
 
 #include "module/song_info.h"
 #include "output/song_pass.h"
@@ -12,6 +15,7 @@ struct ModuleFacts {
     std::string file;
     SongInfo song;
     SongPasses pass; // one pass from load
+    std::optional<Loudness> loudness; // of that pass, when asked for
 };
 
 // A table for people to read, ending with a blank line.

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -12,192 +14,94 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <span>
+#include <thread>
 #include <vector>
 
-#include "console_text/console_text.h"
 #include "info_report.h"
+#include "loudness.h"
+#include "module_input.h"
 #include "options.h"
 #include "output/player.h"
-#include "output/render_buffer.h"
-#include "output/seek_ahead.h"
 #include "output/song_pass.h"
 #include "output/stereo_separation.h"
-#include "output_file.h"
+#include "output/output_volume.h"
+#include "pcm_stream.h"
 #include "progress.h"
-#include "song_time.h"
-#include "wav_header.h"
+#include "render_job.h"
 
 namespace qelmin::render {
 namespace {
-
-constexpr std::uint64_t OneHour = 3600ull * FramesPerSecond;
-constexpr std::size_t BuffersPerWrite = 16;
 
 void printMessage(const std::string& message)
 {
     std::fprintf(stderr, "qelmin-render: %s\n", message.c_str());
 }
 
-struct ModuleRead {
-    std::string error; // empty when the file was read
-    bool cut = false;  // the file holds more than the image
-};
-
-// Reads the file into the image, cut at the image's capacity as the player does.
-ModuleRead readModule(const std::string& name, std::span<std::uint8_t> image)
+// Runs `job(i, framesDone)` for every input i, on as many threads as -j
+// asks. The main thread keeps the progress bar (over `planned` frames of
+// each input, `passes` of them for each frame of output) and prints each
+// input's report once it and every input before it are done, so its lines
+// come whole and in the inputs' order. Returns the worst status of the
+// reports.
+template <class Job>
+int forEachInput(const Options& options, const std::vector<std::uint64_t>& planned, bool showProgress, unsigned passes,
+                 Job job)
 {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
-        return {"cannot read '" + name + "': " + std::strerror(errno)};
-    }
-    ModuleRead result;
-    const bool filled = std::fread(image.data(), 1, image.size(), file) == image.size();
-    result.cut = filled && std::fgetc(file) != EOF;
-    if (std::ferror(file) != 0) {
-        result.error = "cannot read '" + name + "': " + std::strerror(errno);
-    }
-    std::fclose(file);
-    return result;
-}
-
-bool sameFile(const std::string& first, const std::string& second)
-{
-    std::error_code ignored;
-    return std::filesystem::equivalent(first, second, ignored);
-}
-
-// One module loaded, and the frames the options ask of it.
-struct Prepared {
-    std::string error; // empty when there is something to render
-    bool loaded = false;
-    bool cut = false; // the file was longer than a module can be
-    ParseReport report{};
-    std::uint64_t frames = 0;
-};
-
-// Reads and loads `input` into a fresh player.
-Prepared load(Player& player, const std::string& input)
-{
-    player = Player{};
-    Prepared loaded;
-    const ModuleRead read = readModule(input, player.module.image.bytes);
-    loaded.error = read.error;
-    loaded.cut = read.cut;
-    loaded.loaded = loaded.error.empty();
-    if (loaded.loaded) {
-        loaded.report = loadSong(player);
-    }
-    return loaded;
-}
-
-// Loads `input` and works out what to render of it, without rendering or
-// printing anything.
-Prepared prepare(Player& player, const std::string& input, const Options& options)
-{
-    Prepared prepared = load(player, input);
-    if (!prepared.loaded) {
-        return prepared;
-    }
-    if (!prepared.report.playable) {
-        prepared.error = "'" + input + "' holds an empty song (song length 0): nothing to render";
-        return prepared;
-    }
-    if (options.frames) {
-        prepared.frames = *options.frames;
-    } else {
-        const std::uint64_t end = measurePasses(player.module, player.replay, options.loops, options.loops * OneHour).frames;
-        if (options.startFrame >= end) {
-            prepared.error = "'" + input + "' ends at " + formatSongTime(end) + " (" + std::to_string(end) +
-                             " frames), before the --start of " + formatSongTime(options.startFrame);
-            return prepared;
+    const std::size_t count = options.inputs.size();
+    std::vector<std::atomic<std::uint64_t>> framesDone(count);
+    // A report is written by its worker alone, then published by its flag
+    // (release), and read by the main thread only once it sees the flag
+    // (acquire): the flags and the counts are all the threads share.
+    std::vector<InputReport> reports(count);
+    std::vector<std::atomic<bool>> reported(count);
+    std::atomic<std::size_t> nextInput{0};
+    const auto work = [&] {
+        for (std::size_t i = nextInput++; i < count; i = nextInput++) {
+            reports[i] = job(i, framesDone[i]);
+            reported[i].store(true, std::memory_order_release);
         }
-        prepared.frames = end - options.startFrame;
+    };
+    const unsigned processors = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    const std::size_t jobs = std::min<std::size_t>(options.jobs.value_or(std::min(processors, MaxJobs)), count);
+    std::vector<std::thread> workers;
+    for (std::size_t j = 0; j < jobs; ++j) {
+        workers.emplace_back(work);
     }
-    if (!options.raw && prepared.frames > MaxWavFrames) {
-        prepared.error = "a WAV file holds at most " + std::to_string(MaxWavFrames) + " frames; use --raw for more";
-    }
-    return prepared;
-}
 
-std::string renderInto(OutputFile& output, Player& player, std::uint64_t frames, const Options& options,
-                       Progress& progress)
-{
-    if (!options.raw) {
-        const auto header = wavHeader(frames);
-        if (std::string error = output.write(header.data(), header.size()); !error.empty()) {
-            return error;
+    std::uint64_t total = 0;
+    for (const std::uint64_t frames : planned) {
+        total += frames;
+    }
+    Progress progress{showProgress, total, passes};
+    int status = 0;
+    std::uint64_t printedFrames = 0; // of the inputs printed: all they planned, failed or not
+    progress.reach(0);
+    for (std::size_t printed = 0; printed < count;) {
+        if (!reported[printed].load(std::memory_order_acquire)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-    }
-    std::vector<std::uint8_t> chunk(BuffersPerWrite * BufferBytes);
-    std::uint64_t done = 0;
-    while (done < frames) {
-        std::size_t filled = 0;
-        for (std::size_t i = 0; i < BuffersPerWrite && done + filled / BytesPerFrame < frames; ++i) {
-            renderBuffer(player, std::span<std::uint8_t, BufferBytes>{chunk.data() + filled, BufferBytes});
-            filled += BufferBytes;
+        for (; printed < count && reported[printed].load(std::memory_order_acquire); ++printed) {
+            const InputReport& report = reports[printed];
+            if (!report.messages.empty()) {
+                progress.clear();
+                std::fputs(report.messages.c_str(), stderr);
+            }
+            std::fwrite(report.output.data(), 1, report.output.size(), stdout);
+            status = std::max(status, report.status);
+            printedFrames += planned[printed];
         }
-        // The last buffer is cut to the length asked for.
-        const std::uint64_t framesHere = std::min<std::uint64_t>(filled / BytesPerFrame, frames - done);
-        const std::span<std::uint8_t> bytes{chunk.data(), framesHere * BytesPerFrame};
-        applySeparation(bytes, options.separation);
-        if (std::string error = output.write(bytes.data(), bytes.size()); !error.empty()) {
-            return error;
+        std::uint64_t shown = printedFrames;
+        for (std::size_t i = printed; i < count; ++i) {
+            shown += framesDone[i];
         }
-        done += framesHere;
-        progress.advance(framesHere);
+        // Full only once every input is done and told.
+        progress.reach(printed == count ? total : std::min(shown, total - 1));
     }
-    return output.commit();
-}
-
-// Renders one INPUT to its output; the error, or empty. `written` holds the
-// outputs of the inputs before it, none of which it may replace.
-std::string renderModule(Player& player, const std::string& input, const Options& options, Progress& progress,
-                         std::set<std::string>& written)
-{
-    const std::string outputName = outputFor(options, input);
-    const std::string outputPath = std::filesystem::path{outputName}.lexically_normal().string();
-    if (written.count(outputPath) != 0) {
-        return "'" + input + "' would go to '" + outputName + "', written already for another input";
+    for (std::thread& worker : workers) {
+        worker.join();
     }
-    const Prepared prepared = prepare(player, input, options);
-    if (prepared.loaded && !options.quiet) {
-        progress.clear();
-        if (prepared.cut) {
-            printMessage("'" + input + "' is cut at " + std::to_string(ModuleImageSize) +
-                         " bytes, the most a module can hold; the rest is not rendered");
-        }
-        // The player's console lines, on standard error.
-        const ConsoleText diagnostics = diagnosticsText(prepared.report);
-        std::fwrite(diagnostics.bytes.data(), 1, diagnostics.length, stderr);
-        // Any file reads as a 15-sample module; a file that is no module at
-        // all would otherwise give minutes of silence and success.
-        if (prepared.report.slotCount != SampleSlotCount) {
-            printMessage("no format tag: read as a 15-sample module");
-        }
-    }
-    if (!prepared.error.empty()) {
-        return prepared.error;
-    }
-    if (outputName != "-" && sameFile(input, outputName)) {
-        return "the output '" + outputName + "' is the input module; name another with -o";
-    }
-    OutputFile output;
-    if (std::string error = output.open(outputName); !error.empty()) {
-        return error;
-    }
-    seekAhead(player, options.startFrame);
-    if (std::string error = renderInto(output, player, prepared.frames, options, progress); !error.empty()) {
-        return error;
-    }
-    written.insert(outputPath);
-    if (!options.quiet && outputName != "-") {
-        progress.clear();
-        std::fprintf(stderr, "wrote '%s': %.2f s, %llu frames\n", outputName.c_str(),
-                     static_cast<double>(prepared.frames) / FramesPerSecond,
-                     static_cast<unsigned long long>(prepared.frames));
-    }
-    return {};
+    progress.finish();
+    return status;
 }
 
 int renderAll(const Options& options)
@@ -212,52 +116,63 @@ int renderAll(const Options& options)
         return 2;
     }
 
-    auto player = std::make_unique<Player>();
-    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
-    // One bar over every input: their lengths are worked out first.
-    std::vector<std::uint64_t> planned(options.inputs.size());
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; showProgress && i < options.inputs.size(); ++i) {
-        planned[i] = prepare(*player, options.inputs[i], options).frames;
-        total += planned[i];
-    }
-    Progress progress{showProgress, total};
-    int status = 0;
-    std::uint64_t plannedDone = 0;
-    std::set<std::string> written;
-    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-        if (std::string error = renderModule(*player, options.inputs[i], options, progress, written);
-            !error.empty()) {
-            progress.clear();
-            printMessage(error);
-            status = 1;
+    const std::size_t count = options.inputs.size();
+    // What each input will take, and the outputs it claims: an input whose
+    // output an earlier one claimed fails rather than replace it.
+    std::vector<std::uint64_t> planned(count);
+    std::vector<std::string> clashes(count);
+    std::set<std::string> claimed;
+    for (std::size_t i = 0; i < count; ++i) {
+        const InputPlan plan = planInput(options.inputs[i], options);
+        planned[i] = plan.frames;
+        for (const std::string& output : plan.outputs) {
+            const std::string path = std::filesystem::path{output}.lexically_normal().string();
+            if (output != "-" && !claimed.insert(path).second && clashes[i].empty()) {
+                clashes[i] = "'" + options.inputs[i] + "' would go to '" + output + "', written already for another input";
+            }
         }
-        // A failed input counts as done, so the bar still ends full.
-        plannedDone += planned[i];
-        progress.reach(plannedDone);
     }
-    progress.finish();
-    return status;
+    return forEachInput(options, planned, !options.quiet && ::isatty(STDERR_FILENO) == 1, passesPerOutput(options),
+                        [&](std::size_t i, std::atomic<std::uint64_t>& framesDone) {
+                            return renderInput(options.inputs[i], options, clashes[i], framesDone);
+                        });
+}
+
+// The loudness of the render's first `frames` frames, as the player plays them.
+Loudness measureLoudness(Player& player, std::uint64_t frames)
+{
+    PcmStream stream{player, frames, {FramesPerSecond, 16, FullSeparation, FullVolume}};
+    LoudnessMeter meter{FramesPerSecond, 16, true};
+    for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
+        meter.add(samples);
+    }
+    return meter.result();
+}
+
+// What one input holds, for --info.
+InputReport inputInfo(const std::string& input, const Options& options)
+{
+    const auto player = std::make_unique<Player>();
+    const Prepared prepared = load(*player, input);
+    if (!prepared.loaded) {
+        return {"qelmin-render: " + prepared.error + "\n", {}, 1};
+    }
+    ModuleFacts facts{input, readSongInfo(player->module), {0, true, 0}, std::nullopt};
+    if (prepared.report.playable) {
+        facts.pass = measurePasses(player->module, player->replay, 1, OneHour);
+        if (options.loudness) {
+            facts.loudness = measureLoudness(*player, facts.pass.frames);
+        }
+    }
+    return {{}, options.json ? infoJson(facts) : infoTable(facts), 0};
 }
 
 int printInfo(const Options& options)
 {
-    auto player = std::make_unique<Player>();
-    int status = 0;
-    for (const std::string& input : options.inputs) {
-        const Prepared prepared = load(*player, input);
-        if (!prepared.loaded) {
-            printMessage(prepared.error);
-            status = 1;
-            continue;
-        }
-        ModuleFacts facts{input, readSongInfo(player->module), {0, true, 0}};
-        if (prepared.report.playable) {
-            facts.pass = measurePasses(player->module, player->replay, 1, OneHour);
-        }
-        const std::string text = options.json ? infoJson(facts) : infoTable(facts);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    const std::vector<std::uint64_t> planned(options.inputs.size(), 0);
+    const int status = forEachInput(options, planned, false, 1, [&](std::size_t i, std::atomic<std::uint64_t>&) {
+        return inputInfo(options.inputs[i], options);
+    });
     if (std::fflush(stdout) != 0) {
         printMessage(std::string{"cannot write the information: "} + std::strerror(errno));
         return 1;

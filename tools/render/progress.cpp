@@ -6,11 +6,9 @@
 
 namespace qelmin::render {
 
-Progress::Progress(bool enable, std::uint64_t total) : enabled(enable), totalFrames(total) {}
-
-void Progress::advance(std::uint64_t frames)
+Progress::Progress(bool enable, std::uint64_t total, unsigned passesPerFrame)
+    : enabled(enable), totalFrames(total), passes(passesPerFrame)
 {
-    reach(done + frames);
 }
 
 void Progress::reach(std::uint64_t framesDone)
@@ -52,8 +50,9 @@ void Progress::draw()
         bar[i] = i < percent * Width / 100 ? '#' : '-';
     }
     bar[Width] = '\0';
-    std::fprintf(stderr, "\r[%s] %7.1f s of %.1f s %3u%%", bar, static_cast<double>(done) / FramesPerSecond,
-                 static_cast<double>(totalFrames) / FramesPerSecond, percent);
+    const double second = static_cast<double>(FramesPerSecond) * passes;
+    std::fprintf(stderr, "\r[%s] %7.1f s of %.1f s %3u%%", bar, static_cast<double>(done) / second,
+                 static_cast<double>(totalFrames) / second, percent);
     std::fflush(stderr);
     shown = true;
     drawnDone = done;

@@ -7,12 +7,12 @@ namespace qelmin::render {
 
 // One progress bar over everything to render, with the rendered time and
 // percent, redrawn in place on standard error at most ten times a second.
-// Silent unless enabled.
+// Silent unless enabled. Frames are counted as rendered, `passes` times for
+// each frame of output, and shown as output.
 class Progress {
 public:
-    Progress(bool enabled, std::uint64_t totalFrames);
+    Progress(bool enabled, std::uint64_t totalFrames, unsigned passes = 1);
 
-    void advance(std::uint64_t frames); // that many more rendered
     void reach(std::uint64_t framesDone);
     void clear();  // erases the bar, for a message to take its line
     void finish(); // the last state, and the line ended
@@ -22,6 +22,7 @@ private:
 
     bool enabled;
     std::uint64_t totalFrames;
+    unsigned passes;
     std::uint64_t done = 0;
     bool shown = false;
     std::uint64_t drawnDone = 0; // as last drawn

@@ -1,0 +1,204 @@
+#include "render_job.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "console_text/console_text.h"
+#include "encode_settings.h"
+#include "encoder.h"
+#include "loudness.h"
+#include "module_input.h"
+#include "output/seek_ahead.h"
+#include "output_file.h"
+#include "pcm_stream.h"
+
+namespace qelmin::render {
+namespace {
+
+std::string messageLine(const std::string& message)
+{
+    return "qelmin-render: " + message + "\n";
+}
+
+bool sameFile(const std::string& first, const std::string& second)
+{
+    std::error_code ignored;
+    return std::filesystem::equivalent(first, second, ignored);
+}
+
+// FLAC, Opus and Vorbis carry ReplayGain tags.
+bool carriesReplayGain(FileFormat format)
+{
+    return format == FileFormat::Flac || format == FileFormat::Opus || format == FileFormat::Vorbis;
+}
+
+// The gain that brings what was measured to the reference; none for
+// silence, which has no loudness.
+std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
+{
+    if (!loudness.integrated) {
+        return std::nullopt;
+    }
+    return ReplayGain{ReplayGainReference - *loudness.integrated, loudness.samplePeak};
+}
+
+// One pass over the render from `start` (loaded, not yet played), with
+// `muted` left out of the mix, each block of the output's samples handed to
+// `take`, which returns an error or empty. A pass gives the same samples
+// every time.
+template <class Take>
+std::string streamPass(Player& player, const Player& start, ChannelMask muted, const Prepared& prepared,
+                       const Options& options, std::atomic<std::uint64_t>& framesDone, Take take)
+{
+    player = start;
+    player.muted = muted;
+    seekAhead(player, options.startFrame);
+    const EncodeSettings settings = encodeSettings(options);
+    PcmStream stream{player, prepared.frames, {settings.rate, settings.bits, options.separation, options.volume}};
+    if (!stream.error().empty()) {
+        return stream.error();
+    }
+    std::uint64_t counted = 0;
+    for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
+        if (std::string error = take(samples); !error.empty()) {
+            return error;
+        }
+        framesDone += stream.renderFramesDone() - counted;
+        counted = stream.renderFramesDone();
+    }
+    return {};
+}
+
+// Writes one output. Where it carries ReplayGain, that is measured on the
+// samples as they are encoded and added after the audio to a FLAC file
+// being written to a file; otherwise, as the tags come before the audio, on
+// a pass of its own first.
+std::string writeOutput(OutputFile& output, Player& player, const Player& start, ChannelMask muted,
+                        const Prepared& prepared, const Options& options, std::atomic<std::uint64_t>& framesDone)
+{
+    const EncodeSettings settings = encodeSettings(options);
+    const bool measured = carriesReplayGain(settings.format);
+    const bool tagAfter = settings.format == FileFormat::Flac && output.temporaryFile() != nullptr;
+    LoudnessMeter meter{settings.rate, settings.bits, false};
+    Tags tags = prepared.tags;
+    if (measured && !tagAfter) {
+        const std::string error = streamPass(player, start, muted, prepared, options, framesDone,
+                                             [&meter](std::span<const std::int32_t> samples) {
+                                                 meter.add(samples);
+                                                 return std::string{};
+                                             });
+        if (!error.empty()) {
+            return error;
+        }
+        tags.replayGain = replayGainOf(meter.result());
+    }
+    std::string error;
+    const auto encoder = makeEncoder(settings, tags, framesAtRate(prepared.frames, settings.rate), output, error);
+    if (!encoder) {
+        return error;
+    }
+    error = streamPass(player, start, muted, prepared, options, framesDone, [&](std::span<const std::int32_t> samples) {
+        if (tagAfter) {
+            meter.add(samples);
+        }
+        return encoder->write(samples);
+    });
+    if (error.empty()) {
+        error = encoder->finish();
+    }
+    if (const auto gain = replayGainOf(meter.result()); error.empty() && tagAfter && gain) {
+        error = addFlacReplayGain(*output.temporaryFile(), *gain);
+    }
+    return error.empty() ? output.commit() : error;
+}
+
+std::string wroteLine(const std::string& name, std::uint64_t renderFrames, const Options& options)
+{
+    const unsigned rate = encodeSettings(options).rate;
+    const std::uint64_t frames = framesAtRate(renderFrames, rate);
+    char line[64];
+    std::snprintf(line, sizeof line, "': %.2f s, %llu frames\n", static_cast<double>(frames) / rate,
+                  static_cast<unsigned long long>(frames));
+    return "wrote '" + name + line;
+}
+
+} // namespace
+
+unsigned passesPerOutput(const Options& options)
+{
+    // FLAC takes two only where it cannot go back to its header: standard
+    // output (or a device or pipe named as the output, for which the bar
+    // then ends at half).
+    if (options.format == FileFormat::Flac) {
+        return options.output == "-" ? 2 : 1;
+    }
+    return carriesReplayGain(options.format) ? 2 : 1;
+}
+
+InputPlan planInput(const std::string& input, const Options& options)
+{
+    const auto player = std::make_unique<Player>();
+    const Prepared prepared = prepare(*player, input, options);
+    if (!prepared.error.empty()) {
+        return {};
+    }
+    InputPlan plan{outputsFor(options, input, prepared.report.channelCount), 0};
+    plan.frames = prepared.frames * plan.outputs.size() * passesPerOutput(options);
+    return plan;
+}
+
+InputReport renderInput(const std::string& input, const Options& options, const std::string& clash,
+                        std::atomic<std::uint64_t>& framesDone)
+{
+    InputReport report;
+    const auto fail = [&report](const std::string& message, int status = 1) {
+        report.messages += messageLine(message);
+        report.status = std::max(report.status, status);
+        return report;
+    };
+    if (!clash.empty()) {
+        return fail(clash);
+    }
+    // The loaded module, from which each output's passes start afresh.
+    const auto start = std::make_unique<Player>();
+    const Prepared prepared = prepare(*start, input, options);
+    if (prepared.loaded && !options.quiet) {
+        if (prepared.cut) {
+            report.messages += messageLine("'" + input + "' is cut at " + std::to_string(ModuleImageSize) +
+                                           " bytes, the most a module can hold; the rest is not rendered");
+        }
+        // The player's console lines, on standard error.
+        report.messages += diagnosticsText(prepared.report).view();
+        // Any file reads as a 15-sample module; a file that is no module at
+        // all would otherwise give minutes of silence and success.
+        if (prepared.report.slotCount != SampleSlotCount) {
+            report.messages += messageLine("no format tag: read as a 15-sample module");
+        }
+    }
+    if (!prepared.error.empty()) {
+        return fail(prepared.error, prepared.status);
+    }
+    const std::vector<std::string> outputs = outputsFor(options, input, prepared.report.channelCount);
+    const auto player = std::make_unique<Player>();
+    for (std::size_t channel = 0; channel < outputs.size(); ++channel) {
+        const std::string& name = outputs[channel];
+        if (name != "-" && sameFile(input, name)) {
+            return fail("the output '" + name + "' is the input module; name another with -o");
+        }
+        const ChannelMask muted = options.stems ? static_cast<ChannelMask>(~(1u << channel)) : start->muted;
+        OutputFile output;
+        std::string error = output.open(name);
+        if (error.empty()) {
+            error = writeOutput(output, *player, *start, muted, prepared, options, framesDone);
+        }
+        if (!error.empty()) {
+            return fail(error);
+        }
+        if (!options.quiet && name != "-") {
+            report.messages += wroteLine(name, prepared.frames, options);
+        }
+    }
+    return report;
+}
+
+} // namespace qelmin::render
