@@ -67,8 +67,14 @@ if (navigator.audioSession) navigator.audioSession.type = 'playback';
 // The audio context is made now, before any tap: under a browser's
 // user-gesture policy it starts suspended, and a tap's handler then only has
 // to resume it, with the worklet and the core loaded long before.
-const context = new AudioContext({ sampleRate: FRAMES_PER_SECOND, latencyHint: 'playback' });
-const audio = startAudio();
+let context;
+let audio;
+function makeContext() {
+    context = new AudioContext({ sampleRate: FRAMES_PER_SECOND, latencyHint: 'playback' });
+    context.addEventListener('statechange', showControls);
+    audio = startAudio();
+}
+makeContext();
 
 // The workers, each with the core compiled once.
 const WORKERS = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
@@ -258,7 +264,6 @@ function showHeard() {
     if (!dragging && seeking === null) {
         ui.seek.value = Math.min(frame, song.passFrames) / FRAMES_PER_SECOND;
     }
-    waveform.draw(Number(ui.seek.value) / Number(ui.seek.max));
     // Whole seconds, so that a screen reader on the bar is not told ten times a second.
     const spoken = `${spokenTime(frame)} of ${spokenTime(song.passFrames)}`;
     if (ui.seek.getAttribute('aria-valuetext') !== spoken) ui.seek.setAttribute('aria-valuetext', spoken);
@@ -439,7 +444,9 @@ async function saveWav() {
 // Left and right, drawn over each other.
 const waveSamples = new Float32Array(2048);
 function draw(analysers) {
+    if (analysers[0].context !== context) return; // a context given up
     showHeard();
+    waveform.draw(Number(ui.seek.value) / (Number(ui.seek.max) || 1));
     const canvas = ui.wave;
     const scale = window.devicePixelRatio || 1;
     if (canvas.width !== canvas.clientWidth * scale) {
@@ -574,7 +581,28 @@ document.addEventListener('drop', (event) => {
     document.body.classList.remove('dragging');
     addFiles(event.dataTransfer.files);
 });
-context.addEventListener('statechange', showControls);
+
+// A locked phone or a page in the background suspends the sound, and after
+// an interruption resume() can fail: then a new context plays on from the
+// frame heard.
+const RESUME_WAIT_MS = 1500;
+let playingWhenHidden = false;
+document.addEventListener('visibilitychange', async () => {
+    if (document.hidden) {
+        playingWhenHidden = isPlaying();
+        return;
+    }
+    if (!playingWhenHidden || context.state === 'running') return;
+    const resumed = await Promise.race([context.resume().then(() => context.state === 'running', () => false),
+        new Promise((done) => setTimeout(() => done(false), RESUME_WAIT_MS))]);
+    if (resumed || !now) return;
+    const frame = Math.round(shownFrame ?? 0);
+    context.close().catch(() => {});
+    makeContext();
+    await open(now, true, frame);
+    await context.resume().catch(() => {});
+    if (context.state !== 'running') showMessage('The browser stopped the sound while the page was away: press Play to go on.');
+});
 
 wasmBytes.catch((error) => showMessage(`The player could not load its core: ${error.message}`));
 

@@ -28,6 +28,7 @@ export class Waveform {
         this.canvas.width = columns;
         this.canvas.height = Math.round(this.canvas.clientHeight * scale);
         this.played = -1;
+        this.draw(0);
     }
 
     // Columns before `fraction` of the width count as played.
@@ -39,8 +40,10 @@ export class Waveform {
         const g = canvas.getContext('2d');
         g.clearRect(0, 0, canvas.width, canvas.height);
         if (!columns) return;
+        // Scaled to the song's loudest sample, so that a quiet song shows too.
         const middle = canvas.height / 2;
-        const y = (sample) => middle - (sample / 32768) * middle;
+        const peak = columns.peak ??= Math.max(1, ...columns.max, ...columns.min.map((sample) => -sample));
+        const y = (sample) => middle - (sample / peak) * (middle - 1);
         for (const [colour, from, to] of [['#5ee0c8', 0, played], ['#3b4660', played, columns.min.length]]) {
             g.fillStyle = colour;
             for (let x = from; x < to; x++) {

@@ -570,6 +570,7 @@ describe('browser player', () => {
             && document.querySelectorAll('#playlist li').length === 5);
         assert.deepEqual(shown(await playlistRows()), expected, 'after a reload');
         assert.equal(await page.textContent('#song'), 'odd-names.mod', 'the entry played last is ready again');
+        await page.waitForFunction(() => window.qelminPage.waveform()); // in the screenshots
         await page.setViewportSize(PHONE);
         await page.screenshot({ path: join(artifacts, 'playlist-phone.png'), fullPage: true });
         await page.setViewportSize({ width: 360, height: 740 });
