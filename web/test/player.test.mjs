@@ -168,18 +168,19 @@ const NOTES = {
 
 const hex = (n, digits) => n.toString(16).toUpperCase().padStart(digits, '0');
 
-// A cell of a tagged module, from its four bytes.
-function cellOf(bytes, channels, pattern, row, channel) {
-    const at = 1084 + (pattern * 64 + row) * channels * 4 + channel * 4;
+// A cell of a module, from its four bytes; the patterns start at byte
+// 1084 in a tagged module, 600 in an untagged one.
+function cellOf(bytes, channels, pattern, row, channel, patterns = 1084) {
+    const at = patterns + (pattern * 64 + row) * channels * 4 + channel * 4;
     const [b0, b1, b2, b3] = bytes.subarray(at, at + 4);
     return { period: ((b0 & 0x0f) << 8) | b1, sample: (b0 & 0xf0) | (b2 >> 4), effect: b2 & 0x0f, param: b3 };
 }
 
 // Row `row` of pattern `pattern`, written as the view writes it: note,
 // sample, effect with parameter.
-function rowText(bytes, channels, pattern, row) {
+function rowText(bytes, channels, pattern, row, patterns = 1084) {
     return Array.from({ length: channels }, (_, channel) => {
-        const { period, sample, effect, param } = cellOf(bytes, channels, pattern, row, channel);
+        const { period, sample, effect, param } = cellOf(bytes, channels, pattern, row, channel, patterns);
         return `${period ? NOTES[period] : '---'} ${sample ? hex(sample, 2) : '..'} `
             + `${effect || param ? hex(effect, 1) + hex(param, 2) : '...'}`;
     });
@@ -502,6 +503,37 @@ describe('browser player', () => {
                 assert.ok(centred <= 12, `the row heard is ${centred} px from the middle`);
             }
         }
+    });
+
+    it('shows the cells of a pattern past those the file stores, which play reads from the bytes after them', async () => {
+        // An untagged module whose song runs past its 128-entry order table:
+        // entry 128 reads the first byte of the pattern data, 3, as its
+        // pattern, and the table names only pattern 0. Row 0 jumps there.
+        const bytes = Buffer.alloc(600 + 4 * 1024);
+        bytes.write('past the count', 0, 'latin1');
+        bytes.writeUInt16BE(32, 20 + 22); // sample 1: 64 bytes,
+        bytes[20 + 25] = 64; // full volume,
+        bytes.writeUInt16BE(1, 20 + 28); // no loop
+        bytes[470] = 130; // the song length
+        bytes.set([0x03, 0x03, 0x0b, 0x80], 600); // B80: on to entry 128
+        for (let row = 0; row < 64; row++) {
+            for (let channel = 0; channel < 4; channel++) {
+                const period = [428, 381, 339, 320][channel]; // C-2, D-2, E-2, F-2
+                bytes.set([period >> 8, period & 0xff, 0x1c, row], 600 + 3 * 1024 + (row * 4 + channel) * 4);
+            }
+        }
+        const path = writeFile('past-the-count.mod', bytes);
+        assert.equal(songInfo(path).patterns, 1, 'the file stores one pattern');
+        await loadModule(page, path);
+        await page.waitForFunction(() => Number(document.getElementById('order').textContent) === 128
+            && Number(document.getElementById('row').textContent) >= 2);
+        await page.keyboard.press(' ');
+        await waitUntilHeard(page);
+        const [order, pattern, row] = await position(page);
+        assert.deepEqual([order, pattern], [128, 3]);
+        const cells = await page.$$eval('.pattern-row.heard .cell', (spans) => spans.map((s) => s.textContent));
+        assert.deepEqual(cells, rowText(bytes, 4, 3, row, 600));
+        assert.equal(cells[0], `C-2 01 C${hex(row, 2)}`);
     });
 
     it('seeks where the bar is clicked, and the clock counts on past the end of a pass', async () => {
