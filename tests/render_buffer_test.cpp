@@ -164,6 +164,72 @@ TEST(RenderBuffer, KeepsThePositionOfAChannelWhileItsVolumeIsZero)
     EXPECT_EQ(channel.position, (945 + 6144 - 2645) * Step428);
 }
 
+// A muted channel plays on unheard through its loop: unmuted a buffer later
+// it is heard exactly where the loop has brought it meanwhile.
+TEST(RenderBuffer, UnmutedInTheMiddleOfALoopTheChannelSoundsWhereTheLoopIsNow)
+{
+    ModuleBuilder mod;
+    mod.sample(1, {.length = 10, .repeatStart = 4, .repeatLength = 6, .data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}});
+    mod.order({0});
+    auto player = loadedPlayer(mod.build());
+    startChannel(*player, 0, 1, 1); // the sums are the bytes, one a frame
+    player->muted = 0b1;
+
+    const auto muted = renderFrames(*player, 1);
+    player->muted = 0;
+    const auto heard = renderFrames(*player, 1);
+
+    for (std::size_t i = 0; i < muted.size(); ++i) {
+        ASSERT_EQ(muted[i], (StereoFrame{0, 0})) << "frame " << i;
+    }
+    // Bytes 0 … 9 once, then 4 … 9 over and over.
+    const auto byteAt = [](std::size_t frame) { return frame < 10 ? frame + 1 : 4 + (frame - 10) % 6 + 1; };
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        const std::size_t frame = 2048 + i;
+        const int previous = i == 0 ? 0 : static_cast<int>(byteAt(frame - 1)); // muted: the sum was 0
+        ASSERT_EQ(heard[i], (StereoFrame{static_cast<std::int16_t>((previous + static_cast<int>(byteAt(frame))) >> 1), 0}))
+            << "frame " << frame;
+    }
+}
+
+// Muted half way through a ramp of its mix volume, a channel's ramp goes on
+// unheard: unmuted after it, it sounds at the volume the ramp reached, from
+// the position it would have reached sounding.
+TEST(RenderBuffer, MutedDuringARampTheRampAndThePositionGoOn)
+{
+    ModuleBuilder mod;
+    mod.sample(1, constantSample(8000, 100)).order({0});
+    mod.cell(0, 0, 0, {.sample = 1, .period = 428, .effect = 0xC, .param = 0});
+    mod.cell(0, 0, 1, {.effect = 0xF, .param = 1});  // one tick per row
+    mod.cell(0, 0, 2, {.effect = 0xF, .param = 96}); // tempo 96: the next tick comes late in the buffer
+    mod.cell(0, 1, 0, {.effect = 0xC, .param = 64});
+    auto player = loadedPlayer(mod.build());
+
+    const auto first = renderFrames(*player, 1);
+    player->muted = 0b1;
+    const auto muted = renderFrames(*player, 1);
+    player->muted = 0;
+    const auto heard = renderFrames(*player, 1);
+
+    // Row 1's tick: the clock reaches 3528 + 441000 / 96 bytes on this frame.
+    constexpr std::size_t RowOneTick = (3528 + 4593 + 3) / 4 - 1;
+    static_assert(RowOneTick == 2030);
+    for (std::size_t i = 0; i < RowOneTick; ++i) {
+        ASSERT_EQ(first[i], (StereoFrame{0, 0})) << "frame " << i;
+    }
+    for (std::size_t k = 0; RowOneTick + k < 2048; ++k) {
+        EXPECT_EQ(first[RowOneTick + k].left, 100 * k + 50) << "ramp frame " << k;
+    }
+    EXPECT_EQ(muted[0], (StereoFrame{(1800 + 0) / 2, 0})); // ramp frame 17's sum, then none
+    for (std::size_t i = 1; i < muted.size(); ++i) {
+        ASSERT_EQ(muted[i], (StereoFrame{0, 0})) << "frame " << 2048 + i;
+    }
+    EXPECT_EQ(heard[0], (StereoFrame{3200, 0})); // the sum before it was left out
+    EXPECT_EQ(heard[1], (StereoFrame{6400, 0})); // the whole ramp went by unheard
+    EXPECT_EQ(heard[2047], (StereoFrame{6400, 0}));
+    EXPECT_EQ(player->replay.channels[0].position, (3 * 2048 - RowOneTick) * Step428);
+}
+
 struct LowVolumeCase {
     const char* tag;
     std::uint8_t mixTarget;

@@ -26,41 +26,12 @@
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
 #include "testing/rendered_frames.h"
+#include "render_tool_fixture.h"
 #include "testing/run_process.h"
 
 namespace qelmin::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes readFile(const fs::path& path)
-{
-    std::ifstream file{path, std::ios::binary};
-    return Bytes{std::istreambuf_iterator<char>{file}, {}};
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream file{path, std::ios::binary};
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (char c : text) {
-        result += c == '\'' ? std::string{"'\\''"} : std::string{c};
-    }
-    return result + "'";
-}
-
-struct Outcome {
-    int status; // the exit status, or -1 when a signal ended the program
-    Bytes out;
-    std::string err;
-};
 
 std::uint32_t little32(const Bytes& bytes, std::size_t at)
 {
@@ -84,81 +55,6 @@ Bytes renderedFrames(const Bytes& module, std::uint64_t frames)
     return renderBytes(*player, frames);
 }
 
-class RenderTool : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qelmin-render-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Runs the command in the test's folder; `arguments` are shell words.
-    Outcome run(const std::string& program, const std::string& arguments, const std::string& prefix = "") const
-    {
-        const fs::path out = dir / "run.out";
-        const fs::path err = dir / "run.err";
-        const std::string command = "cd " + quoted(dir.string()) + " && " + prefix + quoted(program) + " " +
-                                    arguments + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-        const int status = std::system(command.c_str());
-        Outcome result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), {}};
-        const Bytes errBytes = readFile(err);
-        result.err.assign(errBytes.begin(), errBytes.end());
-        fs::remove(out);
-        fs::remove(err);
-        return result;
-    }
-
-    Outcome render(const std::string& arguments, const std::string& prefix = "") const
-    {
-        return run(QELMIN_RENDER, arguments, prefix);
-    }
-
-    // Starts qelmin-render in the test's folder with standard output on
-    // `standardOutput` and standard error into a file, read by errors().
-    pid_t startRender(const std::vector<std::string>& arguments, int standardOutput) const
-    {
-        const std::string err = (dir / "start.err").string();
-        std::vector<std::string> words{QELMIN_RENDER};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv = pointersTo(words);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (::chdir(dir.c_str()) != 0 || ::dup2(standardOutput, STDOUT_FILENO) < 0 || ::dup2(errFile, STDERR_FILENO) < 0) {
-                ::_exit(127);
-            }
-            ::execv(QELMIN_RENDER, argv.data());
-            ::_exit(127);
-        }
-        return child;
-    }
-
-    std::string errors() const
-    {
-        const Bytes bytes = readFile(dir / "start.err");
-        fs::remove(dir / "start.err");
-        return {bytes.begin(), bytes.end()};
-    }
-
-    // The names in the test's folder, other than those given.
-    std::vector<std::string> filesBesides(std::initializer_list<std::string> expected) const
-    {
-        std::vector<std::string> others;
-        for (const auto& entry : fs::directory_iterator{dir}) {
-            const std::string name = entry.path().filename().string();
-            if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
-                others.push_back(name);
-            }
-        }
-        return others;
-    }
-
-    const Bytes demo = readFile(DEMO_MODULE);
-    fs::path dir;
-};
 
 TEST_F(RenderTool, GeneratorReproducesTheDemoModule)
 {
@@ -311,6 +207,49 @@ TEST_F(RenderTool, BadRequestsFailWithAMessageAndWriteNothing)
     EXPECT_NE(std::string(help.out.begin(), help.out.end()).find("Usage: qelmin-render [OPTION]... INPUT..."), std::string::npos);
 }
 
+// The forms Linux tools take options in all give the same render; the ones
+// that name no option or too many are refused, naming what they could be.
+TEST_F(RenderTool, OptionsTakeTheUsualForms)
+{
+    writeFile(dir / "demo.mod", demo);
+    writeFile(dir / "-dash.mod", demo);
+    const Outcome plain = render("demo.mod --raw --quiet --frames 3000 --start 1.5 -o -");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(plain.out.size(), 3000u * BytesPerFrame);
+    for (const std::string forms : {"demo.mod --raw --quiet --frames=3000 --start=1.5 -o -",
+                                    "--fr 3000 --sta=1.5 --raw -q demo.mod --output=-",
+                                    "-qo - --raw --frames 3000 --start 1.5 demo.mod",
+                                    "-q -o- --raw --frames 3000 --start 1.5 -- demo.mod",
+                                    "--raw --quiet --frames 3000 --start 1.5 -o - -- -dash.mod"}) {
+        const Outcome result = render(forms);
+        ASSERT_EQ(result.status, 0) << forms << ": " << result.err;
+        EXPECT_TRUE(result.out == plain.out) << forms;
+    }
+    const Outcome version = render("-V");
+    EXPECT_EQ(std::string(version.out.begin(), version.out.end()), "qelmin-render " QELMIN_VERSION_TEXT "\n");
+
+    struct Case {
+        std::string arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"demo.mod --se 3", "option '--se' is ambiguous: it may be --seconds, --separation"},
+        {"demo.mod --bogus=3", "unknown option '--bogus'"},
+        {"demo.mod -x", "unknown option '-x'"},
+        {"demo.mod -qx", "unknown option '-x'"},
+        {"demo.mod --raw=yes", "option '--raw' takes no value"},
+        {"demo.mod --help=yes", "option '--help' takes no value"},
+        {"demo.mod --seconds", "option '--seconds' needs a value"},
+        {"demo.mod --seconds=", "option '--seconds' needs a number of seconds, not ''"},
+        {"-- --raw", "cannot read '--raw': No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = render("--quiet " + c.arguments);
+        EXPECT_EQ(result.status, c.arguments.starts_with("--") ? 1 : 2) << c.arguments;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "qelmin-render: " + c.err) << c.arguments;
+    }
+}
+
 TEST_F(RenderTool, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 {
     writeFile(dir / "demo.mod", demo);
@@ -354,13 +293,6 @@ TEST_F(RenderTool, InterruptedRenderRemovesItsTemporary)
     }
 }
 
-int waitFor(pid_t child)
-{
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
 
 TEST_F(RenderTool, OutputBehindLinksIsWrittenWhereTheLinksLead)
 {
@@ -678,11 +610,16 @@ TEST_F(RenderTool, OneProgressBarOverSeveralInputs)
     for (std::size_t at = shown.find("\r["); at != std::string::npos; at = shown.find("\r[", at + 1)) {
         EXPECT_EQ(shown.substr(shown.find(" s of ", at), 12), " s of 6.0 s ") << "a bar of its own for one input";
     }
-    for (const char* message : {"wrote '", "qelmin-render: cannot read"}) {
-        const std::size_t at = shown.find(message);
-        ASSERT_NE(at, std::string::npos) << message;
-        EXPECT_EQ(shown.rfind("\r\x1b[K", at), at - 4) << "the bar was not erased before " << message;
+    // An input's messages come together, whole lines: the bar is erased
+    // before the first, and no line starts on the bar's.
+    for (const char* message : {"channels: ", "wrote '", "qelmin-render: cannot read"}) {
+        for (std::size_t at = shown.find(message); at != std::string::npos; at = shown.find(message, at + 1)) {
+            const bool afterErase = at >= 4 && shown.compare(at - 4, 4, "\r\x1b[K") == 0;
+            EXPECT_TRUE(afterErase || shown[at - 1] == '\n') << "the bar was not erased before " << message;
+        }
+        EXPECT_NE(shown.find(message), std::string::npos) << message;
     }
+    EXPECT_NE(shown.find("\r\x1b[Kchannels: "), std::string::npos) << shown;
 }
 
 // The info table and its JSON, the JSON read back by Python's parser: names

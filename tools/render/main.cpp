@@ -4,202 +4,41 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
-#include <span>
+#include <thread>
 #include <vector>
 
-#include "console_text/console_text.h"
 #include "info_report.h"
+#include "module_input.h"
 #include "options.h"
 #include "output/player.h"
-#include "output/render_buffer.h"
-#include "output/seek_ahead.h"
 #include "output/song_pass.h"
-#include "output/stereo_separation.h"
-#include "output_file.h"
 #include "progress.h"
-#include "song_time.h"
-#include "wav_header.h"
+#include "render_job.h"
 
 namespace qelmin::render {
 namespace {
-
-constexpr std::uint64_t OneHour = 3600ull * FramesPerSecond;
-constexpr std::size_t BuffersPerWrite = 16;
 
 void printMessage(const std::string& message)
 {
     std::fprintf(stderr, "qelmin-render: %s\n", message.c_str());
 }
 
-struct ModuleRead {
-    std::string error; // empty when the file was read
-    bool cut = false;  // the file holds more than the image
-};
-
-// Reads the file into the image, cut at the image's capacity as the player does.
-ModuleRead readModule(const std::string& name, std::span<std::uint8_t> image)
-{
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
-        return {"cannot read '" + name + "': " + std::strerror(errno)};
-    }
-    ModuleRead result;
-    const bool filled = std::fread(image.data(), 1, image.size(), file) == image.size();
-    result.cut = filled && std::fgetc(file) != EOF;
-    if (std::ferror(file) != 0) {
-        result.error = "cannot read '" + name + "': " + std::strerror(errno);
-    }
-    std::fclose(file);
-    return result;
-}
-
-bool sameFile(const std::string& first, const std::string& second)
-{
-    std::error_code ignored;
-    return std::filesystem::equivalent(first, second, ignored);
-}
-
-// One module loaded, and the frames the options ask of it.
-struct Prepared {
-    std::string error; // empty when there is something to render
-    bool loaded = false;
-    bool cut = false; // the file was longer than a module can be
-    ParseReport report{};
-    std::uint64_t frames = 0;
-};
-
-// Reads and loads `input` into a fresh player.
-Prepared load(Player& player, const std::string& input)
-{
-    player = Player{};
-    Prepared loaded;
-    const ModuleRead read = readModule(input, player.module.image.bytes);
-    loaded.error = read.error;
-    loaded.cut = read.cut;
-    loaded.loaded = loaded.error.empty();
-    if (loaded.loaded) {
-        loaded.report = loadSong(player);
-    }
-    return loaded;
-}
-
-// Loads `input` and works out what to render of it, without rendering or
-// printing anything.
-Prepared prepare(Player& player, const std::string& input, const Options& options)
-{
-    Prepared prepared = load(player, input);
-    if (!prepared.loaded) {
-        return prepared;
-    }
-    if (!prepared.report.playable) {
-        prepared.error = "'" + input + "' holds an empty song (song length 0): nothing to render";
-        return prepared;
-    }
-    if (options.frames) {
-        prepared.frames = *options.frames;
-    } else {
-        const std::uint64_t end = measurePasses(player.module, player.replay, options.loops, options.loops * OneHour).frames;
-        if (options.startFrame >= end) {
-            prepared.error = "'" + input + "' ends at " + formatSongTime(end) + " (" + std::to_string(end) +
-                             " frames), before the --start of " + formatSongTime(options.startFrame);
-            return prepared;
-        }
-        prepared.frames = end - options.startFrame;
-    }
-    if (!options.raw && prepared.frames > MaxWavFrames) {
-        prepared.error = "a WAV file holds at most " + std::to_string(MaxWavFrames) + " frames; use --raw for more";
-    }
-    return prepared;
-}
-
-std::string renderInto(OutputFile& output, Player& player, std::uint64_t frames, const Options& options,
-                       Progress& progress)
-{
-    if (!options.raw) {
-        const auto header = wavHeader(frames);
-        if (std::string error = output.write(header.data(), header.size()); !error.empty()) {
-            return error;
-        }
-    }
-    std::vector<std::uint8_t> chunk(BuffersPerWrite * BufferBytes);
-    std::uint64_t done = 0;
-    while (done < frames) {
-        std::size_t filled = 0;
-        for (std::size_t i = 0; i < BuffersPerWrite && done + filled / BytesPerFrame < frames; ++i) {
-            renderBuffer(player, std::span<std::uint8_t, BufferBytes>{chunk.data() + filled, BufferBytes});
-            filled += BufferBytes;
-        }
-        // The last buffer is cut to the length asked for.
-        const std::uint64_t framesHere = std::min<std::uint64_t>(filled / BytesPerFrame, frames - done);
-        const std::span<std::uint8_t> bytes{chunk.data(), framesHere * BytesPerFrame};
-        applySeparation(bytes, options.separation);
-        if (std::string error = output.write(bytes.data(), bytes.size()); !error.empty()) {
-            return error;
-        }
-        done += framesHere;
-        progress.advance(framesHere);
-    }
-    return output.commit();
-}
-
-// Renders one INPUT to its output; the error, or empty. `written` holds the
-// outputs of the inputs before it, none of which it may replace.
-std::string renderModule(Player& player, const std::string& input, const Options& options, Progress& progress,
-                         std::set<std::string>& written)
-{
-    const std::string outputName = outputFor(options, input);
-    const std::string outputPath = std::filesystem::path{outputName}.lexically_normal().string();
-    if (written.count(outputPath) != 0) {
-        return "'" + input + "' would go to '" + outputName + "', written already for another input";
-    }
-    const Prepared prepared = prepare(player, input, options);
-    if (prepared.loaded && !options.quiet) {
-        progress.clear();
-        if (prepared.cut) {
-            printMessage("'" + input + "' is cut at " + std::to_string(ModuleImageSize) +
-                         " bytes, the most a module can hold; the rest is not rendered");
-        }
-        // The player's console lines, on standard error.
-        const ConsoleText diagnostics = diagnosticsText(prepared.report);
-        std::fwrite(diagnostics.bytes.data(), 1, diagnostics.length, stderr);
-        // Any file reads as a 15-sample module; a file that is no module at
-        // all would otherwise give minutes of silence and success.
-        if (prepared.report.slotCount != SampleSlotCount) {
-            printMessage("no format tag: read as a 15-sample module");
-        }
-    }
-    if (!prepared.error.empty()) {
-        return prepared.error;
-    }
-    if (outputName != "-" && sameFile(input, outputName)) {
-        return "the output '" + outputName + "' is the input module; name another with -o";
-    }
-    OutputFile output;
-    if (std::string error = output.open(outputName); !error.empty()) {
-        return error;
-    }
-    seekAhead(player, options.startFrame);
-    if (std::string error = renderInto(output, player, prepared.frames, options, progress); !error.empty()) {
-        return error;
-    }
-    written.insert(outputPath);
-    if (!options.quiet && outputName != "-") {
-        progress.clear();
-        std::fprintf(stderr, "wrote '%s': %.2f s, %llu frames\n", outputName.c_str(),
-                     static_cast<double>(prepared.frames) / FramesPerSecond,
-                     static_cast<unsigned long long>(prepared.frames));
-    }
-    return {};
-}
-
+// The inputs rendered by `jobs` threads at once. The main thread keeps the
+// progress bar and prints each input's messages once it and every input
+// before it are done, so they come whole and in the inputs' order.
 int renderAll(const Options& options)
 {
     // Failed writes come back as errors to report, not as signals that end
@@ -212,29 +51,70 @@ int renderAll(const Options& options)
         return 2;
     }
 
-    auto player = std::make_unique<Player>();
-    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
-    // One bar over every input: their lengths are worked out first.
-    std::vector<std::uint64_t> planned(options.inputs.size());
+    const std::size_t count = options.inputs.size();
+    // What each input will take, and the outputs it claims: an input whose
+    // output an earlier one claimed fails rather than replace it.
+    std::vector<std::uint64_t> planned(count);
+    std::vector<std::string> clashes(count);
+    std::set<std::string> claimed;
     std::uint64_t total = 0;
-    for (std::size_t i = 0; showProgress && i < options.inputs.size(); ++i) {
-        planned[i] = prepare(*player, options.inputs[i], options).frames;
-        total += planned[i];
-    }
-    Progress progress{showProgress, total};
-    int status = 0;
-    std::uint64_t plannedDone = 0;
-    std::set<std::string> written;
-    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-        if (std::string error = renderModule(*player, options.inputs[i], options, progress, written);
-            !error.empty()) {
-            progress.clear();
-            printMessage(error);
-            status = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const InputPlan plan = planInput(options.inputs[i], options);
+        planned[i] = plan.frames;
+        total += plan.frames;
+        for (const std::string& output : plan.outputs) {
+            const std::string path = std::filesystem::path{output}.lexically_normal().string();
+            if (output != "-" && !claimed.insert(path).second && clashes[i].empty()) {
+                clashes[i] = "'" + options.inputs[i] + "' would go to '" + output + "', written already for another input";
+            }
         }
-        // A failed input counts as done, so the bar still ends full.
-        plannedDone += planned[i];
-        progress.reach(plannedDone);
+    }
+
+    std::vector<std::atomic<std::uint64_t>> framesDone(count);
+    std::vector<std::optional<InputReport>> reports(count);
+    std::mutex reported;
+    std::condition_variable oneDone;
+    std::atomic<std::size_t> nextInput{0};
+    const auto work = [&] {
+        for (std::size_t i = nextInput++; i < count; i = nextInput++) {
+            InputReport report = renderInput(options.inputs[i], options, clashes[i], framesDone[i]);
+            const std::lock_guard lock{reported};
+            reports[i] = std::move(report);
+            oneDone.notify_one();
+        }
+    };
+    const unsigned processors = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    const std::size_t jobs = std::min<std::size_t>(options.jobs.value_or(std::min(processors, MaxJobs)), count);
+    std::vector<std::thread> workers;
+    for (std::size_t j = 0; j < jobs; ++j) {
+        workers.emplace_back(work);
+    }
+
+    Progress progress{!options.quiet && ::isatty(STDERR_FILENO) == 1, total};
+    int status = 0;
+    std::uint64_t printedFrames = 0; // of the inputs printed: all they planned, failed or not
+    progress.reach(0);
+    for (std::size_t printed = 0; printed < count;) {
+        std::unique_lock lock{reported};
+        oneDone.wait_for(lock, std::chrono::milliseconds(100), [&] { return reports[printed].has_value(); });
+        for (; printed < count && reports[printed]; ++printed) {
+            if (!reports[printed]->messages.empty()) {
+                progress.clear();
+                std::fputs(reports[printed]->messages.c_str(), stderr);
+            }
+            status = std::max(status, reports[printed]->status);
+            printedFrames += planned[printed];
+        }
+        lock.unlock();
+        std::uint64_t shown = printedFrames;
+        for (std::size_t i = printed; i < count; ++i) {
+            shown += framesDone[i];
+        }
+        // Full only once every input is done and told.
+        progress.reach(printed == count ? total : std::min(shown, total - 1));
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
     }
     progress.finish();
     return status;

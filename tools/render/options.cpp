@@ -1,9 +1,14 @@
 #include "options.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
+#include "channel_list.h"
+#include "encode_settings.h"
 #include "song_time.h"
 
 namespace qelmin::render {
@@ -13,11 +18,23 @@ const char* const UsageText =
     "       qelmin-render --info [--json] INPUT...\n"
     "\n"
     "Renders each MOD module INPUT into the exact audio the qelmin player plays:\n"
-    "16-bit signed stereo at 44,100 frames per second.\n"
+    "16-bit signed stereo at 44,100 frames per second, as WAV (the exact render),\n"
+    "FLAC, Ogg Opus, Ogg Vorbis, MP3 or bare frames, chosen by OUTPUT's extension\n"
+    "(.wav, .flac, .opus, .ogg, .mp3, .raw) or by --format.\n"
     "\n"
-    "  -o OUTPUT         write to OUTPUT ('-' for standard output); only with one\n"
+    "  -o, --output OUTPUT  write to OUTPUT ('-' for standard output); only with one\n"
     "                    INPUT. By default each INPUT goes to its own name with the\n"
-    "                    extension replaced by .wav (.raw with --raw)\n"
+    "                    extension replaced by the format's: .wav unless --format\n"
+    "                    or --raw says otherwise\n"
+    "  --format NAME     write wav, flac, opus, ogg (Vorbis), mp3 or raw, whatever\n"
+    "                    OUTPUT is named (standard output, default outputs)\n"
+    "  --rate HZ         resample to HZ frames a second, 8000 to 192000, with\n"
+    "                    libsoxr's very high quality and dither (Opus: always 48000)\n"
+    "  --bits 16|24      sample size of wav, flac and raw output (default 16)\n"
+    "  --flac-level N    FLAC compression level, 0 to 8 (default 5)\n"
+    "  --bitrate KBPS    Opus (6 to 510, default 160) or MP3 (8 to 320, default\n"
+    "                    192) bit rate\n"
+    "  --quality Q       Vorbis quality, -1 to 10 (default 5)\n"
     "  --frames N        render exactly N frames\n"
     "  --seconds S       render exactly S seconds (rounded to the nearest frame)\n"
     "  --loops N         render N passes of the song (default 1). A pass lasts\n"
@@ -28,16 +45,32 @@ const char* const UsageText =
     "                    full render's from that frame on\n"
     "  --separation P    narrow the stereo image to P percent of its width, from\n"
     "                    0 (both sides the same) to 100 (as mixed, the default)\n"
-    "  --raw             write the bare frames (little-endian), no WAV header\n"
-    "  --quiet           print only errors\n"
+    "  --mute LIST       leave the channels of LIST out of the mix: numbers from 1\n"
+    "                    and ranges, as in 1-3,5; they play on unheard\n"
+    "  --solo LIST       leave every channel but those of LIST out of the mix\n"
+    "  --volume P        scale the finished samples to P percent, from 0 to 100\n"
+    "                    (the default: as mixed)\n"
+    "  --raw             write the bare frames (little-endian), no WAV header: the\n"
+    "                    same as --format raw\n"
+    "  --stems           one output for each channel, the render with every other\n"
+    "                    channel muted: INPUT.ch01.EXT ..., or the -o name with\n"
+    "                    each %c replaced by the channel's number (01 ...)\n"
+    "  -j, --jobs N      render N inputs at once (default: one for each processor)\n"
+    "  -q, --quiet       print only errors\n"
     "  --info            print what each INPUT holds and render nothing: title,\n"
     "                    format, channels, order list, samples, one pass's length\n"
     "  --json            with --info: one JSON object a line, for scripts\n"
     "  -h, --help        show this help and exit\n"
-    "  --version         show the version and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "\n"
+    "A value goes after its option or after '=' (--seconds=10); a long option may\n"
+    "be cut to any prefix that names only it (--sep 50), short ones go together\n"
+    "(-qo out.wav), and '--' ends the options.\n"
     "\n"
     "The modules' diagnostics and, on a terminal, one progress bar over all the\n"
-    "INPUTs go to standard error. A file is written under a temporary name beside\n"
+    "INPUTs go to standard error. FLAC, Opus, Vorbis and MP3 files carry the title\n"
+    "(the module's, or the file name), the encoder and the sample names.\n"
+    "A file is written under a temporary name beside\n"
     "OUTPUT and renamed when it is complete. An INPUT that fails is reported and\n"
     "the others are still rendered; the exit status is then 1.\n";
 
@@ -53,52 +86,249 @@ bool parseCount(const std::string& text, std::uint64_t& count)
     return errno == 0;
 }
 
-bool takesValue(const std::string& option)
+// What getopt_long returns for the options without a short form.
+enum LongOnly : int {
+    Frames = 256,
+    Seconds,
+    Loops,
+    Start,
+    Separation,
+    Raw,
+    Info,
+    Json,
+    Mute,
+    Solo,
+    Volume,
+    Format,
+    Rate,
+    Bits,
+    FlacLevel,
+    Bitrate,
+    Quality,
+    Stems,
+};
+
+// Every option, in the order --help lists them. A short form is its own value.
+constexpr option OptionTable[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"frames", required_argument, nullptr, Frames},
+    {"seconds", required_argument, nullptr, Seconds},
+    {"loops", required_argument, nullptr, Loops},
+    {"start", required_argument, nullptr, Start},
+    {"separation", required_argument, nullptr, Separation},
+    {"mute", required_argument, nullptr, Mute},
+    {"solo", required_argument, nullptr, Solo},
+    {"volume", required_argument, nullptr, Volume},
+    {"format", required_argument, nullptr, Format},
+    {"rate", required_argument, nullptr, Rate},
+    {"bits", required_argument, nullptr, Bits},
+    {"flac-level", required_argument, nullptr, FlacLevel},
+    {"bitrate", required_argument, nullptr, Bitrate},
+    {"quality", required_argument, nullptr, Quality},
+    {"raw", no_argument, nullptr, Raw},
+    {"stems", no_argument, nullptr, Stems},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"info", no_argument, nullptr, Info},
+    {"json", no_argument, nullptr, Json},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+// Leading ':': a missing value is told apart from an unknown option; '+'
+// is left out, so options may follow the inputs, as they always could.
+constexpr const char* ShortOptions = ":o:j:qhV";
+
+// The name messages give an option by: its short form where it has one.
+std::string spelledAs(int value)
 {
-    for (const char* name : {"-o", "--frames", "--seconds", "--loops", "--start", "--separation"}) {
-        if (option == name) {
-            return true;
+    if (value < 256) {
+        return std::string{"-"} + static_cast<char>(value);
+    }
+    for (const option& entry : OptionTable) {
+        if (entry.val == value) {
+            return std::string{"--"} + entry.name;
         }
     }
-    return false;
+    return {};
+}
+
+// The long options `word` ("--name" or "--name=value") is a prefix of, or
+// names exactly; empty for an unknown one.
+std::vector<const option*> longOptionsMatching(const std::string& word)
+{
+    const std::string name = word.substr(2, word.find('=') - 2);
+    std::vector<const option*> matches;
+    for (const option* entry = OptionTable; entry->name != nullptr; ++entry) {
+        if (name == entry->name) {
+            return {entry};
+        }
+        if (std::string_view{entry->name}.starts_with(name)) {
+            matches.push_back(entry);
+        }
+    }
+    return matches;
+}
+
+// Why getopt_long refused `word`, the argument it stopped at; `shortOption`
+// is what it set optopt to: the short option it found unknown, 0 for an
+// unknown long one.
+std::string refusal(const std::string& word, int shortOption)
+{
+    // getopt_long gives a long option refused for its value as its own code.
+    const bool knownCode = shortOption >= 256 || std::string_view{ShortOptions}.find(static_cast<char>(shortOption)) != std::string_view::npos;
+    if ((shortOption != 0 && !knownCode) || !word.starts_with("--")) {
+        return "unknown option '-" + std::string{static_cast<char>(shortOption)} + "'";
+    }
+    const std::vector<const option*> matches = longOptionsMatching(word);
+    const std::string given = word.substr(0, word.find('='));
+    if (matches.empty()) {
+        return "unknown option '" + given + "'";
+    }
+    if (matches.size() > 1) {
+        std::string names;
+        for (const option* entry : matches) {
+            names += (names.empty() ? "" : ", ") + std::string{"--"} + entry->name;
+        }
+        return "option '" + given + "' is ambiguous: it may be " + names;
+    }
+    return "option '--" + std::string{matches.front()->name} + "' takes no value";
 }
 
 // Reads the value of one option into `options`; the error, or empty.
-std::string takeValue(Options& options, const std::string& option, const std::string& value)
+std::string takeValue(Options& options, int code, const std::string& value)
 {
-    const std::string given = "option '" + option + "' needs ";
+    const std::string given = "option '" + spelledAs(code) + "' needs ";
     std::uint64_t number = 0;
-    if (option == "-o") {
+    switch (code) {
+    case 'o':
         if (value.empty()) {
             return given + "a file name";
         }
         options.output = value;
-    } else if (option == "--frames") {
+        break;
+    case Frames:
         if (!parseCount(value, number)) {
             return given + "a number of frames, not '" + value + "'";
         }
         options.frames = number;
-    } else if (option == "--seconds") {
+        break;
+    case Seconds:
         if (!parseSeconds(value, number)) {
             return given + "a number of seconds, not '" + value + "'";
         }
         options.frames = number;
-    } else if (option == "--loops") {
+        break;
+    case Loops:
         if (!parseCount(value, number) || number == 0 || number > 0xFFFFFFFFu) {
             return given + "a number of passes from 1 up, not '" + value + "'";
         }
         options.loops = static_cast<unsigned>(number);
-    } else if (option == "--start") {
+        break;
+    case Start:
         if (!parseSongTime(value, options.startFrame)) {
             return given + "a time in seconds or as M:SS.sss, not '" + value + "'";
         }
-    } else if (option == "--separation") {
+        break;
+    case Separation:
         if (!parseCount(value, number) || number > FullSeparation) {
             return given + "a percentage from 0 to 100, not '" + value + "'";
         }
         options.separation = static_cast<unsigned>(number);
+        break;
+    case Mute:
+    case Solo:
+        if (std::string reason = parseChannelList(value, code == Mute ? options.mute : options.solo); !reason.empty()) {
+            return given + "channels numbered from 1, as in 1-3,5: " + reason;
+        }
+        break;
+    case Volume:
+        if (!parseCount(value, number) || number > FullVolume) {
+            return given + "a percentage from 0 to 100, not '" + value + "'";
+        }
+        options.volume = static_cast<unsigned>(number);
+        break;
+    case Format:
+        options.formatGiven = formatNamed(value);
+        if (!options.formatGiven) {
+            return given + "one of " + knownFormatNames() + ", not '" + value + "'";
+        }
+        break;
+    case Rate:
+        if (!parseCount(value, number) || number < MinRate || number > MaxRate) {
+            return given + "a rate from " + std::to_string(MinRate) + " to " + std::to_string(MaxRate) +
+                   " frames a second, not '" + value + "'";
+        }
+        options.rate = static_cast<unsigned>(number);
+        break;
+    case Bits:
+        if (value != "16" && value != "24") {
+            return given + "16 or 24, not '" + value + "'";
+        }
+        options.bits = value == "16" ? 16 : 24;
+        break;
+    case FlacLevel:
+        if (!parseCount(value, number) || number > 8) {
+            return given + "a compression level from 0 to 8, not '" + value + "'";
+        }
+        options.flacLevel = static_cast<unsigned>(number);
+        break;
+    case Bitrate:
+        if (!parseCount(value, number) || number == 0 || number > 100000) {
+            return given + "a bit rate in kb/s, not '" + value + "'";
+        }
+        options.bitrate = static_cast<unsigned>(number);
+        break;
+    case 'j':
+        if (!parseCount(value, number) || number == 0 || number > MaxJobs) {
+            return given + "a number of inputs to render at once from 1 to " + std::to_string(MaxJobs) + ", not '" +
+                   value + "'";
+        }
+        options.jobs = static_cast<unsigned>(number);
+        break;
+    case Quality: {
+        char* end = nullptr;
+        const double quality = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(quality >= -1 && quality <= 10)) {
+            return given + "a quality from -1 to 10, not '" + value + "'";
+        }
+        options.quality = quality;
+        break;
+    }
+    default:
+        break;
     }
     return {};
+}
+
+// Sets the flag an option without a value stands for.
+void takeFlag(Options& options, int code)
+{
+    switch (code) {
+    case Raw:
+        options.raw = true;
+        break;
+    case 'q':
+        options.quiet = true;
+        break;
+    case Stems:
+        options.stems = true;
+        break;
+    case Info:
+        options.info = true;
+        break;
+    case Json:
+        options.json = true;
+        break;
+    case 'h':
+        options.help = true;
+        break;
+    case 'V':
+        options.version = true;
+        break;
+    default:
+        break;
+    }
 }
 
 // What the options given together make no sense as; empty when they do.
@@ -119,6 +349,15 @@ std::string contradiction(const Options& options, unsigned lengthsGiven, bool ou
     if (outputGiven && options.inputs.size() > 1) {
         return "-o takes one INPUT only; without it each INPUT goes to its own file";
     }
+    if (options.stems && options.info) {
+        return "--info renders nothing: it takes no --stems";
+    }
+    if (options.stems && outputGiven && options.output.find("%c") == std::string::npos) {
+        return "--stems writes a file for each channel: the -o name needs a %c for the channel's number";
+    }
+    if (options.stems && (options.mute != 0 || options.solo != 0)) {
+        return "--stems renders each channel alone: it takes no --mute or --solo";
+    }
     return {};
 }
 
@@ -129,7 +368,27 @@ std::string outputFor(const Options& options, const std::string& input)
     if (!options.output.empty()) {
         return options.output;
     }
-    return std::filesystem::path{input}.replace_extension(options.raw ? ".raw" : ".wav").string();
+    return std::filesystem::path{input}.replace_extension("." + std::string{formatName(options.format)}).string();
+}
+
+std::vector<std::string> outputsFor(const Options& options, const std::string& input, unsigned channels)
+{
+    if (!options.stems) {
+        return {outputFor(options, input)};
+    }
+    std::vector<std::string> outputs;
+    for (unsigned channel = 1; channel <= channels; ++channel) {
+        const std::string number = (channel < 10 ? "0" : "") + std::to_string(channel);
+        std::string name = options.output;
+        for (std::size_t at = name.find("%c"); at != std::string::npos; at = name.find("%c", at + number.size())) {
+            name.replace(at, 2, number);
+        }
+        outputs.push_back(!name.empty() ? name
+                                        : std::filesystem::path{input}
+                                              .replace_extension(".ch" + number + "." + std::string{formatName(options.format)})
+                                              .string());
+    }
+    return outputs;
 }
 
 ParsedOptions parseOptions(int argc, char** argv)
@@ -138,47 +397,42 @@ ParsedOptions parseOptions(int argc, char** argv)
     Options& options = parsed.options;
     unsigned lengthsGiven = 0;
     bool outputGiven = false;
-    bool onlyNames = false;
     const auto fail = [&parsed](std::string message) {
         parsed.error = std::move(message);
         return parsed;
     };
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (onlyNames || argument == "-" || argument.empty() || argument[0] != '-') {
-            options.inputs.push_back(argument);
-        } else if (argument == "--") {
-            onlyNames = true;
-        } else if (argument == "-h" || argument == "--help") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "--raw") {
-            options.raw = true;
-        } else if (argument == "--quiet") {
-            options.quiet = true;
-        } else if (argument == "--info") {
-            options.info = true;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (takesValue(argument)) {
-            if (i + 1 >= argc) {
-                return fail("option '" + argument + "' needs a value");
-            }
-            if (std::string error = takeValue(options, argument, argv[++i]); !error.empty()) {
-                return fail(error);
-            }
-            lengthsGiven += argument == "--frames" || argument == "--seconds" || argument == "--loops";
-            outputGiven = outputGiven || argument == "-o";
-        } else {
-            return fail("unknown option '" + argument + "'");
+    opterr = 0; // the messages are ours
+    optind = 0; // a full restart of the scan, as a second parse in one process needs
+    for (;;) {
+        const int code = ::getopt_long(argc, argv, ShortOptions, OptionTable, nullptr);
+        if (code == -1) {
+            break;
         }
+        if (code == '?') {
+            return fail(refusal(argv[optind - 1], optopt));
+        }
+        if (code == ':') {
+            return fail("option '" + spelledAs(optopt) + "' needs a value");
+        }
+        if (optarg == nullptr) {
+            takeFlag(options, code);
+            continue;
+        }
+        if (std::string error = takeValue(options, code, optarg); !error.empty()) {
+            return fail(error);
+        }
+        lengthsGiven += code == Frames || code == Seconds || code == Loops;
+        outputGiven = outputGiven || code == 'o';
     }
+    options.inputs.assign(argv + optind, argv + argc);
     if (options.help || options.version) {
         return parsed;
     }
-    return fail(contradiction(options, lengthsGiven, outputGiven));
+    if (std::string error = contradiction(options, lengthsGiven, outputGiven); !error.empty()) {
+        return fail(error);
+    }
+    return fail(settleFormat(options));
 }
 
 } // namespace qelmin::render

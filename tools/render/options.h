@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "file_format.h"
+#include "output/output_volume.h"
+#include "output/player.h"
 #include "output/stereo_separation.h"
 
 namespace qelmin::render {
@@ -16,7 +19,20 @@ struct Options {
     std::uint64_t startFrame = 0;
     unsigned loops = 1;
     unsigned separation = FullSeparation; // percent
-    bool raw = false;
+    ChannelMask mute = 0;                  // the channels of --mute
+    ChannelMask solo = 0;                  // the channels of --solo; none: no --solo
+    unsigned volume = FullVolume;          // percent
+    bool raw = false; // --raw, which is --format raw
+    // The output's format: from --format, --raw or -o's extension; WAV when none says.
+    FileFormat format = FileFormat::Wav;
+    std::optional<FileFormat> formatGiven; // by --format or --raw
+    std::optional<unsigned> rate;          // frames per second of --rate
+    std::optional<unsigned> bits;          // 16 or 24
+    std::optional<unsigned> flacLevel;     // 0 … 8
+    std::optional<unsigned> bitrate;       // kb/s
+    std::optional<double> quality;         // Vorbis's, −1 … 10
+    bool stems = false; // one output for each channel
+    std::optional<unsigned> jobs; // inputs rendered at once; unset: one for each processor
     bool quiet = false;
     bool info = false;
     bool json = false;
@@ -35,6 +51,14 @@ struct ParsedOptions {
 // Where the rendering of `input` goes: the -o name, or by default the
 // input's name with its extension replaced.
 [[nodiscard]] std::string outputFor(const Options& options, const std::string& input);
+
+// The outputs of `input`, a module of `channels` channels: the one of
+// outputFor, or with --stems one for each channel, numbered from 01 in
+// place of each %c of the -o name, or before the default output's extension
+// ("song.ch01.flac").
+[[nodiscard]] std::vector<std::string> outputsFor(const Options& options, const std::string& input, unsigned channels);
+
+inline constexpr unsigned MaxJobs = 256;
 
 extern const char* const UsageText;
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include "output_target.h"
@@ -18,14 +20,40 @@
 namespace qelmin::render {
 namespace {
 
-// The temporary file to remove if a signal ends the process; read by the
-// signal handler, so a lock-free atomic.
-std::atomic<const char*> pendingTemporary{nullptr};
+// The temporary files to remove if a signal ends the process, one slot for
+// each file being written at once (by the renders in parallel); read by the
+// signal handler, so lock-free atomics.
+constexpr std::size_t TemporarySlots = 1024;
+std::array<std::atomic<const char*>, TemporarySlots> pendingTemporaries{};
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Ends the process as `signal` would have, whatever its disposition was.
+void removePendingTemporaries()
+{
+    for (std::atomic<const char*>& slot : pendingTemporaries) {
+        if (const char* name = slot.load()) {
+            ::unlink(name);
+        }
+    }
+}
+
+// A free slot for `name`, or null when every slot is taken, which the limit
+// on parallel renders keeps from happening.
+std::atomic<const char*>* claimSlot(const char* name)
+{
+    for (std::atomic<const char*>& slot : pendingTemporaries) {
+        const char* free = nullptr;
+        if (slot.compare_exchange_strong(free, name)) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+// Ends the process as `signal` would have, whatever its disposition was,
+// leaving no temporary file behind.
 [[noreturn]] void endAsSignal(int signal)
 {
+    removePendingTemporaries();
     std::signal(signal, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -37,9 +65,6 @@ constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void removeTemporaryAndEnd(int signal)
 {
-    if (const char* name = pendingTemporary.load()) {
-        ::unlink(name);
-    }
     endAsSignal(signal); // status and all
 }
 
@@ -65,17 +90,15 @@ private:
 
 void removeTemporaryOnSignals()
 {
-    static bool installed = false;
-    if (installed) {
-        return;
-    }
-    installed = true;
-    for (int signal : EndingSignals) {
-        struct sigaction action {};
-        action.sa_handler = removeTemporaryAndEnd;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        for (int signal : EndingSignals) {
+            struct sigaction action {};
+            action.sa_handler = removeTemporaryAndEnd;
+            sigemptyset(&action.sa_mask);
+            sigaction(signal, &action, nullptr);
+        }
+    });
 }
 
 std::string systemError(const std::string& what, const std::string& name, int error = errno)
@@ -157,7 +180,7 @@ std::string OutputFile::open(const std::string& fileName)
         return systemError("cannot write", name);
     }
     temporaryName = buffer.data();
-    pendingTemporary.store(temporaryName.c_str());
+    pending = claimSlot(temporaryName.c_str());
     if (replacing) {
         keepOwnerAndMode(descriptor, target.existing);
     } else {
@@ -186,6 +209,19 @@ std::string OutputFile::write(const std::uint8_t* bytes, std::size_t count)
     return {};
 }
 
+bool OutputFile::seek(std::uint64_t offset)
+{
+    // Standard output may be a file opened at any offset, or for appending.
+    return descriptor != STDOUT_FILENO && ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+bool OutputFile::tell(std::uint64_t& offset) const
+{
+    const off_t at = descriptor == STDOUT_FILENO ? -1 : ::lseek(descriptor, 0, SEEK_CUR);
+    offset = static_cast<std::uint64_t>(at);
+    return at >= 0;
+}
+
 std::string OutputFile::commit()
 {
     if (descriptor == STDOUT_FILENO) {
@@ -203,8 +239,7 @@ std::string OutputFile::commit()
     if (::rename(temporaryName.c_str(), finalPath.c_str()) != 0) {
         return systemError("cannot write", name);
     }
-    pendingTemporary.store(nullptr);
-    temporaryName.clear();
+    release();
     return {};
 }
 
@@ -219,7 +254,15 @@ void OutputFile::discard()
     }
     ::unlink(temporaryName.c_str());
     const EndingSignalsBlocked blocked;
-    pendingTemporary.store(nullptr);
+    release();
+}
+
+void OutputFile::release()
+{
+    if (pending != nullptr) {
+        pending->store(nullptr);
+        pending = nullptr;
+    }
     temporaryName.clear();
 }
 

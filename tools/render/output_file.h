@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,15 +26,23 @@ public:
 
     [[nodiscard]] std::string open(const std::string& name);
     [[nodiscard]] std::string write(const std::uint8_t* bytes, std::size_t count);
+    // Moves where the next write goes, for a format that fills in its
+    // header once the rest is written; false where the output cannot
+    // (standard output, a pipe).
+    [[nodiscard]] bool seek(std::uint64_t offset);
+    [[nodiscard]] bool tell(std::uint64_t& offset) const;
     // Closes the file and gives it its name.
     [[nodiscard]] std::string commit();
 
 private:
     void discard();
+    void release(); // the temporary's name, no longer to remove
+
 
     std::string name;      // as the user gave it, for messages
     std::string finalPath; // the file the temporary becomes
     std::string temporaryName;
+    std::atomic<const char*>* pending = nullptr; // where the signal handler finds the temporary's name
     int descriptor = -1;
 };
 

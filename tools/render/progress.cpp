@@ -8,11 +8,6 @@ namespace qelmin::render {
 
 Progress::Progress(bool enable, std::uint64_t total) : enabled(enable), totalFrames(total) {}
 
-void Progress::advance(std::uint64_t frames)
-{
-    reach(done + frames);
-}
-
 void Progress::reach(std::uint64_t framesDone)
 {
     done = framesDone;

@@ -12,7 +12,6 @@ class Progress {
 public:
     Progress(bool enabled, std::uint64_t totalFrames);
 
-    void advance(std::uint64_t frames); // that many more rendered
     void reach(std::uint64_t framesDone);
     void clear();  // erases the bar, for a message to take its line
     void finish(); // the last state, and the line ended

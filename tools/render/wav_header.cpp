@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "replay/audio_format.h"
-
 namespace qelmin::render {
 namespace {
 
@@ -30,11 +28,11 @@ private:
 
 } // namespace
 
-std::array<std::uint8_t, WavHeaderBytes> wavHeader(std::uint64_t frames)
+std::array<std::uint8_t, WavHeaderBytes> wavHeader(std::uint64_t frames, unsigned rate, unsigned bits)
 {
     constexpr unsigned Channels = 2;
-    constexpr unsigned BitsPerSample = 16;
-    const auto dataBytes = static_cast<std::uint32_t>(frames * BytesPerFrame);
+    const unsigned frameBytes = Channels * bits / 8;
+    const auto dataBytes = static_cast<std::uint32_t>(frames * frameBytes);
 
     std::array<std::uint8_t, WavHeaderBytes> header{};
     LittleEndianWriter out{header.data()};
@@ -45,10 +43,10 @@ std::array<std::uint8_t, WavHeaderBytes> wavHeader(std::uint64_t frames)
     out.number(16, 4); // size of the format chunk
     out.number(1, 2);  // PCM
     out.number(Channels, 2);
-    out.number(FramesPerSecond, 4);
-    out.number(FramesPerSecond * BytesPerFrame, 4); // bytes per second
-    out.number(BytesPerFrame, 2);                   // block alignment
-    out.number(BitsPerSample, 2);
+    out.number(rate, 4);
+    out.number(rate * frameBytes, 4); // bytes per second
+    out.number(frameBytes, 2);        // block alignment
+    out.number(bits, 2);
     out.text("data");
     out.number(dataBytes, 4);
     return header;

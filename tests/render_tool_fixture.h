@@ -1,0 +1,141 @@
+#pragma once
+
+// What the suites of qelmin-render, run as a program, share: a fresh folder
+// for each test and the program run in it.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "testing/run_process.h"
+
+namespace qelmin::testing {
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes readFile(const fs::path& path)
+{
+    std::ifstream file{path, std::ios::binary};
+    return Bytes{std::istreambuf_iterator<char>{file}, {}};
+}
+
+inline void writeFile(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream file{path, std::ios::binary};
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (char c : text) {
+        result += c == '\'' ? std::string{"'\\''"} : std::string{c};
+    }
+    return result + "'";
+}
+
+struct Outcome {
+    int status; // the exit status, or -1 when a signal ended the program
+    Bytes out;
+    std::string err;
+};
+
+class RenderTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qelmin-render-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the command in the test's folder; `arguments` are shell words.
+    Outcome run(const std::string& program, const std::string& arguments, const std::string& prefix = "") const
+    {
+        const fs::path out = dir / "run.out";
+        const fs::path err = dir / "run.err";
+        const std::string command = "cd " + quoted(dir.string()) + " && " + prefix + quoted(program) + " " +
+                                    arguments + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+        const int status = std::system(command.c_str());
+        Outcome result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), {}};
+        const Bytes errBytes = readFile(err);
+        result.err.assign(errBytes.begin(), errBytes.end());
+        fs::remove(out);
+        fs::remove(err);
+        return result;
+    }
+
+    Outcome render(const std::string& arguments, const std::string& prefix = "") const
+    {
+        return run(QELMIN_RENDER, arguments, prefix);
+    }
+
+    // Starts qelmin-render in the test's folder with standard output on
+    // `standardOutput` and standard error into a file, read by errors().
+    pid_t startRender(const std::vector<std::string>& arguments, int standardOutput) const
+    {
+        const std::string err = (dir / "start.err").string();
+        std::vector<std::string> words{QELMIN_RENDER};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv = pointersTo(words);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (::chdir(dir.c_str()) != 0 || ::dup2(standardOutput, STDOUT_FILENO) < 0 || ::dup2(errFile, STDERR_FILENO) < 0) {
+                ::_exit(127);
+            }
+            ::execv(QELMIN_RENDER, argv.data());
+            ::_exit(127);
+        }
+        return child;
+    }
+
+    std::string errors() const
+    {
+        const Bytes bytes = readFile(dir / "start.err");
+        fs::remove(dir / "start.err");
+        return {bytes.begin(), bytes.end()};
+    }
+
+    // The names in the test's folder, other than those given.
+    std::vector<std::string> filesBesides(std::initializer_list<std::string> expected) const
+    {
+        std::vector<std::string> others;
+        for (const auto& entry : fs::directory_iterator{dir}) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+                others.push_back(name);
+            }
+        }
+        return others;
+    }
+
+    const Bytes demo = readFile(DEMO_MODULE);
+    fs::path dir;
+};
+
+inline int waitFor(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+} // namespace qelmin::testing

@@ -1,0 +1,102 @@
+#include "encode_settings.h"
+
+#include <algorithm>
+#include <array>
+
+#include "options.h"
+#include "replay/audio_format.h"
+
+namespace qelmin::render {
+namespace {
+
+constexpr unsigned DefaultOpusBitrate = 160;
+constexpr unsigned DefaultMp3Bitrate = 192;
+constexpr std::array<unsigned, 9> Mp3Rates{8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
+struct BitrateRange {
+    unsigned lowest;
+    unsigned highest;
+};
+
+std::string named(FileFormat format)
+{
+    return std::string{formatName(format)};
+}
+
+// Which output the format comes from: --format and --raw, or -o's name.
+std::string settleFrom(Options& options)
+{
+    if (options.raw) {
+        if (options.formatGiven && *options.formatGiven != FileFormat::Raw) {
+            return "--raw and --format " + named(*options.formatGiven) + " ask for two formats";
+        }
+        options.formatGiven = FileFormat::Raw;
+    }
+    const NamedFormat byName = options.output.empty() ? NamedFormat{} : formatOfName(options.output);
+    if (options.formatGiven) {
+        if (byName.format && *byName.format != *options.formatGiven) {
+            return "'" + options.output + "' is named as " + named(*byName.format) + ", not as the " +
+                   named(*options.formatGiven) + " asked for";
+        }
+        options.format = *options.formatGiven;
+    } else if (byName.unknown) {
+        return "'" + options.output + "' has an extension of no format known here: name it " +
+               knownFormatNames(".") + ", or give --format";
+    } else {
+        options.format = byName.format.value_or(FileFormat::Wav);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string settleFormat(Options& options)
+{
+    if (std::string error = settleFrom(options); !error.empty()) {
+        return error;
+    }
+    const FileFormat format = options.format;
+    const std::string output = "for " + named(format) + " output";
+    if (options.flacLevel && format != FileFormat::Flac) {
+        return "--flac-level applies to flac output, not " + output;
+    }
+    if (options.quality && format != FileFormat::Vorbis) {
+        return "--quality applies to ogg (Vorbis) output, not " + output;
+    }
+    if (options.bits && *options.bits == 24 && !holdsTwentyFourBits(format)) {
+        return "--bits 24 applies to wav, flac and raw output, not " + output;
+    }
+    if (options.bitrate) {
+        if (format != FileFormat::Opus && format != FileFormat::Mp3) {
+            return "--bitrate applies to opus and mp3 output, not " + output;
+        }
+        const BitrateRange range = format == FileFormat::Opus ? BitrateRange{6, 510} : BitrateRange{8, 320};
+        if (*options.bitrate < range.lowest || *options.bitrate > range.highest) {
+            return "--bitrate " + output + " goes from " + std::to_string(range.lowest) + " to " +
+                   std::to_string(range.highest) + " kb/s, not " + std::to_string(*options.bitrate);
+        }
+    }
+    if (options.rate && format == FileFormat::Opus && *options.rate != OpusRate) {
+        return "opus output is always made at 48000 frames a second; --rate applies to the other formats";
+    }
+    if (options.rate && format == FileFormat::Mp3 &&
+        std::find(Mp3Rates.begin(), Mp3Rates.end(), *options.rate) == Mp3Rates.end()) {
+        return "mp3 output holds 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 frames a "
+               "second, not " + std::to_string(*options.rate);
+    }
+    return {};
+}
+
+EncodeSettings encodeSettings(const Options& options)
+{
+    EncodeSettings settings;
+    settings.format = options.format;
+    settings.rate = options.format == FileFormat::Opus ? OpusRate : options.rate.value_or(FramesPerSecond);
+    settings.bits = options.bits.value_or(16);
+    settings.flacLevel = options.flacLevel.value_or(settings.flacLevel);
+    settings.bitrate = options.bitrate.value_or(options.format == FileFormat::Opus ? DefaultOpusBitrate : DefaultMp3Bitrate);
+    settings.quality = options.quality.value_or(settings.quality);
+    return settings;
+}
+
+} // namespace qelmin::render

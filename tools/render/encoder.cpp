@@ -1,0 +1,43 @@
+#include "encoder.h"
+
+#include <cstdio>
+
+namespace qelmin::render {
+
+std::unique_ptr<Encoder> makeEncoder(const EncodeSettings& settings, const Tags& tags, std::uint64_t frames,
+                                     OutputFile& output, std::string& error)
+{
+    switch (settings.format) {
+    case FileFormat::Wav:
+    case FileFormat::Raw:
+        return makePcmEncoder(settings, frames, output, error);
+    case FileFormat::Flac:
+        return makeFlacEncoder(settings, tags, frames, output, error);
+    case FileFormat::Opus:
+        return makeOpusEncoder(settings, tags, output, error);
+    case FileFormat::Vorbis:
+        return makeVorbisEncoder(settings, tags, output, error);
+    case FileFormat::Mp3:
+        return makeMp3Encoder(settings, tags, output, error);
+    }
+    return nullptr;
+}
+
+std::vector<TagField> vorbisComments(const Tags& tags)
+{
+    std::vector<TagField> fields{{"TITLE", tags.title}, {"ENCODER", tags.encoder}};
+    if (!tags.comment.empty()) {
+        fields.push_back({"COMMENT", tags.comment});
+    }
+    if (tags.replayGain) {
+        char gain[32];
+        char peak[32];
+        std::snprintf(gain, sizeof gain, "%.2f dB", tags.replayGain->gainDb);
+        std::snprintf(peak, sizeof peak, "%.6f", tags.replayGain->peak);
+        fields.push_back({"REPLAYGAIN_TRACK_GAIN", gain});
+        fields.push_back({"REPLAYGAIN_TRACK_PEAK", peak});
+    }
+    return fields;
+}
+
+} // namespace qelmin::render

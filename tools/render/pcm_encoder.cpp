@@ -1,0 +1,52 @@
+// WAV and raw output: the samples as little-endian integers of 16 or 24 bits.
+
+#include <vector>
+
+#include "encoder.h"
+#include "output_file.h"
+#include "wav_header.h"
+
+namespace qelmin::render {
+namespace {
+
+class PcmEncoder final : public Encoder {
+public:
+    PcmEncoder(OutputFile& to, unsigned sampleBits) : output(to), bytesPerSample(sampleBits / 8) {}
+
+    std::string write(std::span<const std::int32_t> samples) override
+    {
+        bytes.resize(samples.size() * bytesPerSample);
+        std::uint8_t* at = bytes.data();
+        for (const std::int32_t sample : samples) {
+            const auto value = static_cast<std::uint32_t>(sample);
+            for (unsigned i = 0; i < bytesPerSample; ++i) {
+                *at++ = static_cast<std::uint8_t>(value >> (8 * i));
+            }
+        }
+        return output.write(bytes.data(), bytes.size());
+    }
+
+    std::string finish() override { return {}; }
+
+private:
+    OutputFile& output;
+    unsigned bytesPerSample;
+    std::vector<std::uint8_t> bytes;
+};
+
+} // namespace
+
+std::unique_ptr<Encoder> makePcmEncoder(const EncodeSettings& settings, std::uint64_t frames, OutputFile& output,
+                                        std::string& error)
+{
+    if (settings.format == FileFormat::Wav) {
+        // The sizes are known before the first frame, so a pipe gets them right too.
+        const auto header = wavHeader(frames, settings.rate, settings.bits);
+        if (error = output.write(header.data(), header.size()); !error.empty()) {
+            return nullptr;
+        }
+    }
+    return std::make_unique<PcmEncoder>(output, settings.bits);
+}
+
+} // namespace qelmin::render

@@ -1,0 +1,137 @@
+#include "pcm_stream.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "output/output_volume.h"
+#include "output/render_buffer.h"
+#include "output/stereo_separation.h"
+
+namespace qelmin::render {
+namespace {
+
+constexpr std::size_t BuffersPerChunk = 16;
+constexpr std::size_t ChunkFrames = BuffersPerChunk * FramesPerBuffer;
+
+} // namespace
+
+struct PcmStream::Resampler {
+    soxr_t soxr = nullptr;
+    bool flushed = false;
+    ~Resampler()
+    {
+        if (soxr != nullptr) {
+            soxr_delete(soxr);
+        }
+    }
+};
+
+std::uint64_t framesAtRate(std::uint64_t frames, unsigned rate)
+{
+    return (frames * rate + FramesPerSecond / 2) / FramesPerSecond;
+}
+
+PcmStream::PcmStream(Player& playing, std::uint64_t frameCount, const PcmSettings& pcm)
+    : player(playing), settings(pcm), renderFrames(frameCount), outputFrames(framesAtRate(frameCount, pcm.rate)),
+      rendered(ChunkFrames * BytesPerFrame)
+{
+    if (settings.rate == FramesPerSecond) {
+        return;
+    }
+    resampler = std::make_unique<Resampler>();
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_FLOAT64_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    soxr_error_t error = nullptr;
+    resampler->soxr = soxr_create(FramesPerSecond, settings.rate, 2, &error, &io, &quality, nullptr);
+    if (error != nullptr) {
+        failure = std::string{"cannot start the resampler: "} + error;
+    }
+}
+
+PcmStream::~PcmStream() = default;
+
+void PcmStream::renderChunk()
+{
+    std::size_t filled = 0;
+    for (; filled < ChunkFrames && renderDone + filled < renderFrames; filled += FramesPerBuffer) {
+        renderBuffer(player, std::span<std::uint8_t, BufferBytes>{rendered.data() + filled * BytesPerFrame, BufferBytes});
+    }
+    // The last buffer is cut to the length asked for.
+    filled = static_cast<std::size_t>(std::min<std::uint64_t>(filled, renderFrames - renderDone));
+    const std::span<std::uint8_t> bytes{rendered.data(), filled * BytesPerFrame};
+    applySeparation(bytes, settings.separation);
+    applyVolume(bytes, settings.volume);
+    renderDone += filled;
+}
+
+// Triangular dither of one step: the difference of two uniform draws.
+void PcmStream::quantise(const double* values, std::size_t count)
+{
+    const double scale = std::ldexp(1.0, static_cast<int>(settings.bits) - 1);
+    const auto highest = static_cast<std::int32_t>(scale - 1);
+    const auto uniform = [this] {
+        // xorshift32: fixed, so the dither is the same on every machine.
+        ditherState ^= ditherState << 13;
+        ditherState ^= ditherState >> 17;
+        ditherState ^= ditherState << 5;
+        return static_cast<double>(ditherState) / 4294967296.0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const double dithered = values[i] * scale + uniform() - uniform();
+        const auto value = static_cast<std::int32_t>(std::floor(dithered + 0.5));
+        samples.push_back(std::clamp(value, -highest - 1, highest));
+    }
+}
+
+std::span<const std::int32_t> PcmStream::next()
+{
+    samples.clear();
+    if (given >= outputFrames) {
+        return {};
+    }
+    if (!resampler) {
+        const std::uint64_t before = renderDone;
+        renderChunk();
+        const std::size_t count = static_cast<std::size_t>(renderDone - before) * 2;
+        const unsigned shift = settings.bits - 16;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto sample = static_cast<std::int16_t>(rendered[2 * i] | rendered[2 * i + 1] << 8);
+            samples.push_back(static_cast<std::int32_t>(sample) * (1 << shift));
+        }
+    } else {
+        while (samples.empty() && given < outputFrames) {
+            std::size_t inputFrames = 0;
+            if (renderDone < renderFrames) {
+                const std::uint64_t before = renderDone;
+                renderChunk();
+                inputFrames = static_cast<std::size_t>(renderDone - before);
+            }
+            const bool last = renderDone >= renderFrames;
+            resampled.resize((inputFrames + 64) * 2 * settings.rate / FramesPerSecond + 4096);
+            std::size_t made = 0;
+            if (inputFrames != 0) {
+                soxr_process(resampler->soxr, rendered.data(), inputFrames, nullptr, resampled.data(), resampled.size() / 2,
+                             &made);
+            } else if (!resampler->flushed) {
+                // No more input: what the filter still holds.
+                soxr_process(resampler->soxr, nullptr, 0, nullptr, resampled.data(), resampled.size() / 2, &made);
+                resampler->flushed = made == 0;
+            }
+            if (last && made == 0 && resampler->flushed) {
+                // The resampler gave all it had; the rest of the length is silence.
+                const std::size_t silent = static_cast<std::size_t>(std::min<std::uint64_t>(outputFrames - given, ChunkFrames));
+                samples.assign(silent * 2, 0);
+                break;
+            }
+            quantise(resampled.data(), made * 2);
+        }
+    }
+    const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(samples.size() / 2, outputFrames - given));
+    samples.resize(frames * 2);
+    given += frames;
+    return samples;
+}
+
+} // namespace qelmin::render

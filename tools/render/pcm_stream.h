@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "output/player.h"
+
+namespace qelmin::render {
+
+// What the output's samples are made of the render: its rate and sample
+// size, and the separation, volume applied to the 16-bit frames first.
+struct PcmSettings {
+    unsigned rate;
+    unsigned bits;
+    unsigned separation;
+    unsigned volume;
+};
+
+// The frames at `rate` that stand for `frames` frames of the render: the
+// nearest whole number.
+[[nodiscard]] std::uint64_t framesAtRate(std::uint64_t frames, unsigned rate);
+
+// The samples of one render as the output holds them, in blocks. At the
+// render's own 44,100 Hz they are its exact samples (shifted up for 24
+// bits); at any other rate the render resampled by libsoxr's very high
+// quality recipe and rounded to the sample size with triangular dither of
+// one step, from a fixed seed: a stream is the same every time it is made.
+class PcmStream {
+public:
+    PcmStream(Player& player, std::uint64_t renderFrames, const PcmSettings& settings);
+    PcmStream(const PcmStream&) = delete;
+    PcmStream& operator=(const PcmStream&) = delete;
+    ~PcmStream();
+
+    [[nodiscard]] const std::string& error() const { return failure; } // the resampler's, when it could not start
+    [[nodiscard]] std::uint64_t frames() const { return outputFrames; }
+    // The next interleaved samples, valid until the next call; empty at the end.
+    [[nodiscard]] std::span<const std::int32_t> next();
+    // Frames of the render consumed so far, for the progress bar.
+    [[nodiscard]] std::uint64_t renderFramesDone() const { return renderDone; }
+
+private:
+    struct Resampler;
+
+    void renderChunk();
+    void quantise(const double* samples, std::size_t count);
+
+    Player& player;
+    PcmSettings settings;
+    std::uint64_t renderFrames;
+    std::uint64_t outputFrames;
+    std::uint64_t renderDone = 0;
+    std::uint64_t given = 0;
+    std::vector<std::uint8_t> rendered; // 16-bit frames of the render
+    std::vector<double> resampled;
+    std::vector<std::int32_t> samples; // the block handed out
+    std::unique_ptr<Resampler> resampler;
+    std::uint32_t ditherState = 0x12345678;
+    std::string failure;
+};
+
+} // namespace qelmin::render
