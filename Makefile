@@ -110,13 +110,12 @@ clean:
 web: deps-web
 	QELMIN_WERROR=$(WERROR) web/build.sh $(WEB_DIR)
 
-# qelmin-render from the normal build renders what the page must match (and
-# its C library what qelmin-render has no option for); its module builder
-# writes the modules the page plays.
+# qelmin-render from the normal build renders what the page must match; its
+# module builder writes the modules the page plays.
 test-web: deps-test build web
 	cd web/test && npm ci --no-audit --no-fund
 	cd web/test && QELMIN_WEB_DIR=$(abspath $(WEB_DIR)) QELMIN_ARTIFACTS=$(abspath $(WEB_DIR))/test-artifacts \
-	    QELMIN_RENDER=$(abspath $(BUILD_DIR))/tools/qelmin-render QELMIN_LIBRARY=$(abspath $(BUILD_DIR))/src/api/libqelmin.a \
+	    QELMIN_RENDER=$(abspath $(BUILD_DIR))/tools/qelmin-render \
 	    WRITE_TEST_MODULES=$(abspath $(BUILD_DIR))/testing/write-test-modules npm test
 
 # A Node.js from outside Debian may bring its own npm, which Debian's npm

@@ -304,9 +304,11 @@ async function openEntry(index, play) {
     await open({ name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index }, play);
 }
 
-// What the core makes of a module's bytes, without playing it.
-const readModule = (bytes) => ask({ type: 'info', bytes }).then((info) => ({
-    ...info, reason: info.playable ? '' : 'not a module (its song is empty)',
+// What the core makes of each entry's bytes, without playing it, the
+// workers taking turns.
+const readEntries = (entries) => Promise.all(entries.map(async (entry, i) => {
+    const info = await ask({ type: 'info', bytes: await entry.file.arrayBuffer() }, i);
+    entry.info = { ...info, reason: info.playable ? '' : 'not a module (its song is empty)' };
 }));
 
 // The worklet plays the next playable entry, if any, as this one ends.
@@ -330,8 +332,8 @@ async function addFiles(files) {
     const added = [...files].map((file) => ({ name: file.webkitRelativePath || file.name, file }));
     playlist.entries.push(...added);
     playlist.show();
+    await readEntries(added);
     for (const entry of added) {
-        entry.info = await readModule(await entry.file.arrayBuffer());
         entry.key = await kept.add({ name: entry.name, file: entry.file }).catch(() => undefined);
     }
     if (kept.kept) keepForGood();
@@ -367,7 +369,7 @@ async function remove(index) {
     playlist.show();
     queueNext();
     showControls();
-    await (await store).remove(entry.key);
+    if (entry.key !== undefined) await (await store).remove(entry.key);
 }
 
 async function clearAll() {
@@ -616,8 +618,9 @@ function linkedFrame() {
 // only), else the playlist kept, else the demo.
 async function start() {
     const kept = await (await store).all().catch(() => []);
-    for (const entry of kept) entry.info = await readModule(await entry.file.arrayBuffer());
     playlist.entries = kept;
+    playlist.show();
+    await readEntries(kept);
     playlist.show();
     const asked = new URLSearchParams(location.search).get('module');
     let url = asked ? new URL(asked, location.href) : new URL('demo.mod', import.meta.url);
@@ -635,8 +638,9 @@ async function start() {
     }
     const bytes = await response.arrayBuffer();
     const name = asked ? url.pathname.replace(/^.*\//, '') : 'demo.mod, the demo module';
-    await open({ name, bytes, info: await readModule(bytes), index: -1, url: asked && url.pathname + url.search },
-        false, linkedFrame());
+    const source = { name, file: new Blob([bytes]), index: -1, url: asked && url.pathname + url.search };
+    await readEntries([source]);
+    await open({ ...source, bytes }, false, linkedFrame());
 }
 start();
 window.addEventListener('hashchange', () => seekTo(linkedFrame() / FRAMES_PER_SECOND)); // a moment typed in

@@ -4,15 +4,13 @@
 //
 // QELMIN_WEB_DIR: the built page (make web).
 // QELMIN_RENDER: qelmin-render, the reference for the page's samples and texts.
-// QELMIN_LIBRARY: libqelmin.a, whose C API renders what qelmin-render has no
-// option for (a mute mask, a volume).
 // WRITE_TEST_MODULES: write-test-modules, which writes the modules played.
 // QELMIN_ARTIFACTS: where the screenshots go.
 
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { basename, extname, join, resolve } from 'node:path';
@@ -20,7 +18,6 @@ import { chromium } from 'playwright-core';
 
 const webDir = resolve(process.env.QELMIN_WEB_DIR ?? '../../build-web');
 const render = resolve(process.env.QELMIN_RENDER ?? '../../build/tools/qelmin-render');
-const library = resolve(process.env.QELMIN_LIBRARY ?? '../../build/src/api/libqelmin.a');
 const writeTestModules = resolve(process.env.WRITE_TEST_MODULES ?? '../../build/testing/write-test-modules');
 const demoPath = resolve('../../examples/demo.mod');
 const artifacts = resolve(process.env.QELMIN_ARTIFACTS ?? join(webDir, 'test-artifacts'));
@@ -75,16 +72,6 @@ function launch() {
 const modules = join(scratch, 'modules');
 execFileSync(writeTestModules, [modules]);
 const testModule = (name) => join(modules, name);
-
-// The C API's render, built from the library the native build made.
-const apiRender = join(scratch, 'api-render');
-execFileSync('cc', ['-std=c11', 'api-render.c', `-I${resolve('../../include')}`, library, '-lstdc++', '-lm',
-    '-o', apiRender]);
-function apiSamples(modulePath, frames, { mask = 0, separation = 100, volume = 100 } = {}) {
-    const bytes = execFileSync(apiRender, [modulePath, frames, mask, separation, volume].map(String),
-        { maxBuffer: 4 * frames + 1024 });
-    return new Int16Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
-}
 
 function writeFile(name, bytes) {
     const path = join(scratch, name);
@@ -234,6 +221,9 @@ describe('browser player', () => {
     });
 
     const home = () => `http://127.0.0.1:${server.address().port}/`;
+    // Until the playlist holds `count` rows, each read by the core.
+    const playlistRead = (count) => page.waitForFunction((rows) => document.querySelectorAll('#playlist li').length === rows
+        && !document.querySelector('#playlist').textContent.includes('reading'), count);
     const playlistRows = () => page.$$eval('#playlist li', (rows) => rows.map((row) => ({
         title: row.querySelector('.entry-title').textContent, facts: row.querySelector('.entry-facts').textContent,
         bad: row.classList.contains('bad'), current: row.getAttribute('aria-current') === 'true',
@@ -270,8 +260,7 @@ describe('browser player', () => {
             return transfer;
         }, paths.map((path) => [basename(path), [...readFileSync(path)]]));
         await page.dispatchEvent('body', 'drop', { dataTransfer: drop });
-        await page.waitForFunction((count) => document.querySelectorAll('#playlist li').length === count
-            && !document.querySelector('#playlist').textContent.includes('reading'), paths.length);
+        await playlistRead(paths.length);
     };
 
     after(async () => {
@@ -297,13 +286,17 @@ describe('browser player', () => {
         await page.screenshot({ path: join(artifacts, 'desktop-playing.png') });
     });
 
-    it('loads less than 100 KB besides the demo, the core less than 16 KB of it', () => {
+    it('loads less than 100 KB besides the demo, the core less than 16 KB of it', async () => {
+        await page.waitForFunction(() => navigator.serviceWorker.controller); // everything kept for offline
         const wasm = statSync(join(webDir, 'qelmin.wasm')).size;
         assert.ok(wasm < 16 * 1024, `qelmin.wasm is ${wasm} bytes`);
         assert.equal(served.get('/qelmin.wasm'), wasm);
         const total = [...served].filter(([path]) => path !== '/demo.mod').reduce((sum, [, size]) => sum + size, 0);
         assert.ok(total < 100 * 1024, `the page loads ${total} bytes: ${[...served.keys()].join(' ')}`);
-        assert.ok(served.has('/worklet.js') && served.has('/style.css'));
+        // Every file of the build counted, the page itself as /.
+        const built = readdirSync(webDir).filter((name) => statSync(join(webDir, name)).isFile());
+        assert.deepEqual(built.filter((name) => !served.has(name === 'index.html' ? '/' : `/${name}`)), []);
+        console.log(`the page loads ${total} bytes besides the demo, qelmin.wasm ${wasm} of them`);
     });
 
     it('pauses and plays on with Space, keeping the position', async () => {
@@ -447,19 +440,30 @@ describe('browser player', () => {
         assert.deepEqual(remembered, ['35', '35 %', '60']);
     });
 
-    it('works, forgetting, where the browser blocks its storage', async () => {
+    it('works, forgetting, where the browser blocks its storage, playlist and all', async () => {
         const blocked = await browser.newPage();
         const errors = [];
         blocked.on('pageerror', (error) => errors.push(error.message));
-        await blocked.addInitScript(() => Object.defineProperty(window, 'localStorage', {
-            get() { throw new DOMException('The storage is blocked.', 'SecurityError'); },
-        }));
+        await blocked.addInitScript(() => {
+            for (const name of ['localStorage', 'indexedDB']) {
+                Object.defineProperty(window, name, {
+                    get() { throw new DOMException('The storage is blocked.', 'SecurityError'); },
+                });
+            }
+        });
         try {
             await blocked.goto(page.url());
             await blocked.waitForFunction(() => window.qelminPage.stats().loaded);
             assert.equal(await blocked.inputValue('#separation'), '100');
             await blocked.fill('#separation', '40');
             assert.equal(await blocked.textContent('#separation-value'), '40 %');
+            await blocked.setInputFiles('#file', [tunePath, oddPath]);
+            await blocked.waitForFunction(() => document.getElementById('song').textContent === 'little-tune.mod');
+            assert.equal(await blocked.locator('#playlist li').count(), 2);
+            await blocked.reload();
+            await blocked.waitForFunction(() => window.qelminPage.stats().loaded);
+            assert.equal(await blocked.locator('#playlist li').count(), 0, 'forgotten');
+            assert.equal(await blocked.textContent('#song'), 'demo.mod, the demo module');
             assert.deepEqual(errors, []);
         } finally {
             await blocked.close();
@@ -598,8 +602,8 @@ describe('browser player', () => {
         await playing('Hi été !');
 
         await page.reload();
-        await page.waitForFunction(() => window.qelminPage.stats().loaded
-            && document.querySelectorAll('#playlist li').length === 5);
+        await page.waitForFunction(() => window.qelminPage.stats().loaded);
+        await playlistRead(5);
         assert.deepEqual(shown(await playlistRows()), expected, 'after a reload');
         assert.equal(await page.textContent('#song'), 'odd-names.mod', 'the entry played last is ready again');
         await page.waitForFunction(() => window.qelminPage.waveform()); // in the screenshots
@@ -612,7 +616,7 @@ describe('browser player', () => {
         await page.click('#playlist li:nth-child(2) .remove');
         assert.deepEqual(shown(await playlistRows()), expected.filter((_, i) => i !== 1));
         await page.reload();
-        await page.waitForFunction(() => document.querySelectorAll('#playlist li').length === 4);
+        await playlistRead(4);
         assert.deepEqual(shown(await playlistRows()), expected.filter((_, i) => i !== 1), 'removed for good');
     });
 
@@ -638,7 +642,7 @@ describe('browser player', () => {
         await page.selectOption('#passes', '0');
     });
 
-    it('mutes and solos channels from the heads and the keys, heard as the C API renders those masks', async () => {
+    it('mutes and solos channels from the heads and the keys, heard as qelmin-render --mute and --solo render them', async () => {
         // The demo has 8 channels.
         await page.click('#stop');
         const head = (channel) => page.locator('.pattern-head').nth(channel - 1);
@@ -660,12 +664,12 @@ describe('browser player', () => {
             const pressed = await page.$$eval('.pattern-head', (heads) => heads.map((h) => h.getAttribute('aria-pressed')));
             assert.deepEqual(pressed, Array.from({ length: 8 }, (_, c) => String(Boolean(mask & (1 << c)))));
         }
-        // From the frame the mask is set on, the render of that mask.
+        // From the frame the mask is set on, the render with those options.
         const at = 128 * 150;
-        for (const mask of [0b110, 0xff & ~0b10000]) {
+        for (const [mask, options] of [[0b110, ['--mute', '2-3']], [0xff & ~0b10000, ['--solo', '5']]]) {
             const rendered = await renderOffline(page, demoPath, RATE,
                 { commands: [{ at, message: { type: 'mute', mask } }] });
-            const muted = apiSamples(demoPath, RATE, { mask });
+            const muted = referenceSamples(demoPath, RATE, options);
             const expected = joined(referenceSamples(demoPath, at), muted.subarray(2 * at));
             assertSameSamples(rendered, expected, `mask ${mask.toString(2)}`);
             const plain = referenceSamples(demoPath, RATE);
@@ -713,14 +717,15 @@ describe('browser player', () => {
 
         await page.fill('#volume', '70');
         await page.keyboard.press('2');
-        const frames = songInfo(tunePath).pass_frames;
-        const mixed = apiSamples(tunePath, frames, { mask: 0b10, separation: 40, volume: 70 });
-        const expected = Buffer.concat([readFileSync(reference).subarray(0, 44), Buffer.from(mixed.buffer)]);
+        await page.keyboard.press('4');
+        execFileSync(render, [tunePath, '-o', reference, '--quiet', '--separation', '40', '--volume', '70',
+            '--mute', '2,4']);
+        const expected = readFileSync(reference);
         const saved = await save();
         await page.fill('#separation', '100');
         await page.fill('#volume', '100');
         assert.equal(saved.length, expected.length);
-        assert.ok(Buffer.compare(saved, expected) === 0, 'channel 2 muted, volume 70 %');
+        assert.ok(Buffer.compare(saved, expected) === 0, 'channels 2 and 4 muted, volume 70 %');
     });
 
     it('seeks to the moment the address names, carries the moment heard, and fetches modules from this site only', async () => {
