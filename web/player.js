@@ -517,8 +517,14 @@ async function renderOffline(bytes, frames, { commands = [], ...options } = {}) 
     return samples;
 }
 
-ui.file.addEventListener('change', () => addFiles(ui.file.files));
-ui.folder.addEventListener('change', () => addFiles(ui.folder.files));
+// Emptied after each choice, so that choosing the same files again adds them again.
+for (const input of [ui.file, ui.folder]) {
+    input.addEventListener('change', () => {
+        const files = [...input.files];
+        input.value = '';
+        addFiles(files);
+    });
+}
 ui.play.addEventListener('click', togglePlay);
 ui.stop.addEventListener('click', () => send('stop'));
 ui.next.addEventListener('click', () => send('skip'));

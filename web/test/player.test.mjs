@@ -587,6 +587,9 @@ describe('browser player', () => {
         assert.deepEqual((await playlistRows()).map((row) => row.current), [true, false, false, false, false]);
         assert.equal(await page.textContent('#title'), songInfo(demoPath).title);
         assert.ok(await page.isDisabled('#playlist li.bad .entry'), 'the bad one cannot be played');
+        // Kept, the browser was asked to keep the list for good; the page says when it declined.
+        const persisted = await page.evaluate(() => navigator.storage.persisted());
+        await page.waitForFunction((declined) => document.getElementById('storage').hidden !== declined, !persisted);
         await page.screenshot({ path: join(artifacts, 'playlist-desktop.png') });
 
         // Next skips the file that is no module.
@@ -618,6 +621,10 @@ describe('browser player', () => {
         await page.reload();
         await playlistRead(4);
         assert.deepEqual(shown(await playlistRows()), expected.filter((_, i) => i !== 1), 'removed for good');
+        // A file added after a removal joins at the end.
+        await page.setInputFiles('#file', tunePath);
+        await playlistRead(5);
+        assert.deepEqual(shown(await playlistRows()), [...expected.filter((_, i) => i !== 1), expected[1]]);
     });
 
     it('after one pass plays the next entry by itself, the audio across the change the two renders joined', async () => {
