@@ -238,9 +238,10 @@ function heardContextFrame() {
     return time * FRAMES_PER_SECOND;
 }
 
-// The song frame heard now, and the report that tells what it plays.
+// The song frame heard now, and the report that tells what it plays. A
+// context that does not run plays nothing out: all it has is heard.
 function catchUp() {
-    const now = heardContextFrame();
+    const now = context.state === 'running' ? heardContextFrame() : Infinity;
     while (states.length > 0 && states[0].at <= now) {
         heard = states.shift();
         if (heard.seek === seeking) seeking = null;
@@ -402,9 +403,11 @@ function send(type) {
     if (song) post({ type });
 }
 
-function seekTo(seconds) {
+// Where the bar can go: within one pass.
+const seekTo = (seconds) => seekFrame(Math.round(Math.min(Math.max(seconds, 0), ui.seek.max) * FRAMES_PER_SECOND));
+
+function seekFrame(frame) {
     if (!song) return;
-    const frame = Math.round(Math.min(Math.max(seconds, 0), ui.seek.max) * FRAMES_PER_SECOND);
     seeking = frame;
     ui.seek.value = frame / FRAMES_PER_SECOND; // the bar stands there until the seek is heard
     context.resume(); // the worklet makes the seek, and the clock moves, before play too
@@ -649,13 +652,14 @@ async function start() {
     await open({ ...source, bytes }, false, linkedFrame());
 }
 start();
-window.addEventListener('hashchange', () => seekTo(linkedFrame() / FRAMES_PER_SECOND)); // a moment typed in
+window.addEventListener('hashchange', () => seekFrame(linkedFrame())); // a moment typed in, past a pass too
 
 if (navigator.serviceWorker) navigator.serviceWorker.register('sw.js').catch(() => {});
 
 // For tests and the curious, from the browser's console.
 window.qelminPage = {
     renderOffline, outputPeak,
+    get context() { return context; },
     waveform: () => waveform.columns && { ...waveform.columns, min: [...waveform.columns.min], max: [...waveform.columns.max] },
     stats: () => ({
         frames: latest()?.frame ?? 0, heardFrame: shownFrame, unheard: states.length, mask: latest()?.mask ?? 0,

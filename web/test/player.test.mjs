@@ -736,9 +736,12 @@ describe('browser player', () => {
     });
 
     it('seeks to the moment the address names, carries the moment heard, and fetches modules from this site only', async () => {
+        await page.goto('about:blank');
         await page.goto(`${home()}#t=0:30`);
         await page.waitForFunction(() => window.qelminPage.stats().frames === 30 * 44100);
         assert.equal(await page.textContent('#clock'), '0:30.0');
+        await page.evaluate(() => { location.hash = '#t=1:02.5'; }); // a moment typed in
+        await page.waitForFunction(() => window.qelminPage.stats().frames === 62.5 * 44100);
 
         await page.goto(`${home()}?module=/modules/little-tune.mod#t=0:02.5`);
         await page.waitForFunction(() => window.qelminPage.stats().frames === 2.5 * 44100);
@@ -799,6 +802,35 @@ describe('browser player', () => {
             own.close();
             await visitor.close();
         }
+    });
+
+    it('plays on from the frame heard in a new audio context when the old one cannot resume after the page was away', async () => {
+        await playDemo();
+        await waitForFrames(page, RATE);
+        const setHidden = (hidden) => page.evaluate((value) => {
+            Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+            document.dispatchEvent(new Event('visibilitychange'));
+        }, hidden);
+        await setHidden(true);
+        // What a phone does to a page in the background, and an interruption that resume() cannot undo.
+        const away = await page.evaluate(async () => {
+            const { context } = window.qelminPage;
+            await context.suspend();
+            context.resume = () => Promise.reject(new DOMException('Interrupted', 'InvalidStateError'));
+            return window.qelminPage.stats();
+        });
+        await page.waitForFunction(() => window.qelminPage.stats().unheard === 0);
+        const { heardFrame, loads } = await stats(page);
+        await setHidden(false);
+        await page.waitForFunction((before) => window.qelminPage.stats().loads > before, loads);
+        await page.waitForFunction(() => window.qelminPage.stats().playing);
+        const again = await stats(page);
+        assert.equal(again.state, 'running');
+        assert.ok(await page.evaluate((old) => window.qelminPage.context.currentTime < old, away.time), 'a new context');
+        const first = await page.evaluate(() => window.qelminPage.stats().frames);
+        assert.ok(first >= Math.round(heardFrame) && first < heardFrame + RATE / 2,
+            `plays on from ${first}, heard ${heardFrame}`);
+        assert.equal(await page.textContent('#title'), songInfo(demoPath).title);
     });
 
     it('plays a module dropped on the page', async () => {
