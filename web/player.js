@@ -110,7 +110,7 @@ let dragging = false;
 let seeking = null; // the frame of a seek not yet heard
 let shownFrame = null; // the song frame the page shows as heard
 let loads = 0; // modules the worklet has loaded, playable or not
-let linked = ''; // the time the address carries
+let linked = {}; // what the address carries of the song: the second and the frame
 
 async function startAudio() {
     await context.audioWorklet.addModule(workletUrl);
@@ -159,6 +159,7 @@ function begin(source, facts) {
     seeking = null;
     shownFrame = null;
     mask = 0;
+    linked = {};
     for (const field of [ui.order, ui.pattern, ui.row]) field.textContent = '--'; // until heard
     ui.console.textContent = '';
     ui.song.textContent = source.name;
@@ -269,16 +270,23 @@ function showHeard() {
     const spoken = `${spokenTime(frame)} of ${spokenTime(song.passFrames)}`;
     if (ui.seek.getAttribute('aria-valuetext') !== spoken) ui.seek.setAttribute('aria-valuetext', spoken);
     patternView.show(heard);
-    if (heard.playing) link(frame);
+    link(frame, heard.playing);
 }
 
-// The address tells the moment heard, replaced in place: no new history entry.
-function link(frame) {
-    const time = formatTime(frame);
-    if (time === linked) return;
-    linked = time;
+// The address tells the moment heard, replaced in place (no new history
+// entries): each second while playing, and where play stands once it has
+// played. Browsers allow only so many replacements a second (Safari: 100 in
+// 30 s).
+function link(frame, playing) {
+    const second = Math.floor(frame / FRAMES_PER_SECOND);
+    if (playing ? second === linked.second : linked.second === undefined || frame === linked.frame) return;
+    linked = { second, frame: playing ? null : frame };
     const module = now.url ? `?module=${encodeURIComponent(now.url)}` : '';
-    history.replaceState(null, '', `${location.pathname}${module}#t=${time}`);
+    try {
+        history.replaceState(null, '', `${location.pathname}${module}#t=${formatTime(frame)}`);
+    } catch {
+        // too many: the next second tries again
+    }
 }
 
 async function post(message, transfer) {
@@ -320,7 +328,7 @@ async function queueNext() {
     post({ type: 'queue', bytes: queued?.bytes, end: queued && endOf(queued.info) });
 }
 
-let store = openStore();
+const store = openStore();
 let askedToPersist = false;
 
 // Adds files to the playlist; the first module of them plays at once.

@@ -736,6 +736,7 @@ describe('browser player', () => {
     });
 
     it('seeks to the moment the address names, carries the moment heard, and fetches modules from this site only', async () => {
+        assert.equal(new URL(page.url()).hash, '', 'a song not played leaves the address as it is');
         await page.goto('about:blank');
         await page.goto(`${home()}#t=0:30`);
         await page.waitForFunction(() => window.qelminPage.stats().frames === 30 * 44100);
