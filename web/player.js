@@ -100,7 +100,7 @@ async function ask(task, worker = 0) {
 }
 
 let now = null; // the song loaded: {name, bytes, info, index (in the playlist, or -1), url}
-let loading = []; // songs sent to the worklet, not yet reported loaded
+const loading = []; // songs sent to the worklet, not yet reported loaded
 let queued = null; // the song the worklet plays when this one is over
 let song = null; // the song information of the song playing, null if none plays
 let mask = 0; // the channels muted
@@ -221,7 +221,8 @@ const isPlaying = () => Boolean(latest()?.playing) && context.state === 'running
 
 function showControls() {
     const playing = isPlaying();
-    for (const control of [ui.play, ui.stop, ui.next, ui.seek, ui.save]) control.disabled = !song;
+    for (const control of [ui.play, ui.stop, ui.next, ui.seek]) control.disabled = !song;
+    ui.save.disabled = !song || saving;
     ui.play.classList.toggle('playing', playing);
     ui.playLabel.textContent = playing ? 'Pause' : 'Play';
     ui.previousSong.disabled = playlist.neighbour(-1) < 0;
@@ -438,10 +439,18 @@ function solo(channel) {
 }
 
 // One pass (or the passes set) as qelmin-render writes it, with the mix heard.
+let saving = false;
 async function saveWav() {
-    if (!song) return;
-    const frames = Math.min(song.passFrames, MAX_WAV_FRAMES);
-    ui.save.disabled = true;
+    if (!song || saving) return;
+    const frames = song.passFrames;
+    if (frames > MAX_WAV_FRAMES) {
+        showMessage(`A WAV file holds at most ${MAX_WAV_FRAMES.toLocaleString('en-US')} frames (${formatTime(MAX_WAV_FRAMES)}); `
+            + `a pass of this song is ${formatTime(frames)}.`);
+        return;
+    }
+    saving = true;
+    ui.save.textContent = 'Saving…';
+    showControls();
     const { blob } = await ask({
         type: 'wav', bytes: now.bytes, frames, mask,
         separation: Number(ui.separation.value), volume: Number(ui.volume.value),
@@ -451,7 +460,9 @@ async function saveWav() {
     link.download = `${now.name.replace(/^.*\//, '').replace(/\.[^.]*$/, '') || 'song'}.wav`;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    ui.save.disabled = false;
+    saving = false;
+    ui.save.textContent = 'Save WAV';
+    showControls();
 }
 
 // Left and right, drawn over each other.
