@@ -84,8 +84,9 @@ const workers = wasmBytes.then((bytes) => WebAssembly.compile(bytes)).then((wasm
     { length: WORKERS }, () => {
         const worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
         worker.onmessage = ({ data }) => {
-            answers.get(data.id)(data);
+            const { resolve, reject } = answers.get(data.id);
             answers.delete(data.id);
+            if (data.error) reject(new Error(data.error)); else resolve(data);
         };
         worker.postMessage({ type: 'core', wasm });
         return worker;
@@ -93,8 +94,8 @@ const workers = wasmBytes.then((bytes) => WebAssembly.compile(bytes)).then((wasm
 async function ask(task, worker = 0) {
     const all = await workers;
     const id = ++asked;
-    return new Promise((resolve) => {
-        answers.set(id, resolve);
+    return new Promise((resolve, reject) => {
+        answers.set(id, { resolve, reject });
         all[worker % all.length].postMessage({ id, ...task });
     });
 }
@@ -176,7 +177,7 @@ function begin(source, facts) {
     const frames = song ? song.passFrames : 0;
     waveform.compute(frames, WORKERS, (from, to, columns) => ask({
         type: 'envelope', bytes: source.bytes, frames, columns, from, to,
-    }, from));
+    }, from)).catch(() => {}); // the bar works without its picture
     queueNext();
 }
 
@@ -317,8 +318,12 @@ async function openEntry(index, play) {
 // What the core makes of each entry's bytes, without playing it, the
 // workers taking turns.
 const readEntries = (entries) => Promise.all(entries.map(async (entry, i) => {
-    const info = await ask({ type: 'info', bytes: await entry.file.arrayBuffer() }, i);
-    entry.info = { ...info, reason: info.playable ? '' : 'not a module (its song is empty)' };
+    try {
+        const info = await ask({ type: 'info', bytes: await entry.file.arrayBuffer() }, i);
+        entry.info = { ...info, reason: info.playable ? '' : 'not a module (its song is empty)' };
+    } catch (error) {
+        entry.info = { playable: false, reason: `could not be read (${error.message})` };
+    }
 }));
 
 // The worklet plays the next playable entry, if any, as this one ends.
@@ -451,15 +456,19 @@ async function saveWav() {
     saving = true;
     ui.save.textContent = 'Saving…';
     showControls();
-    const { blob } = await ask({
-        type: 'wav', bytes: now.bytes, frames, mask,
-        separation: Number(ui.separation.value), volume: Number(ui.volume.value),
-    }, WORKERS - 1);
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = `${now.name.replace(/^.*\//, '').replace(/\.[^.]*$/, '') || 'song'}.wav`;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    try {
+        const { blob } = await ask({
+            type: 'wav', bytes: now.bytes, frames, mask,
+            separation: Number(ui.separation.value), volume: Number(ui.volume.value),
+        }, WORKERS - 1);
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = `${now.name.replace(/^.*\//, '').replace(/\.[^.]*$/, '') || 'song'}.wav`;
+        link.click();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    } catch (error) {
+        showMessage(`The WAV file could not be made: ${error.message}`);
+    }
     saving = false;
     ui.save.textContent = 'Save WAV';
     showControls();

@@ -1,7 +1,8 @@
 // The core off the audio thread: what the playlist shows of a module without
 // playing it, the waveform of the seek bar, and the WAV file saved. The page
 // first sends {type: 'core', wasm: a compiled WebAssembly.Module}, then
-// tasks {id, type, bytes, ...}, each answered with {id, ...its result}:
+// tasks {id, type, bytes, ...}, each answered with {id, ...its result} or
+// {id, error}:
 //   info → {playable, text, song}
 //   envelope {frames, columns, from, to} → {min, max}: of columns from ... to - 1
 //     of `columns` over the song's first `frames` frames
@@ -68,6 +69,11 @@ self.onmessage = ({ data }) => {
         core = new Core(data.wasm, BLOCK_FRAMES);
         return;
     }
-    const result = tasks[data.type](data);
+    let result;
+    try {
+        result = tasks[data.type](data);
+    } catch (error) {
+        result = { error: error.message };
+    }
     self.postMessage({ id: data.id, ...result }, [result.min?.buffer, result.max?.buffer].filter(Boolean));
 };
