@@ -592,7 +592,7 @@ ui.separation.addEventListener('input', () => {
 ui.volumeValue.textContent = `${ui.volume.value} %`;
 ui.separationValue.textContent = `${ui.separation.value} %`;
 
-// Keys 1 ... 9 and 0 mute channels 1 ... 10, as in the terminal player.
+// Keys 1 ... 9, 0, E and T mute channels 1 ... 12, as in the terminal player.
 const KEYS = {
     ' ': togglePlay, z: () => send('skip'), Escape: () => send('stop'),
     n: () => step(1), p: () => step(-1), '!': () => setMask(0),
@@ -601,7 +601,7 @@ document.addEventListener('keydown', (event) => {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
     // A focused button, choice or list takes Space as its own click.
     if (event.key === ' ' && event.target.closest?.('button, label, input[type=file], select')) return;
-    const digit = '1234567890'.indexOf(event.key);
+    const digit = event.key.length === 1 ? '1234567890et'.indexOf(event.key.toLowerCase()) : -1;
     const action = digit >= 0 ? () => toggleMute(digit) : KEYS[event.key.length === 1 ? event.key.toLowerCase() : event.key];
     if (!action || event.target.matches?.('select')) return;
     event.preventDefault();

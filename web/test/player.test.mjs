@@ -671,6 +671,12 @@ describe('browser player', () => {
             const pressed = await page.$$eval('.pattern-head', (heads) => heads.map((h) => h.getAttribute('aria-pressed')));
             assert.deepEqual(pressed, Array.from({ length: 8 }, (_, c) => String(Boolean(mask & (1 << c)))));
         }
+        // E and T for channels 11 and 12.
+        await loadModule(page, widePath);
+        await page.keyboard.press('e');
+        await page.keyboard.press('T');
+        await page.waitForFunction(() => window.qelminPage.stats().mask === 0b110000000000);
+
         // From the frame the mask is set on, the render with those options.
         const at = 128 * 150;
         for (const [mask, options] of [[0b110, ['--mute', '2-3']], [0xff & ~0b10000, ['--solo', '5']]]) {
