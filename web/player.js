@@ -337,14 +337,15 @@ async function queueNext() {
 const store = openStore();
 let askedToPersist = false;
 
-// Adds files to the playlist; the first module of them plays at once.
-async function addFiles(files) {
+// Adds files to the playlist, under their names (a path in a folder); the
+// first module of them plays at once.
+async function addFiles(files, names = files.map((file) => file.webkitRelativePath || file.name)) {
     if (files.length === 0) return;
     context.resume(); // inside the choice's or the drop's handler
     ui.hint.textContent = 'click to add more modules, or drop them on the page';
     const kept = await store;
     const first = playlist.entries.length;
-    const added = [...files].map((file) => ({ name: file.webkitRelativePath || file.name, file }));
+    const added = files.map((file, i) => ({ name: names[i], file }));
     playlist.entries.push(...added);
     playlist.show();
     await readEntries(added);
@@ -615,10 +616,33 @@ document.addEventListener('dragover', (event) => {
 document.addEventListener('dragleave', (event) => {
     if (event.relatedTarget === null) document.body.classList.remove('dragging');
 });
+// A dropped folder's files, every level down, through its file system
+// entries (taken in the drop's handler, after which they are gone).
+async function dropped(transfer) {
+    const entries = [...transfer.items].map((item) => item.webkitGetAsEntry?.());
+    if (!entries.some((entry) => entry?.isDirectory)) return addFiles([...transfer.files]);
+    const files = [];
+    const names = [];
+    const visit = async (entry) => {
+        if (entry.isFile) {
+            files.push(await new Promise((resolve, reject) => entry.file(resolve, reject)));
+            names.push(entry.fullPath.slice(1));
+            return;
+        }
+        const reader = entry.createReader(); // gives a folder's entries in batches, then none
+        const batch = () => new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        for (let inside = await batch(); inside.length > 0; inside = await batch()) {
+            for (const each of inside) await visit(each);
+        }
+    };
+    for (const entry of entries.filter(Boolean)) await visit(entry);
+    return addFiles(files, names);
+}
 document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    addFiles(event.dataTransfer.files);
+    context.resume(); // inside the drop's handler
+    dropped(event.dataTransfer);
 });
 
 // A locked phone or a page in the background suspends the sound, and after

@@ -621,6 +621,21 @@ describe('browser player', () => {
         await page.reload();
         await playlistRead(4);
         assert.deepEqual(shown(await playlistRows()), expected.filter((_, i) => i !== 1), 'removed for good');
+        // A folder chosen adds each of its files, under the folder's name.
+        const folder = join(scratch, 'folder');
+        mkdirSync(folder, { recursive: true });
+        cpSync(oddPath, join(folder, 'one.mod'));
+        cpSync(notes, join(folder, 'read-me.txt'));
+        await page.click('#clear');
+        await page.setInputFiles('#folder', folder);
+        await playlistRead(2);
+        const inFolder = (await playlistRows()).map(({ title, bad }) => `${title}${bad ? ' (skipped)' : ''}`);
+        assert.deepEqual(inFolder.sort(), ['Hi été !', 'folder/read-me.txt (skipped)'].sort()); // in the order the system lists them
+        await page.click('#clear');
+        await page.setInputFiles('#file', files);
+        await playlistRead(5);
+        await page.click('#playlist li:nth-child(2) .remove');
+
         // A file added after a removal joins at the end.
         await page.setInputFiles('#file', tunePath);
         await playlistRead(5);
