@@ -5,7 +5,7 @@
 // starts with the module already loaded), and talks to it through the port:
 //   in:  load {bytes, end, start}, queue {bytes, end}, play, pause, stop, skip,
 //        seek {frame}, end {frame}, separation {percent}, volume {percent}, mute {mask}
-//   out: loaded {playable, text, size, used}, advanced {at, text, size, used}, ended {at},
+//   out: loaded {playable, text, size, used}, advanced {at, and the same},
 //        line {text}, cells {pattern, cells},
 //        state {frame, at, playing, order, pattern, row, channels, mask, seek}
 // `end` is the song frame at which the song is over (null: it plays on for
@@ -127,7 +127,6 @@ class QelminProcessor extends AudioWorkletProcessor {
         this.queued = null;
         if (!next) {
             this.halt();
-            this.port.postMessage({ type: 'ended', at });
             return;
         }
         this.load(next.bytes, next.end);
