@@ -8,9 +8,10 @@ out=${1:?usage: web/build.sh OUT_DIR}
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"
 
-# What the worklet calls: play, the song panel, and the pattern view.
+# What the worklet and the workers call: play, mute and the mix, the song
+# panel, and the pattern view.
 exports=(qelmin_player_size qelmin_player_alignment qelmin_load qelmin_render qelmin_skip qelmin_text
-         qelmin_seek qelmin_position qelmin_set_separation
+         qelmin_seek qelmin_position qelmin_set_separation qelmin_set_mute_mask qelmin_mute_mask qelmin_set_volume
          qelmin_title qelmin_format_tag qelmin_channel_count qelmin_song_length qelmin_pass_frames
          qelmin_sample_count qelmin_sample_name qelmin_sample_length qelmin_sample_loop_start
          qelmin_sample_loop_length qelmin_sample_volume
@@ -44,6 +45,14 @@ if grep '^ (import ' <<<"$text" >&2; then
     exit 1
 fi
 mv "$out/qelmin-partial.wasm" "$out/qelmin.wasm"
-cp "$root"/web/{index.html,style.css,player.js,song-panel.js,pattern-view.js,cells.js,worklet.js} "$out/"
+# What the page loads, all of which the service worker keeps for visits
+# without a network, in a cache named after their content.
+files=(index.html style.css player.js song-panel.js pattern-view.js cells.js playlist.js store.js waveform.js
+       wav.js core.js worker.js worklet.js manifest.webmanifest icon.svg)
+cp "${files[@]/#/$root/web/}" "$out/"
 cp "$root/examples/demo.mod" "$out/demo.mod" # the module the page opens with
+files+=(qelmin.wasm demo.mod)
+content=$(cd "$out" && cat "${files[@]}" | sha256sum | cut -c1-16)
+list=$(printf "'%s', " ./ "${files[@]:1}") # index.html is ./
+sed -e "s/@CONTENT@/$content/" -e "s|@FILES@|${list%, }|" "$root/web/sw.js" >"$out/sw.js"
 echo "web: $out/qelmin.wasm is $(stat -c %s "$out/qelmin.wasm") bytes; serve $out with any static file server"

@@ -1,19 +1,51 @@
 // The pattern being heard: one line a row, one column a channel, the row
 // heard centred and highlighted, and over each channel a level meter and what
-// it plays now. Its
-// columns follow the --channels property the page sets for the whole card.
+// it plays now. A click on a channel's head mutes it or brings it back, a
+// click with a modifier key (or a long press) solos it. Its columns follow
+// the --channels property the page sets for the whole card.
 
 import { ROWS_PER_PATTERN, cellText, channelText } from './cells.js';
 
 const FULL_MIX_VOLUME = 64;
+const LONG_PRESS_MS = 500;
 
 export class PatternView {
-    constructor(root) {
+    // `actions`: mute(channel) and solo(channel).
+    constructor(root, actions) {
         this.heads = root.querySelector('.pattern-heads');
         this.rows = root.querySelector('.pattern-rows');
         this.window = root.querySelector('.pattern-window');
         this.cells = new Map(); // pattern number → its cells, as the worklet sends them
         this.reset(0);
+        let press = null; // the long press being timed
+        this.heads.addEventListener('pointerdown', (event) => {
+            const channel = this.channelAt(event);
+            if (channel < 0) return;
+            press = { done: false };
+            const timing = press;
+            press.timer = setTimeout(() => { timing.done = true; actions.solo(channel); }, LONG_PRESS_MS);
+        });
+        const cancel = () => clearTimeout(press?.timer);
+        this.heads.addEventListener('pointerup', cancel);
+        this.heads.addEventListener('pointerleave', cancel);
+        this.heads.addEventListener('contextmenu', (event) => event.preventDefault()); // a phone's long press
+        this.heads.addEventListener('click', (event) => {
+            const channel = this.channelAt(event);
+            if (channel < 0 || press?.done) {
+                press = null;
+                return;
+            }
+            if (event.shiftKey || event.ctrlKey || event.altKey || event.metaKey) actions.solo(channel);
+            else actions.mute(channel);
+        });
+    }
+
+    channelAt(event) {
+        return this.buttons.indexOf(event.target.closest('.pattern-head'));
+    }
+
+    showMuted(mask) {
+        this.buttons.forEach((head, c) => head.setAttribute('aria-pressed', String(Boolean(mask & (1 << c)))));
     }
 
     // A new module: its channel count, and no cells yet.
@@ -23,13 +55,18 @@ export class PatternView {
         this.shown = { pattern: -1, row: -1 };
         this.rows.replaceChildren();
         this.heads.replaceChildren(...Array.from({ length: channels }, (_, c) => {
-            const head = document.createElement('div');
+            const head = document.createElement('button');
+            head.type = 'button';
             head.className = 'pattern-head';
+            head.title = 'Click: mute; Shift-click or long press: solo';
+            head.setAttribute('aria-label', `Mute channel ${c + 1}`);
+            head.setAttribute('aria-pressed', 'false');
             head.innerHTML = `<span>${c + 1}</span><span class="meter" role="meter" aria-valuemin="0" `
                 + `aria-valuemax="${FULL_MIX_VOLUME}" aria-label="Channel ${c + 1} level"><span></span></span>`
                 + '<span class="playing-now"></span>';
             return head;
         }));
+        this.buttons = [...this.heads.children];
         this.meters = [...this.heads.querySelectorAll('.meter')];
         this.nows = [...this.heads.querySelectorAll('.playing-now')];
         this.levels = new Float32Array(channels);

@@ -1,25 +1,36 @@
-// The page: picks, takes a dropped or loads the demo module, hands it to the
-// audio worklet (which runs the qelmin core), and shows what is being heard.
+// The page: keeps a playlist of modules, hands the one playing to the audio
+// worklet (which runs the qelmin core) and shows what is being heard; the
+// workers read the modules, draw the seek bar's waveform and save WAV files.
 
 import { PatternView } from './pattern-view.js';
+import { Playlist } from './playlist.js';
 import { FRAMES_PER_SECOND, formatTime, showSong, spokenTime } from './song-panel.js';
+import { openStore } from './store.js';
+import { MAX_WAV_FRAMES } from './wav.js';
+import { Waveform } from './waveform.js';
 
 const CONSOLE_LINES = 200;
 const SEEK_STEP_SECONDS = 5;
 const SEPARATION_KEY = 'qelmin.separation';
 const VOLUME_KEY = 'qelmin.volume';
+const PASSES_KEY = 'qelmin.passes';
+const CURRENT_KEY = 'qelmin.current';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-    file: $('file'), song: $('song'), hint: $('drop-hint'), message: $('message'), console: $('console'),
-    play: $('play'), playLabel: $('play-label'), stop: $('stop'), next: $('next'),
+    file: $('file'), folder: $('folder'), song: $('song'), hint: $('drop-hint'), message: $('message'),
+    console: $('console'), play: $('play'), playLabel: $('play-label'), stop: $('stop'), next: $('next'),
+    previousSong: $('previous-song'), nextSong: $('next-song'), save: $('save'),
     clock: $('clock'), pass: $('pass'), seek: $('seek'),
     volume: $('volume'), volumeValue: $('volume-value'),
     separation: $('separation'), separationValue: $('separation-value'),
     title: $('title'), format: $('format'), duration: $('duration'), samples: $('samples'),
     order: $('order'), pattern: $('pattern'), row: $('row'), wave: $('wave'), card: $('player'),
+    passes: $('passes'), clear: $('clear'), storage: $('storage'),
 };
-const patternView = new PatternView($('patterns'));
+const patternView = new PatternView($('patterns'), { mute: toggleMute, solo });
+const waveform = new Waveform($('waveform'));
+const playlist = new Playlist($('playlist'), { play: (index) => openEntry(index, true), remove });
 
 const wasmBytes = fetch(new URL('qelmin.wasm', import.meta.url))
     .then((response) => {
@@ -28,16 +39,16 @@ const wasmBytes = fetch(new URL('qelmin.wasm', import.meta.url))
     });
 const workletUrl = new URL('worklet.js', import.meta.url);
 
-// A percentage the browser keeps; where it keeps nothing (storage blocked),
+// A setting the browser keeps; where it keeps nothing (storage blocked),
 // the page still works and forgets.
-function recall(key, fallback) {
+function recall(key, fallback, least = 0, most = 100) {
     let value = fallback;
     try {
         value = Number(localStorage.getItem(key) ?? fallback);
     } catch {
         // storage blocked: the default
     }
-    return Number.isFinite(value) ? Math.min(100, Math.max(0, value)) : fallback;
+    return Number.isFinite(value) ? Math.min(most, Math.max(least, value)) : fallback;
 }
 function remember(key, value) {
     try {
@@ -48,29 +59,69 @@ function remember(key, value) {
 }
 ui.separation.value = recall(SEPARATION_KEY, 100);
 ui.volume.value = recall(VOLUME_KEY, 100);
+ui.passes.value = recall(PASSES_KEY, 0, 0, 1); // 0: for ever, as the player plays
+
+// iPhones mute Web Audio with the ring switch unless the page plays as a player.
+if (navigator.audioSession) navigator.audioSession.type = 'playback';
 
 // The audio context is made now, before any tap: under a browser's
 // user-gesture policy it starts suspended, and a tap's handler then only has
 // to resume it, with the worklet and the core loaded long before.
-const context = new AudioContext({ sampleRate: FRAMES_PER_SECOND, latencyHint: 'playback' });
-const audio = startAudio();
+let context;
+let audio;
+function makeContext() {
+    context = new AudioContext({ sampleRate: FRAMES_PER_SECOND, latencyHint: 'playback' });
+    context.addEventListener('statechange', showControls);
+    audio = startAudio();
+}
+makeContext();
 
-let song = null; // what the worklet reported of the module loaded, null if none plays
+// The workers, each with the core compiled once.
+const WORKERS = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
+const answers = new Map();
+let asked = 0;
+const workers = wasmBytes.then((bytes) => WebAssembly.compile(bytes)).then((wasm) => Array.from(
+    { length: WORKERS }, () => {
+        const worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
+        worker.onmessage = ({ data }) => {
+            const { resolve, reject } = answers.get(data.id);
+            answers.delete(data.id);
+            if (data.error) reject(new Error(data.error)); else resolve(data);
+        };
+        worker.postMessage({ type: 'core', wasm });
+        return worker;
+    }));
+async function ask(task, worker = 0) {
+    const all = await workers;
+    const id = ++asked;
+    return new Promise((resolve, reject) => {
+        answers.set(id, { resolve, reject });
+        all[worker % all.length].postMessage({ id, ...task });
+    });
+}
+
+let now = null; // the song loaded: {name, bytes, info, index (in the playlist, or -1), url}
+const loading = []; // songs sent to the worklet, not yet reported loaded
+let queued = null; // the song the worklet plays when this one is over
+let song = null; // the song information of the song playing, null if none plays
+let mask = 0; // the channels muted
 let states = []; // the worklet's state reports not yet heard, oldest first
 let heard = null; // the report being heard
 let dragging = false;
 let seeking = null; // the frame of a seek not yet heard
 let shownFrame = null; // the song frame the page shows as heard
 let loads = 0; // modules the worklet has loaded, playable or not
+let linked = {}; // what the address carries of the song: the second and the frame
 
 async function startAudio() {
     await context.audioWorklet.addModule(workletUrl);
     const node = new AudioWorkletNode(context, 'qelmin', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-        processorOptions: { wasm: await wasmBytes, separation: Number(ui.separation.value) },
+        processorOptions: {
+            wasm: await wasmBytes, separation: Number(ui.separation.value), volume: Number(ui.volume.value),
+        },
     });
     node.port.onmessage = (event) => onWorkletMessage(event.data);
-    const gain = new GainNode(context, { gain: ui.volume.value / 100 });
     const splitter = context.createChannelSplitter(2);
     const analysers = [0, 1].map((side) => {
         const analyser = context.createAnalyser();
@@ -78,10 +129,10 @@ async function startAudio() {
         splitter.connect(analyser, side);
         return analyser;
     });
-    node.connect(gain).connect(context.destination);
+    node.connect(context.destination);
     node.connect(splitter);
     requestAnimationFrame(() => draw(analysers));
-    return { node, gain, analysers };
+    return { node, analysers };
 }
 
 function showMessage(text, kind = 'error') {
@@ -96,24 +147,47 @@ function appendConsole(text) {
     ui.console.scrollTop = ui.console.scrollHeight;
 }
 
+// The frame at which a song is over, as the passes setting says; null: never.
+const endOf = (info) => (Number(ui.passes.value) === 1 && info.playable ? info.song.passFrames : null);
+
+// A song the worklet has started: `facts` from its load.
+function begin(source, facts) {
+    loads++;
+    now = source;
+    song = facts.playable ? source.info.song : null;
+    states = [];
+    heard = null;
+    seeking = null;
+    shownFrame = null;
+    mask = 0;
+    linked = {};
+    for (const field of [ui.order, ui.pattern, ui.row]) field.textContent = '--'; // until heard
+    ui.console.textContent = '';
+    ui.song.textContent = source.name;
+    appendConsole(facts.text);
+    showMessage(loadVerdict(source.name, facts, song), facts.playable ? 'note' : 'error');
+    showSong(ui, song);
+    patternView.reset(song ? song.channels : 0);
+    ui.card.style.setProperty('--channels', song ? song.channels : ''); // '' leaves the CSS default
+    ui.seek.max = song ? song.passFrames / FRAMES_PER_SECOND : 0;
+    ui.pass.textContent = formatTime(song ? song.passFrames : 0);
+    playlist.current = source.index;
+    playlist.show();
+    if (source.index >= 0) remember(CURRENT_KEY, source.index);
+    const frames = song ? song.passFrames : 0;
+    waveform.compute(frames, WORKERS, (from, to, columns) => ask({
+        type: 'envelope', bytes: source.bytes, frames, columns, from, to,
+    }, from)).catch(() => {}); // the bar works without its picture
+    queueNext();
+}
+
 function onWorkletMessage(message) {
     switch (message.type) {
     case 'loaded':
-        loads++;
-        song = message.playable ? message.song : null;
-        states = [];
-        heard = null;
-        seeking = null;
-        shownFrame = null;
-        for (const field of [ui.order, ui.pattern, ui.row]) field.textContent = '--'; // until heard
-        ui.console.textContent = '';
-        appendConsole(message.text);
-        showMessage(loadVerdict(message), message.playable ? 'note' : 'error');
-        showSong(ui, message.song);
-        patternView.reset(song ? song.channels : 0);
-        ui.card.style.setProperty('--channels', song ? song.channels : ''); // '' leaves the CSS default
-        ui.seek.max = song ? song.passFrames / FRAMES_PER_SECOND : 0;
-        ui.pass.textContent = formatTime(song ? song.passFrames : 0);
+        begin(loading.shift(), message);
+        break;
+    case 'advanced':
+        begin(queued ?? now, message);
         break;
     case 'line':
         appendConsole(message.text);
@@ -129,8 +203,7 @@ function onWorkletMessage(message) {
 }
 
 // What the user should know about a load beyond the console lines.
-function loadVerdict({ playable, song: loaded, size, used }) {
-    const name = ui.song.textContent;
+function loadVerdict(name, { playable, size, used }, loaded) {
     if (!playable) {
         return `“${name}” is not a module qelmin can play: its song is empty. Is it a MOD file?`;
     }
@@ -149,12 +222,13 @@ const isPlaying = () => Boolean(latest()?.playing) && context.state === 'running
 
 function showControls() {
     const playing = isPlaying();
-    ui.play.disabled = !song;
+    for (const control of [ui.play, ui.stop, ui.next, ui.seek]) control.disabled = !song;
+    ui.save.disabled = !song || saving;
     ui.play.classList.toggle('playing', playing);
     ui.playLabel.textContent = playing ? 'Pause' : 'Play';
-    ui.stop.disabled = !song;
-    ui.next.disabled = !song;
-    ui.seek.disabled = !song;
+    ui.previousSong.disabled = playlist.neighbour(-1) < 0;
+    ui.nextSong.disabled = playlist.neighbour(1) < 0;
+    ui.clear.disabled = playlist.entries.length === 0;
 }
 
 // The context frame being heard now: the output's own timestamp where the
@@ -167,9 +241,10 @@ function heardContextFrame() {
     return time * FRAMES_PER_SECOND;
 }
 
-// The song frame heard now, and the report that tells what it plays.
+// The song frame heard now, and the report that tells what it plays. A
+// context that does not run plays nothing out: all it has is heard.
 function catchUp() {
-    const now = heardContextFrame();
+    const now = context.state === 'running' ? heardContextFrame() : Infinity;
     while (states.length > 0 && states[0].at <= now) {
         heard = states.shift();
         if (heard.seek === seeking) seeking = null;
@@ -197,16 +272,35 @@ function showHeard() {
     const spoken = `${spokenTime(frame)} of ${spokenTime(song.passFrames)}`;
     if (ui.seek.getAttribute('aria-valuetext') !== spoken) ui.seek.setAttribute('aria-valuetext', spoken);
     patternView.show(heard);
+    link(frame, heard.playing);
+}
+
+// The address tells the moment heard, replaced in place (no new history
+// entries): each second while playing, and where play stands once it has
+// played. Browsers allow only so many replacements a second (Safari: 100 in
+// 30 s).
+function link(frame, playing) {
+    const second = Math.floor(frame / FRAMES_PER_SECOND);
+    if (playing ? second === linked.second : linked.second === undefined || frame === linked.frame) return;
+    linked = { second, frame: playing ? null : frame };
+    const module = now.url ? `?module=${encodeURIComponent(now.url)}` : '';
+    try {
+        history.replaceState(null, '', `${location.pathname}${module}#t=${formatTime(frame)}`);
+    } catch {
+        // too many: the next second tries again
+    }
 }
 
 async function post(message, transfer) {
     (await audio).node.port.postMessage(message, transfer);
 }
 
-async function loadBytes(name, bytes, play) {
-    ui.song.textContent = name;
+// Loads a song {name, bytes, info, index, url} into the worklet, from
+// frame `start`, playing or not.
+async function open(source, play, start = 0) {
     try {
-        await post({ type: 'load', bytes }, [bytes]);
+        loading.push(source);
+        await post({ type: 'load', bytes: source.bytes, end: endOf(source.info), start });
         if (play) await post({ type: 'play' });
     } catch (error) {
         showMessage(location.protocol === 'file:'
@@ -215,11 +309,98 @@ async function loadBytes(name, bytes, play) {
     }
 }
 
-async function loadFile(file) {
-    if (!file) return;
+async function openEntry(index, play) {
+    const entry = playlist.entries[index];
+    context.resume(); // inside the click's or the key's handler
+    await open({ name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index }, play);
+}
+
+// What the core makes of each entry's bytes, without playing it, the
+// workers taking turns.
+const readEntries = (entries) => Promise.all(entries.map(async (entry, i) => {
+    try {
+        const info = await ask({ type: 'info', bytes: await entry.file.arrayBuffer() }, i);
+        entry.info = { ...info, reason: info.playable ? '' : 'not a module (its song is empty)' };
+    } catch (error) {
+        entry.info = { playable: false, reason: `could not be read (${error.message})` };
+    }
+}));
+
+// The worklet plays the next playable entry, if any, as this one ends.
+async function queueNext() {
+    const index = now && now.index >= 0 && endOf(now.info) !== null ? playlist.neighbour(1) : -1;
+    const entry = playlist.entries[index];
+    queued = entry ? { name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index } : null;
+    post({ type: 'queue', bytes: queued?.bytes, end: queued && endOf(queued.info) });
+}
+
+const store = openStore();
+let askedToPersist = false;
+
+// Adds files to the playlist, under their names (a path in a folder); the
+// first module of them plays at once.
+async function addFiles(files, names = files.map((file) => file.webkitRelativePath || file.name)) {
+    if (files.length === 0) return;
     context.resume(); // inside the choice's or the drop's handler
-    ui.hint.textContent = 'click to choose another module, or drop one on the page';
-    await loadBytes(file.name, await file.arrayBuffer(), true);
+    ui.hint.textContent = 'click to add more modules, or drop them on the page';
+    const kept = await store;
+    const first = playlist.entries.length;
+    const added = files.map((file, i) => ({ name: names[i], file }));
+    playlist.entries.push(...added);
+    playlist.show();
+    await readEntries(added);
+    for (const entry of added) {
+        entry.key = await kept.add({ name: entry.name, file: entry.file }).catch(() => undefined);
+    }
+    if (kept.kept) keepForGood();
+    playlist.show();
+    const playable = added.findIndex((entry) => entry.info.playable);
+    if (playable >= 0) {
+        await openEntry(first + playable, true);
+    } else {
+        const names = added.map((entry) => `“${entry.name}”`).join(', ');
+        showMessage(`${names} ${added.length > 1 ? 'are not modules' : 'is not a module'} qelmin can play: `
+            + 'the song is empty. Is it a MOD file?');
+    }
+    queueNext();
+    showControls();
+}
+
+// The browser may drop a site's storage when it needs room; asked once.
+async function keepForGood() {
+    if (askedToPersist || !navigator.storage?.persist) return;
+    askedToPersist = true;
+    if (!(await navigator.storage.persist())) {
+        ui.storage.hidden = false;
+        ui.storage.textContent = 'The browser keeps this list only while it has room to spare: it declined to keep it for good.';
+    }
+}
+
+async function remove(index) {
+    const [entry] = playlist.entries.splice(index, 1);
+    if (playlist.current > index) playlist.current--;
+    else if (playlist.current === index) playlist.current = -1;
+    if (now?.index === index) now.index = -1;
+    else if (now?.index > index) now.index--;
+    playlist.show();
+    queueNext();
+    showControls();
+    if (entry.key !== undefined) await (await store).remove(entry.key);
+}
+
+async function clearAll() {
+    playlist.entries = [];
+    playlist.current = -1;
+    if (now) now.index = -1;
+    playlist.show();
+    queueNext();
+    showControls();
+    await (await store).clear();
+}
+
+function step(direction) {
+    const index = playlist.neighbour(direction);
+    if (index >= 0) openEntry(index, true);
 }
 
 // Play and pause; the context is resumed right in the click or key handler.
@@ -237,19 +418,69 @@ function send(type) {
     if (song) post({ type });
 }
 
-function seekTo(seconds) {
+// Where the bar can go: within one pass.
+const seekTo = (seconds) => seekFrame(Math.round(Math.min(Math.max(seconds, 0), ui.seek.max) * FRAMES_PER_SECOND));
+
+function seekFrame(frame) {
     if (!song) return;
-    const frame = Math.round(Math.min(Math.max(seconds, 0), ui.seek.max) * FRAMES_PER_SECOND);
     seeking = frame;
     ui.seek.value = frame / FRAMES_PER_SECOND; // the bar stands there until the seek is heard
     context.resume(); // the worklet makes the seek, and the clock moves, before play too
     post({ type: 'seek', frame });
 }
 
+function setMask(channels) {
+    mask = channels;
+    patternView.showMuted(mask);
+    post({ type: 'mute', mask });
+}
+function toggleMute(channel) {
+    if (song && channel < song.channels) setMask(mask ^ (1 << channel));
+}
+// Only that channel sounds; soloing it again brings all back.
+function solo(channel) {
+    if (!song || channel >= song.channels) return;
+    const others = ((1 << song.channels) - 1) & ~(1 << channel);
+    setMask(mask === others ? 0 : others);
+}
+
+// One pass (or the passes set) as qelmin-render writes it, with the mix heard.
+let saving = false;
+async function saveWav() {
+    if (!song || saving) return;
+    const frames = song.passFrames;
+    if (frames > MAX_WAV_FRAMES) {
+        showMessage(`A WAV file holds at most ${MAX_WAV_FRAMES.toLocaleString('en-US')} frames (${formatTime(MAX_WAV_FRAMES)}); `
+            + `a pass of this song is ${formatTime(frames)}.`);
+        return;
+    }
+    saving = true;
+    ui.save.textContent = 'Saving…';
+    showControls();
+    try {
+        const { blob } = await ask({
+            type: 'wav', bytes: now.bytes, frames, mask,
+            separation: Number(ui.separation.value), volume: Number(ui.volume.value),
+        }, WORKERS - 1);
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = `${now.name.replace(/^.*\//, '').replace(/\.[^.]*$/, '') || 'song'}.wav`;
+        link.click();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    } catch (error) {
+        showMessage(`The WAV file could not be made: ${error.message}`);
+    }
+    saving = false;
+    ui.save.textContent = 'Save WAV';
+    showControls();
+}
+
 // Left and right, drawn over each other.
 const waveSamples = new Float32Array(2048);
 function draw(analysers) {
+    if (analysers[0].context !== context) return; // a context given up
     showHeard();
+    waveform.draw(Number(ui.seek.value) / (Number(ui.seek.max) || 1));
     const canvas = ui.wave;
     const scale = window.devicePixelRatio || 1;
     if (canvas.width !== canvas.clientWidth * scale) {
@@ -289,31 +520,24 @@ async function outputPeak() {
 }
 
 // Renders `frames` frames of a module through the same worklet, offline and
-// exactly: interleaved 16-bit samples as the core makes them. Options: start
-// (the song frame to begin at), separation (percent), and pause {at, frames}:
-// pause at that output frame for that many frames, then play on.
-async function renderOffline(bytes, frames, { start = 0, separation = 100, pause = null } = {}) {
+// exactly: interleaved 16-bit samples as the core makes them. Options as the
+// worklet takes them (start, end, next, separation, volume), and commands:
+// [{at, message}], each message sent while the rendering stands at output
+// frame `at` (a multiple of 128), and answered before it goes on.
+async function renderOffline(bytes, frames, { commands = [], ...options } = {}) {
     const offline = new OfflineAudioContext({ numberOfChannels: 2, length: frames, sampleRate: FRAMES_PER_SECOND });
     await offline.audioWorklet.addModule(workletUrl);
     const node = new AudioWorkletNode(offline, 'qelmin', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-        processorOptions: { wasm: await wasmBytes, module: bytes, play: true, start, separation },
+        processorOptions: { wasm: await wasmBytes, module: bytes, play: true, ...options },
     });
     node.connect(offline.destination);
-    if (pause) {
-        // Each command is made while the rendering stands, and answered
-        // before it goes on.
-        const command = (type) => new Promise((done) => {
-            node.port.onmessage = (event) => { if (event.data.type === 'state') done(); };
-            node.port.postMessage({ type });
-        });
-        offline.suspend(pause.at / FRAMES_PER_SECOND)
-            .then(() => command('pause'))
-            .then(() => {
-                offline.suspend((pause.at + pause.frames) / FRAMES_PER_SECOND)
-                    .then(() => command('play')).then(() => offline.resume());
-                return offline.resume();
-            });
+    const command = (message) => new Promise((done) => {
+        node.port.onmessage = (event) => { if (event.data.type === 'state') done(); };
+        node.port.postMessage(message);
+    });
+    for (const { at, message } of commands) {
+        offline.suspend(at / FRAMES_PER_SECOND).then(() => command(message)).then(() => offline.resume());
     }
     const rendered = await offline.startRendering();
     const [left, right] = [rendered.getChannelData(0), rendered.getChannelData(1)];
@@ -325,10 +549,26 @@ async function renderOffline(bytes, frames, { start = 0, separation = 100, pause
     return samples;
 }
 
-ui.file.addEventListener('change', () => loadFile(ui.file.files[0]));
+// Emptied after each choice, so that choosing the same files again adds them again.
+for (const input of [ui.file, ui.folder]) {
+    input.addEventListener('change', () => {
+        const files = [...input.files];
+        input.value = '';
+        addFiles(files);
+    });
+}
 ui.play.addEventListener('click', togglePlay);
 ui.stop.addEventListener('click', () => send('stop'));
 ui.next.addEventListener('click', () => send('skip'));
+ui.previousSong.addEventListener('click', () => step(-1));
+ui.nextSong.addEventListener('click', () => step(1));
+ui.save.addEventListener('click', saveWav);
+ui.clear.addEventListener('click', clearAll);
+ui.passes.addEventListener('change', () => {
+    remember(PASSES_KEY, ui.passes.value);
+    if (now) post({ type: 'end', frame: endOf(now.info) });
+    queueNext();
+});
 
 ui.seek.addEventListener('pointerdown', () => { dragging = true; });
 ui.seek.addEventListener('change', () => { dragging = false; });
@@ -340,10 +580,10 @@ ui.seek.addEventListener('keydown', (event) => {
     seekTo(Number(ui.seek.value) + step * SEEK_STEP_SECONDS);
 });
 
-ui.volume.addEventListener('input', async () => {
+ui.volume.addEventListener('input', () => {
     ui.volumeValue.textContent = `${ui.volume.value} %`;
     remember(VOLUME_KEY, ui.volume.value);
-    (await audio).gain.gain.value = ui.volume.value / 100;
+    post({ type: 'volume', percent: Number(ui.volume.value) });
 });
 ui.separation.addEventListener('input', () => {
     ui.separationValue.textContent = `${ui.separation.value} %`;
@@ -353,18 +593,20 @@ ui.separation.addEventListener('input', () => {
 ui.volumeValue.textContent = `${ui.volume.value} %`;
 ui.separationValue.textContent = `${ui.separation.value} %`;
 
+// Keys 1 ... 9, 0, E and T mute channels 1 ... 12, as in the terminal player.
+const KEYS = {
+    ' ': togglePlay, z: () => send('skip'), Escape: () => send('stop'),
+    n: () => step(1), p: () => step(-1), '!': () => setMask(0),
+};
 document.addEventListener('keydown', (event) => {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
-    if (event.key === ' ') {
-        // A focused button or file choice takes Space as its own click.
-        if (event.target.closest?.('button, label, input[type=file]')) return;
-        event.preventDefault();
-        togglePlay();
-    } else if (event.key === 'z' || event.key === 'Z') {
-        send('skip'); // every key repeat skips once more, as in the player
-    } else if (event.key === 'Escape') {
-        send('stop');
-    }
+    // A focused button, choice or list takes Space as its own click.
+    if (event.key === ' ' && event.target.closest?.('button, label, input[type=file], select')) return;
+    const digit = event.key.length === 1 ? '1234567890et'.indexOf(event.key.toLowerCase()) : -1;
+    const action = digit >= 0 ? () => toggleMute(digit) : KEYS[event.key.length === 1 ? event.key.toLowerCase() : event.key];
+    if (!action || event.target.matches?.('select')) return;
+    event.preventDefault();
+    action(); // every key repeat acts once more, as in the player
 });
 
 document.addEventListener('dragover', (event) => {
@@ -374,26 +616,105 @@ document.addEventListener('dragover', (event) => {
 document.addEventListener('dragleave', (event) => {
     if (event.relatedTarget === null) document.body.classList.remove('dragging');
 });
+// A dropped folder's files, every level down, through its file system
+// entries (taken in the drop's handler, after which they are gone).
+async function dropped(transfer) {
+    const entries = [...transfer.items].map((item) => item.webkitGetAsEntry?.());
+    if (!entries.some((entry) => entry?.isDirectory)) return addFiles([...transfer.files]);
+    const files = [];
+    const names = [];
+    const visit = async (entry) => {
+        if (entry.isFile) {
+            files.push(await new Promise((resolve, reject) => entry.file(resolve, reject)));
+            names.push(entry.fullPath.slice(1));
+            return;
+        }
+        const reader = entry.createReader(); // gives a folder's entries in batches, then none
+        const batch = () => new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        for (let inside = await batch(); inside.length > 0; inside = await batch()) {
+            for (const each of inside) await visit(each);
+        }
+    };
+    for (const entry of entries.filter(Boolean)) await visit(entry);
+    return addFiles(files, names);
+}
 document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    loadFile(event.dataTransfer.files[0]);
+    context.resume(); // inside the drop's handler
+    dropped(event.dataTransfer);
 });
-context.addEventListener('statechange', showControls);
+
+// A locked phone or a page in the background suspends the sound, and after
+// an interruption resume() can fail: then a new context plays on from the
+// frame heard.
+const RESUME_WAIT_MS = 1500;
+let playingWhenHidden = false;
+document.addEventListener('visibilitychange', async () => {
+    if (document.hidden) {
+        playingWhenHidden = isPlaying();
+        return;
+    }
+    if (!playingWhenHidden || context.state === 'running') return;
+    const resumed = await Promise.race([context.resume().then(() => context.state === 'running', () => false),
+        new Promise((done) => setTimeout(() => done(false), RESUME_WAIT_MS))]);
+    if (resumed || !now) return;
+    const frame = Math.round(shownFrame ?? 0);
+    context.close().catch(() => {});
+    makeContext();
+    await open(now, true, frame);
+    await context.resume().catch(() => {});
+    if (context.state !== 'running') showMessage('The browser stopped the sound while the page was away: press Play to go on.');
+});
 
 wasmBytes.catch((error) => showMessage(`The player could not load its core: ${error.message}`));
 
-// The demo is ready to play as the page opens.
-fetch(new URL('demo.mod', import.meta.url))
-    .then((response) => (response.ok ? response.arrayBuffer() : null))
-    .then((bytes) => bytes && !song && loadBytes('demo.mod, the demo module', bytes, false))
-    .catch(() => {}); // no demo beside the page: the user picks a module
+// The moment an address asks for: #t=1:23.5 (or seconds), as the frame.
+function linkedFrame() {
+    const time = /^#t=(?:(\d+):)?(\d+(?:\.\d+)?)$/.exec(location.hash);
+    return time ? Math.round((Number(time[1] ?? 0) * 60 + Number(time[2])) * FRAMES_PER_SECOND) : 0;
+}
+
+// What the page opens with: the module the address names (from this site
+// only), else the playlist kept, else the demo.
+async function start() {
+    const kept = await (await store).all().catch(() => []);
+    playlist.entries = kept;
+    playlist.show();
+    await readEntries(kept);
+    playlist.show();
+    const asked = new URLSearchParams(location.search).get('module');
+    let url = asked ? new URL(asked, location.href) : new URL('demo.mod', import.meta.url);
+    if (url.origin !== location.origin) {
+        showMessage(`Only modules from this site are opened, not ${url.href}.`);
+        url = null;
+    } else if (!asked && kept.length > 0) {
+        const index = recall(CURRENT_KEY, 0, 0, kept.length - 1);
+        if (playlist.playable(index)) return openEntry(index, false);
+    }
+    const response = url && await fetch(url).catch(() => null);
+    if (!response?.ok) {
+        if (asked && url) showMessage(`The module ${url.pathname} could not be fetched.`);
+        return;
+    }
+    const bytes = await response.arrayBuffer();
+    const name = asked ? url.pathname.replace(/^.*\//, '') : 'demo.mod, the demo module';
+    const source = { name, file: new Blob([bytes]), index: -1, url: asked && url.pathname + url.search };
+    await readEntries([source]);
+    await open({ ...source, bytes }, false, linkedFrame());
+}
+start();
+window.addEventListener('hashchange', () => seekFrame(linkedFrame())); // a moment typed in, past a pass too
+
+if (navigator.serviceWorker) navigator.serviceWorker.register('sw.js').catch(() => {});
 
 // For tests and the curious, from the browser's console.
 window.qelminPage = {
     renderOffline, outputPeak,
+    get context() { return context; },
+    waveform: () => waveform.columns && { ...waveform.columns, min: [...waveform.columns.min], max: [...waveform.columns.max] },
     stats: () => ({
-        frames: latest()?.frame ?? 0, heardFrame: shownFrame, unheard: states.length,
+        frames: latest()?.frame ?? 0, heardFrame: shownFrame, unheard: states.length, mask: latest()?.mask ?? 0,
         playing: isPlaying(), loaded: Boolean(song), loads, time: context.currentTime, state: context.state,
     }),
 };

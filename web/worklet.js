@@ -1,70 +1,70 @@
-// The audio side of the page: the qelmin core, compiled to WebAssembly,
-// renders each audio block on the audio thread. The page sends it the .wasm
-// bytes and, optionally, a first module in processorOptions ({module, play,
-// start: frame, separation: percent}, so that an offline render starts with
-// the module already loaded), and talks to it through the port:
-//   in:  load {bytes}, play, pause, stop, skip, seek {frame}, separation {percent}
-//   out: loaded {playable, text, size, used, song}, line {text}, cells {pattern, cells},
-//        state {frame, at, playing, order, pattern, row, channels, seek}
+// The audio side of the page: the qelmin core renders each audio block on
+// the audio thread. The page sends it the .wasm bytes and, optionally, a
+// first module in processorOptions ({module, play, start: frame, end,
+// next: {bytes, end}, separation, volume: percent}, so that an offline render
+// starts with the module already loaded), and talks to it through the port:
+//   in:  load {bytes, end, start}, queue {bytes, end}, play, pause, stop, skip,
+//        seek {frame}, end {frame}, separation {percent}, volume {percent}, mute {mask}
+//   out: loaded {playable, text, size, used}, advanced {at, and the same},
+//        line {text}, cells {pattern, cells},
+//        state {frame, at, playing, order, pattern, row, channels, mask, seek}
+// `end` is the song frame at which the song is over (null: it plays on for
+// ever); there the module queued takes over within the same render quantum,
+// or, with none queued, play stops and goes back to the start.
 // A state message tells what the song's frame `frame` (frames played since
 // load) plays; `at` is the context frame after which that frame has left the
 // worklet, so the page can show it when it is heard.
 
 import { ROWS_PER_PATTERN } from './cells.js';
+import { Core } from './core.js';
 
-const IMAGE_CAPACITY = 1572864; // module bytes past this are ignored
 const MAX_BLOCK_FRAMES = 4096; // render quanta are 128 frames; room to spare
 const REPORT_EVERY_FRAMES = 1024; // state reports, about 43 a second
-const WASM_PAGE = 65536;
-
-// The core's memory, laid out above everything the module itself uses:
-// the player's state, the module file's bytes, and one block of frames.
-function layOut(exports) {
-    const align = (offset, to) => Math.ceil(offset / to) * to;
-    const player = align(exports.memory.buffer.byteLength, exports.qelmin_player_alignment());
-    const file = align(player + exports.qelmin_player_size(), 16);
-    const frames = align(file + IMAGE_CAPACITY, 16);
-    const end = frames + MAX_BLOCK_FRAMES * 4;
-    exports.memory.grow(Math.ceil((end - exports.memory.buffer.byteLength) / WASM_PAGE));
-    return { player, file, frames };
-}
 
 class QelminProcessor extends AudioWorkletProcessor {
     constructor(options) {
         super();
-        const { wasm, module, play, start, separation } = options.processorOptions;
-        const instance = new WebAssembly.Instance(new WebAssembly.Module(wasm), {});
-        this.core = instance.exports;
-        if (this.core._initialize) {
-            this.core._initialize();
-        }
-        this.at = layOut(this.core);
-        this.memory = this.core.memory.buffer;
+        const { wasm, module, play, start, end, next, separation, volume } = options.processorOptions;
+        this.core = new Core(new WebAssembly.Module(wasm), MAX_BLOCK_FRAMES);
         this.separation = separation ?? 100;
-        this.fileSize = 0;
+        this.volume = volume ?? 100;
         this.loaded = false;
         this.playing = false;
         this.pendingSeek = null;
+        this.queued = next ?? null;
         this.unreported = 0;
         this.lastRow = -1;
         this.port.onmessage = (event) => this.onMessage(event.data);
         if (module) {
-            this.load(module);
-            if (start) this.seek(start);
+            this.load(module, end);
+            if (start) this.core.seek(start);
             this.playing = Boolean(play) && this.loaded;
         }
     }
 
     onMessage(message) {
-        if (message.type === 'load') {
-            this.load(message.bytes);
-            this.port.postMessage({ type: 'loaded', playable: this.loaded, text: this.text(),
-                size: message.bytes.byteLength, used: this.fileSize, song: this.loaded ? this.song() : null });
-            if (this.loaded) this.report();
+        switch (message.type) {
+        case 'load':
+            this.load(message.bytes, message.end);
+            this.port.postMessage({ type: 'loaded', ...this.loadFacts(message.bytes) });
+            if (this.loaded && message.start) this.pendingSeek = message.start;
+            break;
+        case 'queue':
+            this.queued = message.bytes ? message : null;
+            return;
+        case 'separation':
+            this.separation = message.percent;
+            this.core.call('set_separation', this.separation);
+            return;
+        case 'volume':
+            this.volume = message.percent;
+            this.core.call('set_volume', this.volume);
             return;
         }
         if (!this.loaded) return;
         switch (message.type) {
+        case 'load':
+            break;
         case 'play':
             this.playing = true;
             break;
@@ -72,91 +72,80 @@ class QelminProcessor extends AudioWorkletProcessor {
             this.playing = false;
             break;
         case 'stop':
-            // Stopping puts the song back at its start, ready to play again.
-            this.playing = false;
-            this.pendingSeek = 0;
+            this.halt();
             break;
         case 'skip':
-            this.port.postMessage({ type: 'line', text: this.readText(this.core.qelmin_skip(this.at.player)) });
+            this.port.postMessage({ type: 'line', text: this.core.text(this.core.call('skip')) });
             break;
         case 'seek':
             this.pendingSeek = message.frame; // made before the next block: only the latest of a drag
             break;
-        case 'separation':
-            this.separation = message.percent;
-            this.core.qelmin_set_separation(this.at.player, this.separation);
+        case 'end':
+            this.end = message.frame;
+            break;
+        case 'mute':
+            this.core.call('set_mute_mask', message.mask);
             break;
         }
+        // A seek while playing is made before the next block, so that a drag
+        // makes only its latest; standing, at once, even with the context
+        // suspended.
         if (this.pendingSeek === null) this.report();
+        else if (!this.playing) this.seekNow();
     }
 
-    load(bytes) {
-        const size = Math.min(bytes.byteLength, IMAGE_CAPACITY);
-        new Uint8Array(this.memory, this.at.file, size).set(new Uint8Array(bytes, 0, size));
-        this.fileSize = size;
-        this.loaded = this.core.qelmin_load(this.at.player, this.at.file, size) === 1;
-        this.core.qelmin_set_separation(this.at.player, this.separation);
+    seekNow() {
+        const frame = this.pendingSeek;
+        this.core.seek(frame);
+        this.pendingSeek = null;
+        this.report(currentFrame, frame);
+    }
+
+    load(bytes, end = null) {
+        this.loaded = this.core.load(bytes);
+        this.end = end;
+        this.core.call('set_separation', this.separation);
+        this.core.call('set_volume', this.volume);
         this.playing = false;
         this.cellsSent = new Set();
     }
 
-    seek(frame) {
-        this.core.qelmin_seek(this.at.player, BigInt(frame));
+    loadFacts(bytes) {
+        return { playable: this.loaded, text: this.core.text(), size: bytes.byteLength, used: this.core.used };
     }
 
-    bytesAt(address) {
-        const bytes = new Uint8Array(this.memory, address);
-        return bytes.slice(0, bytes.indexOf(0));
+    // Stopping puts the song back at its start, ready to play again.
+    halt() {
+        this.playing = false;
+        this.pendingSeek = 0;
     }
 
-    // The console's lines are ASCII.
-    readText(address) {
-        return String.fromCharCode(...this.bytesAt(address));
-    }
-
-    text() {
-        return this.readText(this.core.qelmin_text(this.at.player));
-    }
-
-    // What the song panel shows; the texts as UTF-8 bytes, which the page
-    // decodes (a worklet has no TextDecoder).
-    song() {
-        const { core } = this;
-        const player = this.at.player;
-        const slots = [];
-        for (let number = 1; number <= core.qelmin_sample_count(player); number++) {
-            slots.push({
-                number,
-                name: this.bytesAt(core.qelmin_sample_name(player, number)),
-                length: core.qelmin_sample_length(player, number),
-                loopStart: core.qelmin_sample_loop_start(player, number),
-                loopLength: core.qelmin_sample_loop_length(player, number),
-                volume: core.qelmin_sample_volume(player, number),
-            });
+    // The song is over at context frame `at`: the next one plays on from
+    // there, or play stops.
+    advance(at) {
+        const next = this.queued;
+        this.queued = null;
+        if (!next) {
+            this.halt();
+            return;
         }
-        return {
-            title: this.bytesAt(core.qelmin_title(player)),
-            tag: this.bytesAt(core.qelmin_format_tag(player)),
-            channels: core.qelmin_channel_count(player),
-            passFrames: Number(core.qelmin_pass_frames(player)),
-            slots,
-        };
+        this.load(next.bytes, next.end);
+        this.playing = this.loaded;
+        this.port.postMessage({ type: 'advanced', at, ...this.loadFacts(next.bytes) });
     }
 
     // A pattern's cells, four numbers each (period, sample, effect,
-    // parameter), row by row and channel by channel.
+    // parameter), row by row and channel by channel. A pattern number past
+    // those the file stores reads the bytes after them, as play does.
     cells(pattern) {
-        const { core } = this;
-        const player = this.at.player;
-        const channels = core.qelmin_channel_count(player);
+        const channels = this.core.call('channel_count');
         const cells = new Uint16Array(ROWS_PER_PATTERN * channels * 4);
         let i = 0;
         for (let row = 0; row < ROWS_PER_PATTERN; row++) {
             for (let channel = 0; channel < channels; channel++) {
-                cells[i++] = core.qelmin_cell_period(player, pattern, row, channel);
-                cells[i++] = core.qelmin_cell_sample(player, pattern, row, channel);
-                cells[i++] = core.qelmin_cell_effect(player, pattern, row, channel);
-                cells[i++] = core.qelmin_cell_parameter(player, pattern, row, channel);
+                for (const field of ['period', 'sample', 'effect', 'parameter']) {
+                    cells[i++] = this.core.call(`cell_${field}`, pattern, row, channel);
+                }
             }
         }
         return cells;
@@ -167,48 +156,48 @@ class QelminProcessor extends AudioWorkletProcessor {
     // of a seek just made.
     report(at = currentFrame, seek = null) {
         const { core } = this;
-        const player = this.at.player;
-        const pattern = core.qelmin_heard_pattern(player);
+        const pattern = core.call('heard_pattern');
         if (!this.cellsSent.has(pattern)) {
             this.cellsSent.add(pattern);
             const cells = this.cells(pattern);
             this.port.postMessage({ type: 'cells', pattern, cells }, [cells.buffer]);
         }
         const channels = [];
-        for (let c = 0; c < core.qelmin_channel_count(player); c++) {
-            channels.push([core.qelmin_channel_sample(player, c), core.qelmin_channel_period16(player, c),
-                core.qelmin_channel_volume(player, c), core.qelmin_channel_mix_volume(player, c)]);
+        for (let c = 0; c < core.call('channel_count'); c++) {
+            channels.push(['channel_sample', 'channel_period16', 'channel_volume', 'channel_mix_volume']
+                .map((name) => core.call(name, c)));
         }
         this.port.postMessage({
-            type: 'state', frame: Number(core.qelmin_position(player)), at, playing: this.playing,
-            order: core.qelmin_heard_order_index(player), pattern, row: core.qelmin_heard_row(player),
-            channels, seek,
+            type: 'state', frame: core.position(), at, playing: this.playing,
+            order: core.call('heard_order_index'), pattern, row: core.call('heard_row'),
+            channels, mask: core.call('mute_mask'), seek,
         });
     }
 
     process(inputs, outputs) {
         if (!this.loaded) return true;
-        if (this.pendingSeek !== null) {
-            const frame = this.pendingSeek;
-            this.seek(frame);
-            this.pendingSeek = null;
-            this.report(currentFrame, frame);
-        }
+        if (this.pendingSeek !== null) this.seekNow();
         if (!this.playing) {
             return true; // outputs are silence already
         }
         const [left, right] = outputs[0];
-        for (let done = 0; done < left.length; done += MAX_BLOCK_FRAMES) {
-            const count = Math.min(MAX_BLOCK_FRAMES, left.length - done);
-            this.core.qelmin_render(this.at.player, this.at.frames, count);
-            const samples = new Int16Array(this.memory, this.at.frames, count * 2);
+        let done = 0;
+        while (done < left.length && this.playing) {
+            let count = Math.min(MAX_BLOCK_FRAMES, left.length - done);
+            if (this.end !== null) count = Math.min(count, Math.max(0, this.end - this.core.position()));
+            if (count === 0) {
+                this.advance(currentFrame + done);
+                continue;
+            }
+            const samples = this.core.render(count);
             for (let i = 0; i < count; i++) {
                 left[done + i] = samples[2 * i] / 32768;
                 right[done + i] = samples[2 * i + 1] / 32768;
             }
+            done += count;
         }
         // Every new row is reported, so the view moves with the row heard.
-        const row = this.core.qelmin_heard_row(this.at.player);
+        const row = this.core.call('heard_row');
         this.unreported += left.length;
         if (row !== this.lastRow || this.unreported >= REPORT_EVERY_FRAMES) {
             this.lastRow = row;

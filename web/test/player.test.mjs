@@ -10,10 +10,10 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
+import { basename, extname, join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
 const webDir = resolve(process.env.QELMIN_WEB_DIR ?? '../../build-web');
@@ -26,18 +26,23 @@ const scratch = mkdtempSync(join(tmpdir(), 'qelmin-web-'));
 const RATE = 44100;
 const DESKTOP = { width: 1100, height: 1300 };
 const PHONE = { width: 390, height: 844 };
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const TYPES = {
+    '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+    '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
+};
 
 // A plain static file server, as the page is meant to be served, that
-// counts the bytes of every file it serves.
-function serve(dir, served) {
+// counts the bytes of every file it serves; /modules/ serves `modules`.
+function serve(dir, modules, served) {
     const server = createServer((request, response) => {
-        let path = new URL(request.url, 'http://localhost').pathname;
-        path = path.endsWith('/') ? `${path}index.html` : path;
+        const path = new URL(request.url, 'http://localhost').pathname;
+        const file = path.startsWith('/modules/')
+            ? join(modules, path.slice('/modules/'.length))
+            : join(dir, path.endsWith('/') ? `${path}index.html` : path);
         try {
-            const body = readFileSync(join(dir, path));
+            const body = readFileSync(file);
             served.set(path, body.length);
-            response.writeHead(200, { 'Content-Type': TYPES[extname(path)] ?? 'application/octet-stream' });
+            response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
             response.end(body);
         } catch {
             served.set(path, 0);
@@ -84,6 +89,20 @@ function referenceSamples(modulePath, frames, options = []) {
 
 const songInfo = (modulePath) => JSON.parse(execFileSync(render, ['--info', '--json', modulePath]).toString());
 
+// Sample arrays one after the other.
+const joined = (...parts) => {
+    const all = new Int16Array(parts.reduce((sum, part) => sum + part.length, 0));
+    parts.reduce((at, part) => { all.set(part, at); return at + part.length; }, 0);
+    return all;
+};
+
+// The length of a pass as the page writes it: 1:23.4, tenths cut.
+const passTime = (frames) => {
+    const tenths = Math.floor((frames / RATE) * 10);
+    const seconds = Math.floor(tenths / 10);
+    return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}.${tenths % 10}`;
+};
+
 function assertSameSamples(actual, expected, what) {
     assert.equal(actual.length, expected.length, what);
     const first = actual.findIndex((sample, i) => sample !== expected[i]);
@@ -100,10 +119,16 @@ const waitUntilHeard = (page) => page.waitForFunction(() => {
     const s = window.qelminPage.stats();
     return !s.playing && s.unheard === 0 && s.heardFrame === s.frames;
 });
-const renderOffline = (page, path, frames, options) => page.evaluate(
-    async ([bytes, count, settings]) => Array.from(
-        await window.qelminPage.renderOffline(new Uint8Array(bytes).buffer, count, settings)),
-    [[...readFileSync(path)], frames, options]).then((samples) => new Int16Array(samples));
+// Options as the page's renderOffline takes them; `next: {path, end}` is
+// the module queued after the first.
+const renderOffline = (page, path, frames, { next, ...options } = {}) => page.evaluate(
+    async ([bytes, count, settings, following]) => {
+        const buffer = (content) => new Uint8Array(content).buffer;
+        if (following) settings.next = { bytes: buffer(following.bytes), end: following.end };
+        return Array.from(await window.qelminPage.renderOffline(buffer(bytes), count, settings));
+    },
+    [[...readFileSync(path)], frames, options, next && { bytes: [...readFileSync(next.path)], end: next.end }])
+    .then((samples) => new Int16Array(samples));
 
 async function loadModule(page, path) {
     const { loads } = await stats(page);
@@ -130,18 +155,19 @@ const NOTES = {
 
 const hex = (n, digits) => n.toString(16).toUpperCase().padStart(digits, '0');
 
-// A cell of a tagged module, from its four bytes.
-function cellOf(bytes, channels, pattern, row, channel) {
-    const at = 1084 + (pattern * 64 + row) * channels * 4 + channel * 4;
+// A cell of a module, from its four bytes; the patterns start at byte
+// 1084 in a tagged module, 600 in an untagged one.
+function cellOf(bytes, channels, pattern, row, channel, patterns = 1084) {
+    const at = patterns + (pattern * 64 + row) * channels * 4 + channel * 4;
     const [b0, b1, b2, b3] = bytes.subarray(at, at + 4);
     return { period: ((b0 & 0x0f) << 8) | b1, sample: (b0 & 0xf0) | (b2 >> 4), effect: b2 & 0x0f, param: b3 };
 }
 
 // Row `row` of pattern `pattern`, written as the view writes it: note,
 // sample, effect with parameter.
-function rowText(bytes, channels, pattern, row) {
+function rowText(bytes, channels, pattern, row, patterns = 1084) {
     return Array.from({ length: channels }, (_, channel) => {
-        const { period, sample, effect, param } = cellOf(bytes, channels, pattern, row, channel);
+        const { period, sample, effect, param } = cellOf(bytes, channels, pattern, row, channel, patterns);
         return `${period ? NOTES[period] : '---'} ${sample ? hex(sample, 2) : '..'} `
             + `${effect || param ? hex(effect, 1) + hex(param, 2) : '...'}`;
     });
@@ -188,17 +214,33 @@ describe('browser player', () => {
 
     before(async () => {
         mkdirSync(artifacts, { recursive: true });
-        server = await serve(webDir, served);
+        server = await serve(webDir, modules, served);
         browser = await launch();
         page = browser.pages()[0] ?? await browser.newPage();
         page.on('pageerror', (error) => console.error('page error:', error.message));
     });
 
-    // Every test starts from a freshly loaded page, whatever the one before left.
+    const home = () => `http://127.0.0.1:${server.address().port}/`;
+    // Until the playlist holds `count` rows, each read by the core.
+    const playlistRead = (count) => page.waitForFunction((rows) => document.querySelectorAll('#playlist li').length === rows
+        && !document.querySelector('#playlist').textContent.includes('reading'), count);
+    const playlistRows = () => page.$$eval('#playlist li', (rows) => rows.map((row) => ({
+        title: row.querySelector('.entry-title').textContent, facts: row.querySelector('.entry-facts').textContent,
+        bad: row.classList.contains('bad'), current: row.getAttribute('aria-current') === 'true',
+    })));
+
+    // Every test starts from a freshly loaded page with an empty playlist,
+    // whatever the one before left.
     beforeEach(async () => {
         await page.setViewportSize(DESKTOP);
-        await page.goto(`http://127.0.0.1:${server.address().port}/`);
-        await page.waitForFunction(() => window.qelminPage.stats().loaded); // the demo
+        await page.goto(home());
+        await page.waitForFunction(() => window.qelminPage.stats().loaded); // the demo, or an entry kept
+        if ((await playlistRows()).length > 0) {
+            await page.click('#clear');
+            await page.waitForFunction(() => document.querySelectorAll('#playlist li').length === 0);
+            await page.goto(home());
+            await page.waitForFunction(() => window.qelminPage.stats().loaded);
+        }
     });
 
     // The demo chosen with the file input plays at once; wait until it is heard.
@@ -208,6 +250,17 @@ describe('browser player', () => {
             const s = window.qelminPage.stats();
             return s.playing && s.heardFrame > 0;
         });
+    };
+
+    // Files dropped on the page all at once.
+    const dropFiles = async (paths) => {
+        const drop = await page.evaluateHandle((contents) => {
+            const transfer = new DataTransfer();
+            for (const [name, bytes] of contents) transfer.items.add(new File([new Uint8Array(bytes)], name));
+            return transfer;
+        }, paths.map((path) => [basename(path), [...readFileSync(path)]]));
+        await page.dispatchEvent('body', 'drop', { dataTransfer: drop });
+        await playlistRead(paths.length);
     };
 
     after(async () => {
@@ -233,13 +286,17 @@ describe('browser player', () => {
         await page.screenshot({ path: join(artifacts, 'desktop-playing.png') });
     });
 
-    it('loads less than 100 KB besides the demo, the core less than 16 KB of it', () => {
+    it('loads less than 100 KB besides the demo, the core less than 16 KB of it', async () => {
+        await page.waitForFunction(() => navigator.serviceWorker.controller); // everything kept for offline
         const wasm = statSync(join(webDir, 'qelmin.wasm')).size;
         assert.ok(wasm < 16 * 1024, `qelmin.wasm is ${wasm} bytes`);
         assert.equal(served.get('/qelmin.wasm'), wasm);
         const total = [...served].filter(([path]) => path !== '/demo.mod').reduce((sum, [, size]) => sum + size, 0);
         assert.ok(total < 100 * 1024, `the page loads ${total} bytes: ${[...served.keys()].join(' ')}`);
-        assert.ok(served.has('/worklet.js') && served.has('/style.css'));
+        // Every file of the build counted, the page itself as /.
+        const built = readdirSync(webDir).filter((name) => statSync(join(webDir, name)).isFile());
+        assert.deepEqual(built.filter((name) => !served.has(name === 'index.html' ? '/' : `/${name}`)), []);
+        console.log(`the page loads ${total} bytes besides the demo, qelmin.wasm ${wasm} of them`);
     });
 
     it('pauses and plays on with Space, keeping the position', async () => {
@@ -307,15 +364,18 @@ describe('browser player', () => {
     });
 
     it('reaches every control by Tab, with a name and a visible focus ring', async () => {
+        await loadModule(page, tunePath);
+        await page.click('#stop');
         const controls = [['play', 'button', 'Play'], ['stop', 'button', 'Stop'], ['next', 'button', 'Next order'],
-            ['seek', 'slider', 'Position in the song'], ['volume', 'slider', /^Volume/],
-            ['separation', 'slider', /^Stereo separation/]];
+            ['save', 'button', 'Save WAV'], ['seek', 'slider', 'Position in the song'],
+            ['volume', 'slider', /^Volume/], ['separation', 'slider', /^Stereo separation/],
+            ['folder', 'button', 'Add a folder'], ['passes', 'combobox', 'Each song'], ['clear', 'button', 'Clear']];
         for (const [id, role, name] of controls) {
             assert.equal(await page.getByRole(role, { name }).getAttribute('id'), id, `${role} ${name}`);
         }
         await page.focus('#file');
         const reached = [];
-        for (let tab = 0; tab < 12 && reached.length < controls.length; tab++) {
+        for (let tab = 0; tab < 30 && reached.length < controls.length; tab++) {
             await page.keyboard.press('Tab');
             const focused = await page.evaluate(() => {
                 const element = document.activeElement;
@@ -347,7 +407,9 @@ describe('browser player', () => {
     it('pauses and plays on without a frame lost or repeated', async () => {
         const frames = 2 * RATE;
         const pause = { at: 128 * 200, frames: 128 * 57 };
-        const rendered = await renderOffline(page, tunePath, frames, { pause });
+        const commands = [{ at: pause.at, message: { type: 'pause' } },
+            { at: pause.at + pause.frames, message: { type: 'play' } }];
+        const rendered = await renderOffline(page, tunePath, frames, { commands });
         const song = referenceSamples(tunePath, frames - pause.frames);
         const expected = new Int16Array(2 * frames);
         expected.set(song.subarray(0, 2 * pause.at));
@@ -378,19 +440,30 @@ describe('browser player', () => {
         assert.deepEqual(remembered, ['35', '35 %', '60']);
     });
 
-    it('works, forgetting, where the browser blocks its storage', async () => {
+    it('works, forgetting, where the browser blocks its storage, playlist and all', async () => {
         const blocked = await browser.newPage();
         const errors = [];
         blocked.on('pageerror', (error) => errors.push(error.message));
-        await blocked.addInitScript(() => Object.defineProperty(window, 'localStorage', {
-            get() { throw new DOMException('The storage is blocked.', 'SecurityError'); },
-        }));
+        await blocked.addInitScript(() => {
+            for (const name of ['localStorage', 'indexedDB']) {
+                Object.defineProperty(window, name, {
+                    get() { throw new DOMException('The storage is blocked.', 'SecurityError'); },
+                });
+            }
+        });
         try {
             await blocked.goto(page.url());
             await blocked.waitForFunction(() => window.qelminPage.stats().loaded);
             assert.equal(await blocked.inputValue('#separation'), '100');
             await blocked.fill('#separation', '40');
             assert.equal(await blocked.textContent('#separation-value'), '40 %');
+            await blocked.setInputFiles('#file', [tunePath, oddPath]);
+            await blocked.waitForFunction(() => document.getElementById('song').textContent === 'little-tune.mod');
+            assert.equal(await blocked.locator('#playlist li').count(), 2);
+            await blocked.reload();
+            await blocked.waitForFunction(() => window.qelminPage.stats().loaded);
+            assert.equal(await blocked.locator('#playlist li').count(), 0, 'forgotten');
+            assert.equal(await blocked.textContent('#song'), 'demo.mod, the demo module');
             assert.deepEqual(errors, []);
         } finally {
             await blocked.close();
@@ -436,6 +509,37 @@ describe('browser player', () => {
         }
     });
 
+    it('shows the cells of a pattern past those the file stores, which play reads from the bytes after them', async () => {
+        // An untagged module whose song runs past its 128-entry order table:
+        // entry 128 reads the first byte of the pattern data, 3, as its
+        // pattern, and the table names only pattern 0. Row 0 jumps there.
+        const bytes = Buffer.alloc(600 + 4 * 1024);
+        bytes.write('past the count', 0, 'latin1');
+        bytes.writeUInt16BE(32, 20 + 22); // sample 1: 64 bytes,
+        bytes[20 + 25] = 64; // full volume,
+        bytes.writeUInt16BE(1, 20 + 28); // no loop
+        bytes[470] = 130; // the song length
+        bytes.set([0x03, 0x03, 0x0b, 0x80], 600); // B80: on to entry 128
+        for (let row = 0; row < 64; row++) {
+            for (let channel = 0; channel < 4; channel++) {
+                const period = [428, 381, 339, 320][channel]; // C-2, D-2, E-2, F-2
+                bytes.set([period >> 8, period & 0xff, 0x1c, row], 600 + 3 * 1024 + (row * 4 + channel) * 4);
+            }
+        }
+        const path = writeFile('past-the-count.mod', bytes);
+        assert.equal(songInfo(path).patterns, 1, 'the file stores one pattern');
+        await loadModule(page, path);
+        await page.waitForFunction(() => Number(document.getElementById('order').textContent) === 128
+            && Number(document.getElementById('row').textContent) >= 2);
+        await page.keyboard.press(' ');
+        await waitUntilHeard(page);
+        const [order, pattern, row] = await position(page);
+        assert.deepEqual([order, pattern], [128, 3]);
+        const cells = await page.$$eval('.pattern-row.heard .cell', (spans) => spans.map((s) => s.textContent));
+        assert.deepEqual(cells, rowText(bytes, 4, 3, row, 600));
+        assert.equal(cells[0], `C-2 01 C${hex(row, 2)}`);
+    });
+
     it('seeks where the bar is clicked, and the clock counts on past the end of a pass', async () => {
         await loadModule(page, tunePath);
         await page.click('#stop'); // a chosen module plays at once; the seek is checked standing
@@ -467,6 +571,290 @@ describe('browser player', () => {
         assert.ok(narrow[0] <= narrow[1], `the page is ${narrow[0]} px wide on a ${narrow[1]} px screen`);
     });
 
+    it('takes five dropped files into the playlist, the one that is no module marked, and keeps them over a reload', async () => {
+        const notes = writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n');
+        const files = [demoPath, tunePath, oddPath, notes, widePath];
+        await dropFiles(files);
+        const expected = files.map((path) => {
+            if (path === notes) {
+                return { title: 'notes.txt', facts: 'skipped: not a module (its song is empty)', bad: true };
+            }
+            const info = songInfo(path);
+            return { title: info.title || basename(path), facts: `${info.channels} ch · ${passTime(info.pass_frames)}`, bad: false };
+        });
+        const shown = (rows) => rows.map(({ current, ...row }) => row);
+        assert.deepEqual(shown(await playlistRows()), expected);
+        assert.deepEqual((await playlistRows()).map((row) => row.current), [true, false, false, false, false]);
+        assert.equal(await page.textContent('#title'), songInfo(demoPath).title);
+        assert.ok(await page.isDisabled('#playlist li.bad .entry'), 'the bad one cannot be played');
+        // Kept, the browser was asked to keep the list for good; the page says when it declined.
+        const persisted = await page.evaluate(() => navigator.storage.persisted());
+        await page.waitForFunction((declined) => document.getElementById('storage').hidden !== declined, !persisted);
+        await page.screenshot({ path: join(artifacts, 'playlist-desktop.png') });
+
+        // Next skips the file that is no module.
+        const playing = (title) => page.waitForFunction((wanted) => document.querySelector(
+            '#playlist li[aria-current] .entry-title')?.textContent === wanted, title);
+        await page.click('#next-song');
+        await playing('little-tune.mod');
+        await page.keyboard.press('n');
+        await playing('Hi été !');
+        await page.keyboard.press('n');
+        await playing('wide-tune.mod');
+        await page.keyboard.press('p');
+        await playing('Hi été !');
+
+        await page.reload();
+        await page.waitForFunction(() => window.qelminPage.stats().loaded);
+        await playlistRead(5);
+        assert.deepEqual(shown(await playlistRows()), expected, 'after a reload');
+        assert.equal(await page.textContent('#song'), 'odd-names.mod', 'the entry played last is ready again');
+        await page.waitForFunction(() => window.qelminPage.waveform()); // in the screenshots
+        await page.setViewportSize(PHONE);
+        await page.screenshot({ path: join(artifacts, 'playlist-phone.png'), fullPage: true });
+        await page.setViewportSize({ width: 360, height: 740 });
+        const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+        assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a ${widths[1]} px screen`);
+
+        await page.click('#playlist li:nth-child(2) .remove');
+        assert.deepEqual(shown(await playlistRows()), expected.filter((_, i) => i !== 1));
+        await page.reload();
+        await playlistRead(4);
+        assert.deepEqual(shown(await playlistRows()), expected.filter((_, i) => i !== 1), 'removed for good');
+        // A folder chosen adds each of its files, under the folder's name.
+        const folder = join(scratch, 'folder');
+        mkdirSync(folder, { recursive: true });
+        cpSync(oddPath, join(folder, 'one.mod'));
+        cpSync(notes, join(folder, 'read-me.txt'));
+        await page.click('#clear');
+        await page.setInputFiles('#folder', folder);
+        await playlistRead(2);
+        const inFolder = (await playlistRows()).map(({ title, bad }) => `${title}${bad ? ' (skipped)' : ''}`);
+        assert.deepEqual(inFolder.sort(), ['Hi été !', 'folder/read-me.txt (skipped)'].sort()); // in the order the system lists them
+        await page.click('#clear');
+        await page.setInputFiles('#file', files);
+        await playlistRead(5);
+        await page.click('#playlist li:nth-child(2) .remove');
+
+        // A file added after a removal joins at the end.
+        await page.setInputFiles('#file', tunePath);
+        await playlistRead(5);
+        assert.deepEqual(shown(await playlistRows()), [...expected.filter((_, i) => i !== 1), expected[1]]);
+    });
+
+    it('after one pass plays the next entry by itself, the audio across the change the two renders joined', async () => {
+        // In the worklet, exactly: the change falls inside a render quantum.
+        const pass = songInfo(tunePath).pass_frames;
+        assert.notEqual(pass % 128, 0, 'the pass ends inside a quantum');
+        const rendered = await renderOffline(page, tunePath, pass + RATE, { end: pass, next: { path: oddPath, end: null } });
+        const expected = joined(referenceSamples(tunePath, pass), referenceSamples(oddPath, RATE));
+        assertSameSamples(rendered, expected, 'the tune, then odd-names');
+        assert.ok(expected.subarray(2 * pass, 2 * pass + 2048).some((sample) => sample !== 0), 'the next song sounds at once');
+
+        // On the page: a short song once, then the next, then the end of the list.
+        await page.selectOption('#passes', '1');
+        const short = testModule('silent-until-skipped.mod');
+        await page.setInputFiles('#file', [short, oddPath]);
+        await page.waitForFunction(() => window.qelminPage.stats().playing);
+        await page.waitForFunction(() => document.getElementById('title').textContent === 'Hi été !', null, { timeout: 10000 });
+        assert.deepEqual((await playlistRows()).map((row) => row.current), [false, true]);
+        await page.reload();
+        await page.waitForFunction(() => window.qelminPage.stats().loaded);
+        assert.equal(await page.inputValue('#passes'), '1', 'remembered');
+        await page.selectOption('#passes', '0');
+    });
+
+    it('mutes and solos channels from the heads and the keys, heard as qelmin-render --mute and --solo render them', async () => {
+        // The demo has 8 channels.
+        await page.click('#stop');
+        const head = (channel) => page.locator('.pattern-head').nth(channel - 1);
+        const steps = [
+            [() => head(2).click(), 0b10],
+            [() => page.keyboard.press('3'), 0b110],
+            [() => page.keyboard.press('0'), 0b110], // channel 10: the demo has none
+            [() => head(2).click(), 0b100],
+            [() => head(5).click({ modifiers: ['Shift'] }), 0xff & ~0b10000],
+            [() => head(5).click({ modifiers: ['Shift'] }), 0],
+            [async () => { await head(4).hover(); await page.mouse.down(); await page.waitForTimeout(700); await page.mouse.up(); },
+                0xff & ~0b1000], // a long press
+            [() => page.keyboard.press('!'), 0],
+            [() => page.keyboard.press('8'), 0b10000000],
+        ];
+        for (const [act, mask] of steps) {
+            await act();
+            await page.waitForFunction((wanted) => window.qelminPage.stats().mask === wanted, mask);
+            const pressed = await page.$$eval('.pattern-head', (heads) => heads.map((h) => h.getAttribute('aria-pressed')));
+            assert.deepEqual(pressed, Array.from({ length: 8 }, (_, c) => String(Boolean(mask & (1 << c)))));
+        }
+        // E and T for channels 11 and 12.
+        await loadModule(page, widePath);
+        await page.keyboard.press('e');
+        await page.keyboard.press('T');
+        await page.waitForFunction(() => window.qelminPage.stats().mask === 0b110000000000);
+
+        // From the frame the mask is set on, the render with those options.
+        const at = 128 * 150;
+        for (const [mask, options] of [[0b110, ['--mute', '2-3']], [0xff & ~0b10000, ['--solo', '5']]]) {
+            const rendered = await renderOffline(page, demoPath, RATE,
+                { commands: [{ at, message: { type: 'mute', mask } }] });
+            const muted = referenceSamples(demoPath, RATE, options);
+            const expected = joined(referenceSamples(demoPath, at), muted.subarray(2 * at));
+            assertSameSamples(rendered, expected, `mask ${mask.toString(2)}`);
+            const plain = referenceSamples(demoPath, RATE);
+            assert.ok(plain.some((sample, i) => i >= 2 * at && sample !== muted[i]), 'the mute changes the sound');
+        }
+    });
+
+    it('draws one pass as the seek bar\'s waveform, each column the lowest and highest sample of its frames', async () => {
+        for (const path of [tunePath, testModule('skip-to-sound.mod')]) {
+            await loadModule(page, path);
+            await page.click('#stop');
+            const drawn = await page.waitForFunction(() => window.qelminPage.waveform()).then((handle) => handle.jsonValue());
+            const frames = songInfo(path).pass_frames;
+            assert.equal(drawn.frames, frames);
+            const samples = referenceSamples(path, frames);
+            const columns = drawn.min.length;
+            const start = (column) => Math.floor((column * frames) / columns);
+            const min = [];
+            const max = [];
+            for (let column = 0; column < columns; column++) {
+                const part = samples.subarray(2 * start(column), 2 * start(column + 1));
+                min.push(part.reduce((a, b) => Math.min(a, b), 32767));
+                max.push(part.reduce((a, b) => Math.max(a, b), -32768));
+            }
+            assert.ok(columns >= 600, `${columns} columns`);
+            assert.deepEqual(drawn.min, min, `${path}: lowest samples`);
+            assert.deepEqual(drawn.max, max, `${path}: highest samples`);
+            assert.ok(max.some((sample) => sample > 0));
+            console.log(`waveform of ${basename(path)} (${passTime(frames)}): ${drawn.ms.toFixed(0)} ms after load`);
+        }
+    });
+
+    it('saves one pass as WAV, the bytes qelmin-render writes, with the separation, volume and mutes set', async () => {
+        await loadModule(page, tunePath);
+        await page.click('#stop');
+        const save = async () => {
+            const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+            assert.equal(download.suggestedFilename(), 'little-tune.wav');
+            return readFileSync(await download.path());
+        };
+        await page.fill('#separation', '40');
+        const reference = join(scratch, 'reference.wav');
+        execFileSync(render, [tunePath, '-o', reference, '--quiet', '--separation', '40']);
+        assert.ok(Buffer.compare(await save(), readFileSync(reference)) === 0, 'separation 40');
+
+        await page.fill('#volume', '70');
+        await page.keyboard.press('2');
+        await page.keyboard.press('4');
+        execFileSync(render, [tunePath, '-o', reference, '--quiet', '--separation', '40', '--volume', '70',
+            '--mute', '2,4']);
+        const expected = readFileSync(reference);
+        const saved = await save();
+        await page.fill('#separation', '100');
+        await page.fill('#volume', '100');
+        assert.equal(saved.length, expected.length);
+        assert.ok(Buffer.compare(saved, expected) === 0, 'channels 2 and 4 muted, volume 70 %');
+    });
+
+    it('seeks to the moment the address names, carries the moment heard, and fetches modules from this site only', async () => {
+        assert.equal(new URL(page.url()).hash, '', 'a song not played leaves the address as it is');
+        await page.goto('about:blank');
+        await page.goto(`${home()}#t=0:30`);
+        await page.waitForFunction(() => window.qelminPage.stats().frames === 30 * 44100);
+        assert.equal(await page.textContent('#clock'), '0:30.0');
+        await page.evaluate(() => { location.hash = '#t=1:02.5'; }); // a moment typed in
+        await page.waitForFunction(() => window.qelminPage.stats().frames === 62.5 * 44100);
+
+        await page.goto(`${home()}?module=/modules/little-tune.mod#t=0:02.5`);
+        await page.waitForFunction(() => window.qelminPage.stats().frames === 2.5 * 44100);
+        assert.equal(await page.textContent('#song'), 'little-tune.mod');
+        const entries = await page.evaluate(() => history.length);
+        await page.click('#play');
+        await waitForFrames(page, 4 * RATE);
+        await page.keyboard.press(' ');
+        await waitUntilHeard(page);
+        const { frames } = await stats(page);
+        const address = new URL(page.url());
+        assert.equal(address.hash, `#t=${passTime(frames)}`);
+        assert.equal(address.searchParams.get('module'), '/modules/little-tune.mod');
+        assert.equal(await page.evaluate(() => history.length), entries, 'no new history entries');
+
+        for (const elsewhere of ['http://localhost:9/song.mod', '//example.invalid/song.mod']) {
+            await page.goto(`${home()}?module=${encodeURIComponent(elsewhere)}`);
+            await page.waitForFunction(() => !document.getElementById('message').hidden);
+            const refused = new URL(elsewhere, home()).href;
+            assert.equal(await page.textContent('#message'), `Only modules from this site are opened, not ${refused}.`);
+            assert.equal((await stats(page)).loaded, false);
+        }
+    });
+
+    it('plays the demo with the network cut after the first visit, can be installed, and takes an update on the next visit', async () => {
+        const site = join(scratch, 'site');
+        cpSync(webDir, site, { recursive: true });
+        const own = await serve(site, modules, new Map());
+        const address = `http://127.0.0.1:${own.address().port}/`;
+        const visitor = await browser.newPage();
+        try {
+            await visitor.goto(address);
+            await visitor.waitForFunction(() => navigator.serviceWorker.controller !== null);
+            const cdp = await browser.newCDPSession(visitor);
+            const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+            assert.deepEqual(installabilityErrors, []);
+
+            // A new build: another page and another digest in the service worker.
+            const index = readFileSync(join(site, 'index.html'), 'utf8');
+            writeFileSync(join(site, 'index.html'), index.replace('<h1>qelmin</h1>', '<h1>qelmin 2</h1>'));
+            const worker = readFileSync(join(site, 'sw.js'), 'utf8');
+            writeFileSync(join(site, 'sw.js'), worker.replace(/qelmin-[0-9a-f]+/, 'qelmin-0123456789abcdef'));
+            await visitor.reload(); // the browser checks for a new service worker as the page opens
+            while ((await visitor.evaluate(() => caches.keys())).join() !== 'qelmin-0123456789abcdef') {
+                await visitor.waitForTimeout(100);
+            }
+            await visitor.reload();
+            assert.equal(await visitor.textContent('h1'), 'qelmin 2');
+
+            own.close();
+            own.closeAllConnections();
+            await visitor.reload();
+            await visitor.waitForFunction(() => window.qelminPage.stats().loaded);
+            assert.equal(await visitor.textContent('#song'), 'demo.mod, the demo module');
+            await visitor.click('#play');
+            await visitor.waitForFunction((least) => window.qelminPage.stats().frames >= least, RATE / 4);
+        } finally {
+            own.close();
+            await visitor.close();
+        }
+    });
+
+    it('plays on from the frame heard in a new audio context when the old one cannot resume after the page was away', async () => {
+        await playDemo();
+        await waitForFrames(page, RATE);
+        const setHidden = (hidden) => page.evaluate((value) => {
+            Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+            document.dispatchEvent(new Event('visibilitychange'));
+        }, hidden);
+        await setHidden(true);
+        // What a phone does to a page in the background, and an interruption that resume() cannot undo.
+        const away = await page.evaluate(async () => {
+            const { context } = window.qelminPage;
+            await context.suspend();
+            context.resume = () => Promise.reject(new DOMException('Interrupted', 'InvalidStateError'));
+            return window.qelminPage.stats();
+        });
+        await page.waitForFunction(() => window.qelminPage.stats().unheard === 0);
+        const { heardFrame, loads } = await stats(page);
+        await setHidden(false);
+        await page.waitForFunction((before) => window.qelminPage.stats().loads > before, loads);
+        await page.waitForFunction(() => window.qelminPage.stats().playing);
+        const again = await stats(page);
+        assert.equal(again.state, 'running');
+        assert.ok(await page.evaluate((old) => window.qelminPage.context.currentTime < old, away.time), 'a new context');
+        const first = await page.evaluate(() => window.qelminPage.stats().frames);
+        assert.ok(first >= Math.round(heardFrame) && first < heardFrame + RATE / 2,
+            `plays on from ${first}, heard ${heardFrame}`);
+        assert.equal(await page.textContent('#title'), songInfo(demoPath).title);
+    });
+
     it('plays a module dropped on the page', async () => {
         const bytes = [...readFileSync(tunePath)];
         const drop = await page.evaluateHandle((content) => {
@@ -488,8 +876,6 @@ describe('browser player', () => {
             ['untagged-tune.mod', readFileSync(testModule('untagged-tune.mod')), true,
                 'It has no MOD format tag, so it is read as an old 15-sample, 4-channel module.'],
             ['long.mod', padded(1572865), true, 'Only its first 1,572,864 bytes are used.'],
-            ['notes.txt', 'Shopping: milk, eggs, bread.\n', false,
-                '“notes.txt” is not a module qelmin can play: its song is empty. Is it a MOD file?'],
         ];
         for (const [name, bytes, playable, message] of cases) {
             await loadModule(page, writeFile(name, bytes));
@@ -498,10 +884,14 @@ describe('browser player', () => {
             assert.equal(await page.isDisabled('#play'), !playable, name);
             assert.equal((await stats(page)).loaded, playable, name);
         }
-        // Nothing is left of the module before.
-        assert.equal((await songPanel(page)).title.trim(), '');
-        assert.deepEqual(await page.$$eval('.position output', (outputs) => outputs.map((o) => o.textContent)),
-            ['--', '--', '--']);
+        // A file that is no module joins the list, marked, and the song before plays on.
+        const { loads } = await stats(page);
+        await page.setInputFiles('#file', writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n'));
+        await page.waitForFunction(() => document.querySelector('#playlist li:last-child.bad'));
+        assert.equal(await page.textContent('#message'),
+            '“notes.txt” is not a module qelmin can play: the song is empty. Is it a MOD file?');
+        assert.equal((await stats(page)).loads, loads);
+        assert.equal(await page.textContent('#song'), 'long.mod');
         await page.screenshot({ path: join(artifacts, 'not-a-module.png') });
     });
 });

@@ -1,0 +1,83 @@
+// The qelmin core, compiled to WebAssembly, as the worklet and the workers
+// call it: one player, the module file's bytes and a block of frames, laid
+// out in the core's memory above everything the module itself uses.
+
+export const IMAGE_CAPACITY = 1572864; // module bytes past this are ignored
+const WASM_PAGE = 65536;
+
+export class Core {
+    // `wasm`: a compiled WebAssembly.Module; `blockFrames`: the most frames
+    // one render call makes.
+    constructor(wasm, blockFrames) {
+        const core = new WebAssembly.Instance(wasm, {}).exports;
+        core._initialize?.();
+        const align = (offset, to) => Math.ceil(offset / to) * to;
+        this.player = align(core.memory.buffer.byteLength, core.qelmin_player_alignment());
+        this.file = align(this.player + core.qelmin_player_size(), 16);
+        this.frames = align(this.file + IMAGE_CAPACITY, 16);
+        const end = this.frames + blockFrames * 4;
+        core.memory.grow(Math.ceil((end - core.memory.buffer.byteLength) / WASM_PAGE));
+        this.core = core;
+        this.memory = core.memory.buffer; // the core allocates nothing, so this stays
+    }
+
+    // Calls the C API function qelmin_`name` on the player.
+    call(name, ...args) {
+        return this.core[`qelmin_${name}`](this.player, ...args);
+    }
+
+    // True when the song plays; `used` tells how many of the bytes were taken.
+    load(bytes) {
+        this.used = Math.min(bytes.byteLength, IMAGE_CAPACITY);
+        new Uint8Array(this.memory, this.file, this.used).set(new Uint8Array(bytes, 0, this.used));
+        return this.call('load', this.file, this.used) === 1;
+    }
+
+    // The next `count` frames (up to blockFrames), interleaved, as a view
+    // that the next call overwrites.
+    render(count) {
+        this.call('render', this.frames, count);
+        return new Int16Array(this.memory, this.frames, count * 2);
+    }
+
+    seek(frame) {
+        this.call('seek', BigInt(frame));
+    }
+
+    position() {
+        return Number(this.call('position'));
+    }
+
+    bytesAt(address) {
+        const bytes = new Uint8Array(this.memory, address);
+        return bytes.slice(0, bytes.indexOf(0));
+    }
+
+    // The console's lines are ASCII.
+    text(address = this.call('text')) {
+        return String.fromCharCode(...this.bytesAt(address));
+    }
+
+    // What the song panel and the playlist show; the texts as UTF-8 bytes,
+    // which the page decodes (a worklet has no TextDecoder).
+    song() {
+        const slots = [];
+        for (let number = 1; number <= this.call('sample_count'); number++) {
+            slots.push({
+                number,
+                name: this.bytesAt(this.call('sample_name', number)),
+                length: this.call('sample_length', number),
+                loopStart: this.call('sample_loop_start', number),
+                loopLength: this.call('sample_loop_length', number),
+                volume: this.call('sample_volume', number),
+            });
+        }
+        return {
+            title: this.bytesAt(this.call('title')),
+            tag: this.bytesAt(this.call('format_tag')),
+            channels: this.call('channel_count'),
+            passFrames: Number(this.call('pass_frames')),
+            slots,
+        };
+    }
+}

@@ -1,0 +1,39 @@
+// Keeps the page, the core and the demo for visits without a network. The
+// cache is named after the build's content (build.sh writes the digest in),
+// so a new build is a new service worker that fills a new cache and drops
+// the old ones: the core never meets scripts of another build.
+
+const CACHE = 'qelmin-@CONTENT@';
+const FILES = [@FILES@];
+
+// The core is served as WebAssembly, whatever type the server gave it.
+async function keep(cache, path) {
+    const response = await fetch(path, { cache: 'reload' });
+    if (!response.ok) throw new Error(`${path}: ${response.status}`);
+    const typed = path.endsWith('.wasm')
+        ? new Response(await response.arrayBuffer(), { headers: { 'Content-Type': 'application/wasm' } })
+        : response;
+    await cache.put(path, typed);
+}
+
+self.addEventListener('install', (event) => {
+    event.waitUntil(caches.open(CACHE)
+        .then((cache) => Promise.all(FILES.map((path) => keep(cache, path))))
+        .then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+    event.waitUntil(caches.keys()
+        .then((names) => Promise.all(names.filter((name) => name !== CACHE).map((name) => caches.delete(name))))
+        .then(() => self.clients.claim()));
+});
+
+// The page's own files from the cache (the page whatever its ?module= and
+// #t=), everything else, the modules it names included, from the network.
+self.addEventListener('fetch', (event) => {
+    const { request } = event;
+    if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
+    event.respondWith(caches.open(CACHE)
+        .then((cache) => cache.match(request, { ignoreSearch: request.mode === 'navigate' }))
+        .then((cached) => cached ?? fetch(request)));
+});
