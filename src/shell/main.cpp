@@ -20,6 +20,7 @@ using namespace qelmin;
 Player player; // 1.5 MB of module image: static, zero at start
 OutputRing ring;
 shell::StatusLine status;
+bool paused = false;
 
 // Bare bytes on the console, nothing added; an empty text writes nothing.
 void print(std::string_view text)
@@ -74,6 +75,13 @@ void onSkipKey()
 {
     print(skipText(skipToNextOrder(player.replay, player.module)).view());
     shell::noteSkip(status, player.module);
+}
+void onAction(Action action)
+{
+    if (action == Action::PauseOrResume) {
+        paused = !paused;
+        platform::pauseAudioDevice(paused);
+    }
 }
 
 } // namespace qelmin::hooks

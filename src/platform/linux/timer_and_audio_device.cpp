@@ -48,13 +48,16 @@ struct AudioQueue {
     unsigned playCount = 0;       // buffers used up
     std::size_t playedBytes = 0;  // of the buffer being played
     bool started = false;
+    std::atomic<std::uint64_t> takenFrames{0}; // written by the device thread only
 };
 
 AudioQueue queue;
 // Set by the main thread before the device is unpaused, read by the callback.
 std::atomic<SDL_AudioDeviceID> device{0};
 static_assert(std::atomic<SDL_AudioDeviceID>::is_always_lock_free);
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 bool deviceLost = false;
+bool paused = false; // as the player last asked
 Uint32 lastReopenTry = 0;
 
 void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
@@ -75,6 +78,7 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
         const std::uint8_t* buffer = queue.buffers[queue.written[queue.playCount % MaxBuffers]];
         const std::size_t count = std::min(wanted - filled, queue.bufferBytes - queue.playedBytes);
         std::memcpy(stream + filled, buffer + queue.playedBytes, count);
+        queue.takenFrames.fetch_add(count / BytesPerFrame, std::memory_order_relaxed);
         filled += count;
         queue.playedBytes += count;
         if (queue.playedBytes == queue.bufferBytes) {
@@ -115,7 +119,7 @@ bool openDefaultDevice()
         return false;
     }
     device.store(opened);
-    SDL_PauseAudioDevice(opened, 0);
+    SDL_PauseAudioDevice(opened, paused ? 1 : 0);
     return true;
 }
 
@@ -148,6 +152,30 @@ void writeAudioBuffer(unsigned index)
     if (count == 0) {
         queue.firstWrite.release();
     }
+}
+
+void pauseAudioDevice(bool pause)
+{
+    paused = pause;
+    if (device.load() != 0) {
+        SDL_PauseAudioDevice(device.load(), pause ? 1 : 0);
+    }
+}
+
+std::uint64_t framesTaken()
+{
+    return queue.takenFrames.load(std::memory_order_relaxed);
+}
+
+std::uint64_t discardAudioBuffers()
+{
+    // SDL's lock keeps the callback out meanwhile; without a device there is no callback.
+    SDL_LockAudioDevice(device.load());
+    queue.playCount = queue.writeCount.load(std::memory_order_relaxed);
+    queue.playedBytes = 0;
+    const std::uint64_t taken = framesTaken();
+    SDL_UnlockAudioDevice(device.load());
+    return taken;
 }
 
 void sdl::closeAudioDevice()

@@ -1,0 +1,22 @@
+// What the player's keys need of the wave-output device: pause, the frames
+// taken, and the queued buffers dropped.
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace qelmin::platform {
+
+void pauseAudioDevice(bool /*paused*/) {}
+
+std::uint64_t framesTaken()
+{
+    return 0;
+}
+
+std::uint64_t discardAudioBuffers()
+{
+    return 0;
+}
+
+} // namespace qelmin::platform
