@@ -23,7 +23,7 @@ from collections import namedtuple
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from end_to_end import WAIT, CollectedBytes, RunningProgram, wait_for  # noqa: E402
+from end_to_end import WAIT, CollectedBytes, XServer, wait_for  # noqa: E402
 from player_notices_test import CLEAR, STATUS, read_terminal  # noqa: E402
 from player_test import QELMIN, RENDER, OnTerminal, PlayerTest, file_size  # noqa: E402
 
@@ -214,6 +214,23 @@ class Listener:
         self.test.assertEqual(changed, end, f"the stream differs {changed - self.at} frames after the last key")
 
 
+def press_keys(test, player, keys, press):
+    """Once the audio runs, presses each key (by `press`, or a callable
+    that acts on the player itself) a gap apart; the frames captured at
+    each."""
+    wait_for(lambda: file_size(test.path("out.raw")) >= 16 * 1024, "the audio")
+    marks = []
+    for key in keys:
+        time.sleep(KEY_GAP)
+        marks.append(file_size(test.path("out.raw")) // FRAME)
+        if callable(key):
+            key(player)
+        else:
+            press(key)
+    time.sleep(KEY_GAP)
+    return marks
+
+
 class KeysHeardTest(OnTerminal):
     """Keys on the player's terminal, the audio through the disk driver at
     half speed, so that a busy machine cannot make the player fall behind."""
@@ -222,24 +239,15 @@ class KeysHeardTest(OnTerminal):
         super().setUp()
         self.reference = Reference(self.path(SLIDING))
 
-    def play_keys(self, keys, send=None):
+    def play_keys(self, keys):
         """Plays the sliding module, pressing `keys` (names, or callables
-        that act on the player) a gap apart; the captured stream and the
-        marks (the frames captured when each was pressed)."""
+        that act on the player) a gap apart on the terminal; the captured
+        stream and the marks (the frames captured when each was pressed)."""
         termios.tcsetattr(self.slave, termios.TCSANOW, self.cooked)
         player = self.start(SLIDING, self.audio_to("out.raw", delay_ms=100), stdin=self.slave,
                             controlling_terminal=True)
         wait_for(lambda: not termios.tcgetattr(self.slave)[3] & termios.ICANON, "raw mode")
-        wait_for(lambda: file_size(self.path("out.raw")) >= 16 * 1024, "the audio")
-        marks = []
-        for key in keys:
-            time.sleep(KEY_GAP)
-            marks.append(file_size(self.path("out.raw")) // FRAME)
-            if callable(key):
-                key(player)
-            else:
-                os.write(self.master, key_bytes(key))
-        time.sleep(KEY_GAP)
+        marks = press_keys(self, player, keys, lambda key: os.write(self.master, key_bytes(key)))
         os.write(self.master, b"q")
         self.assertEqual(player.wait(), 0, player.errors())
         with open(self.path("out.raw"), "rb") as f:
@@ -295,6 +303,39 @@ class KeysHeardTest(OnTerminal):
                 listener.suspended()
                 listener.finish()
                 self.assert_modes_restored()
+
+
+class WindowKeysHeardTest(PlayerTest):
+    """The same keys in the window, under an X server of the test's own:
+    SDL's keysyms for the named keys, its text for the characters."""
+
+    XDOTOOL_NAMES = {"Space": "space", "PgDn": "Next", "PgUp": "Prior", "Shift+Right": "shift+Right",
+                     "-": "minus", "+": "plus", "[": "bracketleft", "]": "bracketright", "!": "exclam"}
+
+    def setUp(self):
+        super().setUp()
+        self.env["DISPLAY"] = self.enterContext(XServer())
+        self.reference = Reference(self.path(SLIDING))
+
+    def test_the_windows_keys_take_effect_at_the_heard_frame(self):
+        keys = ["Space", "Space", "Right", "PgUp", "Shift+Right", "Home", "2", "-", "+", "[", "]", "!", "PgDn"]
+        player = self.start(SLIDING, self.audio_to("out.raw", delay_ms=100))
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "^qelmin$"], env=self.env,
+                                stdout=subprocess.PIPE, timeout=WAIT, check=True).stdout.split()[0].decode()
+
+        def press(key):
+            subprocess.run(["xdotool", "key", "--window", window, self.XDOTOOL_NAMES.get(key, key)], env=self.env,
+                           timeout=WAIT, check=True)
+
+        marks = press_keys(self, player, keys, press)
+        press("Escape")
+        self.assertEqual(player.wait(), 0, player.errors())
+        with open(self.path("out.raw"), "rb") as f:
+            stream = f.read()
+        listener = Listener(self, stream, self.reference, channels=4)
+        for key, mark in zip(keys, marks):
+            listener.press(key, mark)
+        listener.finish()
 
 
 class TerminalShowsTest(PlayerTest):
