@@ -12,7 +12,7 @@ mkdir -p "$out"
 # panel, and the pattern view.
 exports=(qelmin_player_size qelmin_player_alignment qelmin_load qelmin_render qelmin_skip qelmin_text
          qelmin_seek qelmin_position qelmin_set_separation qelmin_set_mute_mask qelmin_mute_mask qelmin_set_volume
-         qelmin_title qelmin_format_tag qelmin_channel_count qelmin_song_length qelmin_pass_frames
+         qelmin_title qelmin_format_tag qelmin_channel_count qelmin_song_length qelmin_pass_frames qelmin_passes_frames
          qelmin_sample_count qelmin_sample_name qelmin_sample_length qelmin_sample_loop_start
          qelmin_sample_loop_length qelmin_sample_volume
          qelmin_heard_order_index qelmin_heard_pattern qelmin_heard_row

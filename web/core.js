@@ -77,6 +77,7 @@ export class Core {
             tag: this.bytesAt(this.call('format_tag')),
             channels: this.call('channel_count'),
             passFrames: Number(this.call('pass_frames')),
+            twoPassFrames: Number(this.call('passes_frames', 2)),
             slots,
         };
     }

@@ -59,7 +59,7 @@ function remember(key, value) {
 }
 ui.separation.value = recall(SEPARATION_KEY, 100);
 ui.volume.value = recall(VOLUME_KEY, 100);
-ui.passes.value = recall(PASSES_KEY, 0, 0, 1); // 0: for ever, as the player plays
+ui.passes.value = recall(PASSES_KEY, 0, 0, 2); // 0: for ever, as the player plays
 
 // iPhones mute Web Audio with the ring switch unless the page plays as a player.
 if (navigator.audioSession) navigator.audioSession.type = 'playback';
@@ -147,8 +147,12 @@ function appendConsole(text) {
     ui.console.scrollTop = ui.console.scrollHeight;
 }
 
+// The frames of the passes set (1 or 2) as qelmin-render --loops renders
+// them; null: for ever.
+const passesOf = (song) => ({ 1: song.passFrames, 2: song.twoPassFrames })[Number(ui.passes.value)] ?? null;
+
 // The frame at which a song is over, as the passes setting says; null: never.
-const endOf = (info) => (Number(ui.passes.value) === 1 && info.playable ? info.song.passFrames : null);
+const endOf = (info) => (info.playable ? passesOf(info.song) : null);
 
 // A song the worklet has started: `facts` from its load.
 function begin(source, facts) {
@@ -448,10 +452,10 @@ function solo(channel) {
 let saving = false;
 async function saveWav() {
     if (!song || saving) return;
-    const frames = song.passFrames;
+    const frames = passesOf(song) ?? song.passFrames;
     if (frames > MAX_WAV_FRAMES) {
         showMessage(`A WAV file holds at most ${MAX_WAV_FRAMES.toLocaleString('en-US')} frames (${formatTime(MAX_WAV_FRAMES)}); `
-            + `a pass of this song is ${formatTime(frames)}.`);
+            + `this song's passes are ${formatTime(frames)}.`);
         return;
     }
     saving = true;

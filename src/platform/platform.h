@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/key_actions.h"
+
 // The services the player takes from the system it runs on, in the order the
 // player's start-up uses them. Each system has one implementation (linux/,
 // win32/), split into the same files; exactly one is linked into the player.
@@ -43,11 +45,26 @@ bool startRefillTimer();
 bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes);
 void writeAudioBuffer(unsigned index);
 
+// What the player's keys need of the device besides the writes. The written
+// buffers form one stream of frames; the device takes them from it in order.
+// Paused, it takes nothing and plays silence, and resumes exactly where it
+// stopped. framesTaken counts every frame it has taken since it opened (the
+// frames being heard, give or take the system's own latency).
+// discardAudioBuffers drops every written buffer not yet wholly taken, the
+// one partly taken included, so that the next frame taken is the first of the
+// next buffer written; it returns framesTaken as of that moment, and counts
+// the dropped buffers as finished for the ring (no onWaveDone comes for
+// them: the caller starts its ring again).
+void pauseAudioDevice(bool paused);
+std::uint64_t framesTaken();
+std::uint64_t discardAudioBuffers();
+
 // Posts the refill message to the main loop; safe from any thread.
 void postRefill();
 
 // The main loop: runs until the window is closed (or the program is told to
-// end), handing the refill message and the skip key to the player.
+// end), handing the refill message, the skip key and the actions of the
+// other keys (key_actions.h) to the player.
 void runMessageLoop();
 
 // Ends the process. A console line left open on a terminal is ended first,
@@ -75,5 +92,6 @@ void onRefillTimer();   // on the timer's thread
 void onWaveDone();      // on the audio device's thread, for each buffer finished
 void onRefillMessage(); // on the main loop's thread
 void onSkipKey();       // on the main loop's thread, at every key-down of Z
+void onAction(Action action); // on the main loop's thread, for each key that asks one (never Nothing)
 
 } // namespace qelmin::hooks

@@ -754,6 +754,14 @@ describe('browser player', () => {
         await page.fill('#volume', '100');
         assert.equal(saved.length, expected.length);
         assert.ok(Buffer.compare(saved, expected) === 0, 'channels 2 and 4 muted, volume 70 %');
+
+        // Each song twice: two passes, as --loops 2 renders them.
+        await page.keyboard.press('!');
+        await page.selectOption('#passes', '2');
+        execFileSync(render, [tunePath, '-o', reference, '--quiet', '--loops', '2']);
+        const twice = await save();
+        await page.selectOption('#passes', '0');
+        assert.ok(Buffer.compare(twice, readFileSync(reference)) === 0, 'two passes');
     });
 
     it('seeks to the moment the address names, carries the moment heard, and fetches modules from this site only', async () => {

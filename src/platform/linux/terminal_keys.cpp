@@ -1,12 +1,15 @@
 // Keys from the terminal, in raw mode, and the terminal's modes put back.
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <string_view>
 #include <thread>
 
 #include "platform/linux/linux_platform.h"
@@ -16,9 +19,12 @@ namespace {
 
 constexpr char Escape = 0x1B;
 constexpr char CtrlC = 0x03;
+constexpr char CtrlZ = 0x1A;
+constexpr auto BackgroundRetry = std::chrono::milliseconds(50);
 
 termios savedModes{};
 std::atomic<bool> modesChanged{false};
+bool readingKeys = false; // the main thread's: the key thread runs
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 // The index of the last byte of the escape sequence starting at `at` (a
@@ -38,6 +44,38 @@ std::size_t endOfEscapeSequence(const char* bytes, std::size_t at, std::size_t c
     return last;
 }
 
+// The cursor keys the player takes, as terminals send them: after the
+// Escape, in normal or application cursor mode, Home in the forms of xterm,
+// the Linux console and rxvt.
+struct NamedSequence {
+    std::string_view bytes;
+    NamedKey key;
+};
+constexpr NamedSequence NamedSequences[] = {
+    {"[D", NamedKey::Left},         {"OD", NamedKey::Left},          {"[C", NamedKey::Right},
+    {"OC", NamedKey::Right},        {"[1;2D", NamedKey::ShiftLeft},  {"[1;2C", NamedKey::ShiftRight},
+    {"[5~", NamedKey::PageUp},      {"[6~", NamedKey::PageDown},     {"[H", NamedKey::Home},
+    {"OH", NamedKey::Home},         {"[1~", NamedKey::Home},         {"[7~", NamedKey::Home},
+};
+
+// The action of the escape sequence whose bytes after the Escape are `sequence`.
+Action actionOfSequence(std::string_view sequence)
+{
+    for (const NamedSequence& named : NamedSequences) {
+        if (named.bytes == sequence) {
+            return actionOfNamedKey(named.key);
+        }
+    }
+    return Action::Nothing;
+}
+
+void post(Action action)
+{
+    if (action != Action::Nothing) {
+        postMessage(Message::Act, action);
+    }
+}
+
 // A lone Escape arrives by itself; a key that sends a sequence sends it
 // whole, in one read.
 void readKeys()
@@ -46,6 +84,11 @@ void readKeys()
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, bytes.data(), bytes.size());
         if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && errno == EIO && inBackground(STDIN_FILENO)) {
+            // Put in the background (bg): the terminal is the shell's until fg.
+            std::this_thread::sleep_for(BackgroundRetry);
             continue;
         }
         if (got <= 0) {
@@ -58,6 +101,9 @@ void readKeys()
             case 'Z':
                 postMessage(Message::Skip);
                 break;
+            case CtrlZ:
+                postMessage(Message::Suspend);
+                break;
             case 'q':
             case 'Q':
             case CtrlC:
@@ -68,9 +114,14 @@ void readKeys()
                     postMessage(Message::Quit);
                     return;
                 }
-                i = endOfEscapeSequence(bytes.data(), i, count);
+                {
+                    const std::size_t last = endOfEscapeSequence(bytes.data(), i, count);
+                    post(actionOfSequence({bytes.data() + i + 1, last - i}));
+                    i = last;
+                }
                 break;
             default:
+                post(actionOfCharacter(bytes[i]));
                 break;
             }
         }
@@ -79,11 +130,20 @@ void readKeys()
 
 } // namespace
 
+bool inBackground(int descriptor)
+{
+    const pid_t foreground = ::tcgetpgrp(descriptor);
+    return foreground != -1 && foreground != ::getpgrp();
+}
+
 void startTerminalKeys()
 {
-    // A player started in the background leaves the terminal to the shell.
-    if (::isatty(STDIN_FILENO) == 0 || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()
-        || ::tcgetattr(STDIN_FILENO, &savedModes) != 0) {
+    // A player in the background leaves the terminal to the shell.
+    if (modesChanged || ::isatty(STDIN_FILENO) == 0 || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) {
+        return;
+    }
+    // Read again on continuing: the shell may have changed them meanwhile.
+    if (::tcgetattr(STDIN_FILENO, &savedModes) != 0) {
         return;
     }
     termios raw = savedModes;
@@ -93,7 +153,10 @@ void startTerminalKeys()
     raw.c_cc[VTIME] = 0;
     modesChanged = true; // first, so that a signal arriving meanwhile restores them
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    std::thread(readKeys).detach();
+    if (!readingKeys) {
+        readingKeys = true;
+        std::thread(readKeys).detach();
+    }
 }
 
 void restoreTerminal()
@@ -102,6 +165,23 @@ void restoreTerminal()
     if (modesChanged.exchange(false)) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     }
+}
+
+void suspendPlay()
+{
+    holdAudio(true);
+    restoreTerminal();
+    ::raise(SIGSTOP); // returns once the process is continued
+    continuePlay();
+}
+
+void continuePlay()
+{
+    startTerminalKeys();
+    if (!inBackground(STDERR_FILENO)) {
+        redrawStatusLine();
+    }
+    holdAudio(false);
 }
 
 } // namespace qelmin::platform::sdl

@@ -43,18 +43,31 @@ struct AudioQueue {
     std::size_t bufferBytes = 0;
     std::array<unsigned, MaxBuffers> written{}; // buffer indices by write count, modulo MaxBuffers
     std::atomic<unsigned> writeCount{0};        // advanced by the main thread once the buffer is full
-    std::binary_semaphore firstWrite{0};
-    // The device thread's own:
+    // Set from the start, and by a discard, until the next buffer is
+    // written, which then releases the semaphore once.
+    std::atomic<bool> awaitingWrite{true};
+    std::binary_semaphore nextWrite{0};
+    // The device thread's own (and the main thread's while it holds SDL's lock):
     unsigned playCount = 0;       // buffers used up
     std::size_t playedBytes = 0;  // of the buffer being played
-    bool started = false;
+    std::atomic<std::uint64_t> takenFrames{0}; // written by the device thread only
 };
 
 AudioQueue queue;
 // Set by the main thread before the device is unpaused, read by the callback.
 std::atomic<SDL_AudioDeviceID> device{0};
 static_assert(std::atomic<SDL_AudioDeviceID>::is_always_lock_free);
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 bool deviceLost = false;
+bool paused = false; // as the player last asked
+bool held = false;   // while the process is suspended
+
+void applyPause()
+{
+    if (device.load() != 0) {
+        SDL_PauseAudioDevice(device.load(), paused || held ? 1 : 0);
+    }
+}
 Uint32 lastReopenTry = 0;
 
 void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
@@ -64,17 +77,18 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
         std::memset(stream, 0, wanted); // the device is gone: keep the buffers for the next one
         return;
     }
-    if (!queue.started) {
+    if (queue.awaitingWrite.load()) {
         // A wave device starts with the first buffer written, not with the
-        // silence SDL would otherwise play until then.
-        (void)queue.firstWrite.try_acquire_for(FirstBufferWait);
-        queue.started = true;
+        // silence SDL would otherwise play until then; after a discard, it
+        // goes on with the next one written, no silence between.
+        (void)queue.nextWrite.try_acquire_for(FirstBufferWait);
     }
     std::size_t filled = 0;
     while (filled < wanted && queue.playCount != queue.writeCount.load(std::memory_order_acquire)) {
         const std::uint8_t* buffer = queue.buffers[queue.written[queue.playCount % MaxBuffers]];
         const std::size_t count = std::min(wanted - filled, queue.bufferBytes - queue.playedBytes);
         std::memcpy(stream + filled, buffer + queue.playedBytes, count);
+        queue.takenFrames.fetch_add(count / BytesPerFrame, std::memory_order_relaxed);
         filled += count;
         queue.playedBytes += count;
         if (queue.playedBytes == queue.bufferBytes) {
@@ -115,7 +129,7 @@ bool openDefaultDevice()
         return false;
     }
     device.store(opened);
-    SDL_PauseAudioDevice(opened, 0);
+    applyPause();
     return true;
 }
 
@@ -145,9 +159,39 @@ void writeAudioBuffer(unsigned index)
     const unsigned count = queue.writeCount.load(std::memory_order_relaxed);
     queue.written[count % MaxBuffers] = index;
     queue.writeCount.store(count + 1, std::memory_order_release);
-    if (count == 0) {
-        queue.firstWrite.release();
+    if (queue.awaitingWrite.exchange(false)) {
+        queue.nextWrite.release();
     }
+}
+
+void pauseAudioDevice(bool pause)
+{
+    paused = pause;
+    applyPause();
+}
+
+void sdl::holdAudio(bool hold)
+{
+    held = hold;
+    applyPause();
+}
+
+std::uint64_t framesTaken()
+{
+    return queue.takenFrames.load(std::memory_order_relaxed);
+}
+
+std::uint64_t discardAudioBuffers()
+{
+    // SDL's lock keeps the callback out meanwhile; without a device there is no callback.
+    SDL_LockAudioDevice(device.load());
+    queue.playCount = queue.writeCount.load(std::memory_order_relaxed);
+    queue.playedBytes = 0;
+    queue.awaitingWrite = true;
+    (void)queue.nextWrite.try_acquire(); // left by a wait that timed out
+    const std::uint64_t taken = framesTaken();
+    SDL_UnlockAudioDevice(device.load());
+    return taken;
 }
 
 void sdl::closeAudioDevice()
@@ -155,8 +199,8 @@ void sdl::closeAudioDevice()
     if (device.load() == 0) {
         return;
     }
-    if (queue.writeCount.load(std::memory_order_relaxed) == 0) {
-        queue.firstWrite.release(); // a device still waiting for its first buffer
+    if (queue.awaitingWrite.exchange(false)) {
+        queue.nextWrite.release(); // a device still waiting for a buffer
     }
     SDL_CloseAudioDevice(device.load());
     device.store(0);
