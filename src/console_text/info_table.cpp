@@ -11,14 +11,6 @@ void addLabelled(InfoText& text, const char* label, const char* value)
     text.add(*value == '\0' ? "%s" : "%-13s", label).add("%s\n", value);
 }
 
-// M:SS.sss, minutes as many as it takes, to the nearest millisecond. A
-// measured pass is at most hours long: its milliseconds fit 32 bits.
-void addSongTime(InfoText& text, std::uint64_t frames)
-{
-    const auto milliseconds = static_cast<std::uint32_t>((frames * 1000 + FramesPerSecond / 2) / FramesPerSecond);
-    text.add("%u:%02u.%03u", milliseconds / 60000, milliseconds / 1000 % 60, milliseconds % 1000);
-}
-
 void addPass(InfoText& text, const PassFacts& pass)
 {
     if (pass.frames == 0) {
@@ -26,7 +18,7 @@ void addPass(InfoText& text, const PassFacts& pass)
         return;
     }
     text.add(pass.complete ? "" : "over ");
-    addSongTime(text, pass.frames);
+    text.add("%s", songTimeText(pass.frames).c_str());
     text.add(" (%llu frames)", static_cast<unsigned long long>(pass.frames));
     text.add(pass.complete ? ", then again from entry %u" : ", still playing at entry %u",
              static_cast<unsigned>(pass.restartOrder));
@@ -34,7 +26,16 @@ void addPass(InfoText& text, const PassFacts& pass)
 
 } // namespace
 
-InfoText infoTable(const char* file, const SongInfo& song, const PassFacts& pass)
+SongTimeText songTimeText(std::uint64_t frames)
+{
+    const std::uint64_t milliseconds = (frames * 1000 + FramesPerSecond / 2) / FramesPerSecond;
+    SongTimeText text;
+    text.add("%llu:%02u.%03u", static_cast<unsigned long long>(milliseconds / 60000),
+             static_cast<unsigned>(milliseconds / 1000 % 60), static_cast<unsigned>(milliseconds % 1000));
+    return text;
+}
+
+InfoText infoTable(const char* file, const SongInfo& song, const PassFacts& pass, std::span<const InfoLine> extra)
 {
     InfoText text;
     addLabelled(text, "file:", file);
@@ -49,7 +50,11 @@ InfoText infoTable(const char* file, const SongInfo& song, const PassFacts& pass
     }
     text.add("\n%-13s", "one pass:");
     addPass(text, pass);
-    text.add("\n   #  name                    length  loop start  loop length  volume  finetune\n");
+    text.add("\n");
+    for (const InfoLine& line : extra) {
+        addLabelled(text, line.label, line.value);
+    }
+    text.add("   #  name                    length  loop start  loop length  volume  finetune\n");
     for (unsigned n = 1; n <= song.sampleCount; ++n) {
         const SampleInfo& sample = song.samples[n - 1];
         // The name's width counts characters, as TextLine's widths do.

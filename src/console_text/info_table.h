@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "console_text/text_line.h"
 #include "module/song_info.h"
@@ -18,9 +19,22 @@ struct PassFacts {
 // order list of 255 entries and 31 samples' rows.
 using InfoText = TextLine<12288>;
 
+// A line of the table beyond the song's own ("loudness:", its value).
+struct InfoLine {
+    const char* label;
+    const char* value;
+};
+
 // The song information for people to read, as `qelmin-render --info` prints
 // it: the file, title, format, song length, patterns, order list and pass,
-// then a row for each sample, each line ended by '\n', and an empty line last.
-[[nodiscard]] InfoText infoTable(const char* file, const SongInfo& song, const PassFacts& pass);
+// the `extra` lines, then a row for each sample, each line ended by '\n',
+// and an empty line last.
+[[nodiscard]] InfoText infoTable(const char* file, const SongInfo& song, const PassFacts& pass,
+                                 std::span<const InfoLine> extra = {});
+
+// A frame count as a time in the song, M:SS.sss (minutes as many as it
+// takes), to the nearest millisecond.
+using SongTimeText = TextLine<32>;
+[[nodiscard]] SongTimeText songTimeText(std::uint64_t frames);
 
 } // namespace qelmin

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "song_time.h"
+#include <vector>
+
+#include "console_text/info_table.h"
 
 namespace qelmin::render {
 namespace {
@@ -30,29 +32,6 @@ std::size_t utf8SequenceAt(const std::string& text, std::size_t at)
                                    (lead == 0xF4 && second >= 0x90);
     const bool surrogate = lead == 0xED && second >= 0xA0;
     return overlongOrOutside || surrogate ? 0 : length;
-}
-
-std::string passText(const SongPasses& pass)
-{
-    const std::string length = formatSongTime(pass.frames) + " (" + std::to_string(pass.frames) + " frames)";
-    if (pass.frames == 0) {
-        return "none: the song is empty";
-    }
-    if (!pass.complete) {
-        return "over " + length + ", still playing at entry " + std::to_string(pass.restartOrder);
-    }
-    return length + ", then again from entry " + std::to_string(pass.restartOrder);
-}
-
-// "label:       value", or the label alone for an empty value.
-std::string line(const char* label, const std::string& value)
-{
-    if (value.empty()) {
-        return std::string{label} + "\n";
-    }
-    char start[24];
-    std::snprintf(start, sizeof start, "%-13s", label);
-    return start + value + "\n";
 }
 
 // The order list as numbers between separators. Strings here are appended to,
@@ -148,36 +127,16 @@ std::string loudnessFields(const ModuleFacts& facts)
 
 std::string infoTable(const ModuleFacts& facts)
 {
-    const SongInfo& song = facts.song;
-    std::string table = line("file:", facts.file);
-    table += line("title:", song.title.c_str());
-    const std::string layout = std::to_string(song.sampleCount) + " samples, " +
-                               std::to_string(song.channelCount) + " channels";
-    table += line("format:", (song.tagged ? std::string{song.tag.c_str()} : std::string{"no tag"}) + ": " + layout);
-    table += line("song length:", std::to_string(song.songLength) + " order entries");
-    table += line("patterns:", std::to_string(song.patternCount));
-    table += line("order list:", orderList(song, " "));
-    table += line("one pass:", passText(facts.pass));
+    std::string loudness;
+    std::string peaks;
+    std::vector<InfoLine> extra;
     if (facts.loudness) {
-        table += line("loudness:", loudnessText(*facts.loudness));
-        table += line("peaks:", peaksText(*facts.loudness));
+        loudness = loudnessText(*facts.loudness);
+        peaks = peaksText(*facts.loudness);
+        extra = {{"loudness:", loudness.c_str()}, {"peaks:", peaks.c_str()}};
     }
-    table += "   #  name                    length  loop start  loop length  volume  finetune\n";
-    for (unsigned n = 1; n <= song.sampleCount; ++n) {
-        const SampleInfo& sample = song.samples[n - 1];
-        // Names are UTF-8: pad by characters, not bytes.
-        std::string name = sample.name.c_str();
-        std::size_t characters = 0;
-        for (const char c : name) {
-            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        }
-        name.append(characters < 22 ? 22 - characters : 0, ' ');
-        char row[128];
-        std::snprintf(row, sizeof row, "  %2u  %s  %6u  %10u  %11u  %6u  %8d\n", n, name.c_str(), sample.length,
-                      sample.loopStart, sample.loopLength, sample.volume, sample.finetune);
-        table += row;
-    }
-    return table + "\n";
+    const PassFacts pass{facts.pass.frames, facts.pass.complete, facts.pass.restartOrder};
+    return qelmin::infoTable(facts.file.c_str(), facts.song, pass, extra).c_str();
 }
 
 std::string infoJson(const ModuleFacts& facts)

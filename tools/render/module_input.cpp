@@ -8,6 +8,7 @@
 
 #include "channel_list.h"
 #include "encode_settings.h"
+#include "console_text/info_table.h"
 #include "module/song_info.h"
 #include "output/song_pass.h"
 #include "pcm_stream.h"
@@ -96,8 +97,8 @@ Prepared prepare(Player& player, const std::string& input, const Options& option
     } else {
         const std::uint64_t end = measurePasses(player.module, player.replay, options.loops, options.loops * OneHour).frames;
         if (options.startFrame >= end) {
-            prepared.error = "'" + input + "' ends at " + formatSongTime(end) + " (" + std::to_string(end) +
-                             " frames), before the --start of " + formatSongTime(options.startFrame);
+            prepared.error = "'" + input + "' ends at " + songTimeText(end).c_str() + " (" + std::to_string(end) +
+                             " frames), before the --start of " + songTimeText(options.startFrame).c_str();
             return prepared;
         }
         prepared.frames = end - options.startFrame;

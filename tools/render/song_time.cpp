@@ -1,7 +1,6 @@
 #include "song_time.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "replay/audio_format.h"
@@ -53,16 +52,6 @@ bool parseSongTime(const std::string& text, std::uint64_t& frame)
     }
     frame = nearestFrame(std::strtod(minutes.c_str(), nullptr) * 60 + seconds);
     return true;
-}
-
-std::string formatSongTime(std::uint64_t frames)
-{
-    const std::uint64_t milliseconds = (frames * 1000 + FramesPerSecond / 2) / FramesPerSecond;
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu:%02llu.%03llu", static_cast<unsigned long long>(milliseconds / 60000),
-                  static_cast<unsigned long long>(milliseconds / 1000 % 60),
-                  static_cast<unsigned long long>(milliseconds % 1000));
-    return text;
 }
 
 } // namespace qelmin::render

@@ -13,7 +13,4 @@ namespace qelmin::render {
 // Seconds alone, as --seconds takes them.
 [[nodiscard]] bool parseSeconds(const std::string& text, std::uint64_t& frames);
 
-// A frame count as M:SS.sss (minutes as many as it takes), to the millisecond.
-[[nodiscard]] std::string formatSongTime(std::uint64_t frames);
-
 } // namespace qelmin::render
