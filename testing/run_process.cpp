@@ -70,6 +70,39 @@ std::vector<char*> pointersTo(std::vector<std::string>& words)
     return pointers;
 }
 
+int startProcess(const std::string& program, const std::vector<std::string>& arguments, const ProcessStart& how)
+{
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = pointersTo(words);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!how.directory.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, how.directory.c_str());
+    }
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, how.standardOutput, STDOUT_FILENO);
+    if (!how.errorsFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, how.errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    return child;
+}
+
+int waitForProcess(int child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment, bool errorsOnTerminal)
 {
@@ -117,9 +150,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     if (terminal >= 0) {
         ::close(terminal);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = waitForProcess(child);
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     }

@@ -70,9 +70,8 @@ protected:
     {
         const fs::path out = dir / "run.out";
         const fs::path err = dir / "run.err";
-        const std::string command = "cd " + quoted(dir.string()) + " && " + prefix + quoted(program) + " " +
-                                    arguments + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-        const int status = std::system(command.c_str());
+        const std::string command = prefix + quoted(program) + " " + arguments + " >" + quoted(out.string());
+        const int status = waitForProcess(startProcess("/bin/sh", {"-c", command}, {dir.string(), STDOUT_FILENO, err.string()}));
         Outcome result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), {}};
         const Bytes errBytes = readFile(err);
         result.err.assign(errBytes.begin(), errBytes.end());
@@ -90,20 +89,7 @@ protected:
     // `standardOutput` and standard error into a file, read by errors().
     pid_t startRender(const std::vector<std::string>& arguments, int standardOutput) const
     {
-        const std::string err = (dir / "start.err").string();
-        std::vector<std::string> words{QELMIN_RENDER};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv = pointersTo(words);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (::chdir(dir.c_str()) != 0 || ::dup2(standardOutput, STDOUT_FILENO) < 0 || ::dup2(errFile, STDERR_FILENO) < 0) {
-                ::_exit(127);
-            }
-            ::execv(QELMIN_RENDER, argv.data());
-            ::_exit(127);
-        }
-        return child;
+        return startProcess(QELMIN_RENDER, arguments, {dir.string(), standardOutput, (dir / "start.err").string()});
     }
 
     std::string errors() const
@@ -129,13 +115,5 @@ protected:
     const Bytes demo = readFile(DEMO_MODULE);
     fs::path dir;
 };
-
-inline int waitFor(pid_t child)
-{
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
 
 } // namespace qelmin::testing

@@ -270,16 +270,9 @@ TEST_F(RenderTool, InterruptedRenderRemovesItsTemporary)
 {
     writeFile(dir / "demo.mod", demo);
     for (const int signal : {SIGINT, SIGTERM}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Far more frames than it can render before the signal comes.
-            const std::string input = (dir / "demo.mod").string();
-            const std::string output = (dir / "out.raw").string();
-            ::execl(QELMIN_RENDER, QELMIN_RENDER, input.c_str(), "-o", output.c_str(), "--raw", "--frames",
-                    "100000000000", "--quiet", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        // Far more frames than it can render before the signal comes.
+        const pid_t child =
+            startRender({"demo.mod", "-o", "out.raw", "--raw", "--frames", "100000000000", "--quiet"}, STDOUT_FILENO);
         // Wait until the temporary holds rendered bytes.
         bool writing = false;
         for (int attempt = 0; attempt < 3000 && !writing; ++attempt) {
@@ -293,7 +286,7 @@ TEST_F(RenderTool, InterruptedRenderRemovesItsTemporary)
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
-        EXPECT_EQ(filesBesides({"demo.mod"}), std::vector<std::string>{}) << "signal " << signal;
+        EXPECT_EQ(filesBesides({"demo.mod", "start.err"}), std::vector<std::string>{}) << "signal " << signal;
     }
 }
 
@@ -446,7 +439,7 @@ TEST_F(RenderTool, ReaderLeavingThePipeEndsItQuietlyAsSigpipeWould)
             got += static_cast<std::size_t>(count);
         }
         ::close(readEnd);
-        const int status = waitFor(child);
+        const int status = waitForProcess(child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << output << ", " << format << ": wait status " << status;
         EXPECT_EQ(errors(), "") << output << ", " << format;
     }
@@ -474,7 +467,7 @@ TEST_F(RenderTool, StandardOutputOnATerminalIsRefused)
         ASSERT_EQ(::unlockpt(terminal), 0);
         const int screen = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(screen, 0);
-        const int status = waitFor(startRender(c.arguments, screen));
+        const int status = waitForProcess(startRender(c.arguments, screen));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.arguments.back() << ": " << status;
         EXPECT_EQ(errors(), c.err) << c.arguments.back();
         pollfd shown{terminal, POLLIN, 0};
