@@ -6,4 +6,7 @@ namespace qelmin::shell {
 extern const char* const UsageText;
 extern const char* const VersionText;
 
+// What the h and ? keys show above the status line: the keys, one a line.
+extern const char* const KeyHelpText;
+
 } // namespace qelmin::shell
