@@ -1,9 +1,11 @@
 #include "shell/information.h"
 
 namespace qelmin::shell {
+namespace {
 
-// The keys, as the help key shows them and --help lists them.
+// The keys end the usage, so that the help key shows the same bytes.
 #define QELMIN_KEYS                                                                    \
+    "Keys, in the player's window or on the terminal it was started from:\n"          \
     "  Space           pause and resume\n"                                            \
     "  Left, Right     back or on 5 seconds from what is being heard\n"               \
     "  PgUp, PgDn      back or on 30 seconds (also Shift with Left or Right)\n"       \
@@ -18,18 +20,11 @@ namespace qelmin::shell {
     "  Z               skip to the next entry of the song's order list\n"             \
     "  Escape          end play (on the terminal also q and Ctrl-C)\n"
 
-const char* const UsageText =
+constexpr char UsageAndKeys[] =
     "Usage: qelmin FILE\n"
     "\n"
     "Plays the MOD module FILE (4 to 12 channels) through the default audio\n"
     "device, over and over, until the window is closed or play is ended.\n"
-    "\n"
-    "Keys, in the player's window or on the terminal it was started from:\n"
-    QELMIN_KEYS
-    "Seeks, mutes and the volume and separation take effect from the frame\n"
-    "being heard. On the terminal, Ctrl-Z suspends play (the shell's fg\n"
-    "resumes it); started in the background, the player leaves the terminal\n"
-    "alone and takes keys only from its window.\n"
     "\n"
     "Standard output gets the channel count, the sample count, each repaired\n"
     "sample loop, and the pattern of every entry skipped to. When standard\n"
@@ -43,11 +38,20 @@ const char* const UsageText =
     "  --version       show the version and exit\n"
     "Either is taken only as the whole command line, and only when no file of\n"
     "that name exists. The whole command line after 'qelmin' is the file name,\n"
-    "spaces included.\n";
+    "spaces included.\n"
+    "\n"
+    "Seeks, mutes and the volume and separation take effect from the frame\n"
+    "being heard. On the terminal, Ctrl-Z suspends play (the shell's fg\n"
+    "resumes it); started in the background, the player leaves the terminal\n"
+    "alone and takes keys only from its window.\n"
+    "\n"
+    QELMIN_KEYS;
 
+} // namespace
+
+const char* const UsageText = UsageAndKeys;
 const char* const VersionText = "qelmin " QELMIN_VERSION_TEXT "\n";
-
-const char* const KeyHelpText = "Keys:\n" QELMIN_KEYS;
+const char* const KeyHelpText = UsageAndKeys + sizeof UsageAndKeys - sizeof QELMIN_KEYS;
 
 #undef QELMIN_KEYS
 

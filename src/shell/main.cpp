@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "shell/information.h"
 #include "shell/playback.h"
-#include "shell/text_buffer.h"
+#include "console_text/text_line.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void print(const char* text)
     }
 }
 
-using NoticeText = shell::TextBuffer<4400>; // a file name as long as the system allows
+using NoticeText = TextLine<4400>; // a file name as long as the system allows
 
 // The console's own message, and the same failure told for people, with
 // the system's reason where it gave one.
@@ -33,9 +33,9 @@ using NoticeText = shell::TextBuffer<4400>; // a file name as long as the system
 {
     print(message);
     NoticeText line;
-    line.append("qelmin: %s", told.c_str());
+    line.add("qelmin: %s", told.c_str());
     if (const char* reason = platform::failureReason(); *reason != '\0') {
-        line.append(": %s", reason);
+        line.add(": %s", reason);
     }
     platform::writeNoticeLine(line.view());
     platform::exitProcess(1);
@@ -44,7 +44,7 @@ using NoticeText = shell::TextBuffer<4400>; // a file name as long as the system
 [[noreturn]] void fail(const char* message, const char* told)
 {
     NoticeText text;
-    text.append("%s", told);
+    text.add("%s", told);
     fail(message, text);
 }
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         fail("Couldn't open file", "no module file named; usage: qelmin FILE (see qelmin --help)");
     }
     if (!platform::readModuleFile(fileName, playback.player.module.image.bytes)) {
-        fail("Couldn't open file", NoticeText{}.append("cannot open '%s'", fileName));
+        fail("Couldn't open file", NoticeText{}.add("cannot open '%s'", fileName));
     }
     if (!platform::startRefillTimer()) {
         fail("timer fail", "cannot start the refill timer");
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     print(diagnosticsText(report).c_str());
     if (!report.playable) {
         NoticeText line;
-        line.append("qelmin: '%s' holds an empty song (song length 0): nothing to play", fileName);
+        line.add("qelmin: '%s' holds an empty song (song length 0): nothing to play", fileName);
         platform::writeNoticeLine(line.view());
         platform::exitProcess(0);
     }

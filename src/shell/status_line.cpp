@@ -16,33 +16,35 @@ constexpr std::uint64_t RedrawFrames = FramesPerSecond / 4;
 // time shown has always been reached.
 void appendClock(StatusText& text, std::uint64_t frames)
 {
-    const auto tenths = static_cast<unsigned long long>(frames * 10 / FramesPerSecond);
-    const unsigned long long seconds = tenths / 10;
+    // Tenths of a second fit 32 bits for thirteen years of play.
+    const auto tenths = static_cast<std::uint32_t>(frames * 10 / FramesPerSecond);
+    const std::uint32_t seconds = tenths / 10;
     if (seconds >= 3600) {
-        text.append("%llu:%02llu:%02llu.%llu", seconds / 3600, seconds / 60 % 60, seconds % 60, tenths % 10);
+        text.add("%u:%02u", seconds / 3600, seconds / 60 % 60);
     } else {
-        text.append("%llu:%02llu.%llu", seconds / 60, seconds % 60, tenths % 10);
+        text.add("%u", seconds / 60);
     }
+    text.add(":%02u.%u", seconds % 60, tenths % 10);
 }
 
 void appendListening(StatusText& text, const Listening& listening)
 {
     if (listening.paused) {
-        text.append("  paused");
+        text.add("  paused");
     }
     if (listening.muted != 0) {
-        text.append("  muted");
+        text.add("  muted");
         for (unsigned c = 0; c < MaxChannelCount; ++c) {
             if (inMask(listening.muted, c)) {
-                text.append(" %u", c + 1);
+                text.add(" %u", c + 1);
             }
         }
     }
     if (listening.volume != FullVolume) {
-        text.append("  volume %u%%", listening.volume);
+        text.add("  volume %u%%", listening.volume);
     }
     if (listening.separation != FullSeparation) {
-        text.append("  separation %u%%", listening.separation);
+        text.add("  separation %u%%", listening.separation);
     }
 }
 
@@ -52,11 +54,11 @@ StatusText statusText(const StatusFacts& facts)
 {
     StatusText text;
     appendClock(text, facts.heardFrames);
-    text.append(" / %s", facts.passComplete ? "" : "> ");
+    text.add(facts.passComplete ? " / " : " / > ");
     appendClock(text, facts.passFrames);
-    text.append("  entry %u of %u  pattern %u  row %u", static_cast<unsigned>(facts.orderIndex),
-                static_cast<unsigned>(facts.songLength), static_cast<unsigned>(facts.pattern),
-                static_cast<unsigned>(facts.row));
+    text.add("  entry %u of %u  pattern %u  row %u", static_cast<unsigned>(facts.orderIndex),
+             static_cast<unsigned>(facts.songLength), static_cast<unsigned>(facts.pattern),
+             static_cast<unsigned>(facts.row));
     appendListening(text, facts.listening);
     return text;
 }
@@ -64,9 +66,9 @@ StatusText statusText(const StatusFacts& facts)
 TitleText titleText(const char* fileName, const char* title)
 {
     TitleText text;
-    text.append("Playing '%s'", fileName);
+    text.add("Playing '%s'", fileName);
     if (*title != '\0') {
-        text.append(": %s", title);
+        text.add(": %s", title);
     }
     return text;
 }

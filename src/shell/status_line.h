@@ -5,7 +5,7 @@
 #include "output/heard_replay.h"
 #include "output/player.h"
 #include "replay/audio_format.h"
-#include "shell/text_buffer.h"
+#include "console_text/text_line.h"
 
 namespace qelmin::shell {
 
@@ -34,7 +34,7 @@ struct StatusFacts {
 // song, as far as qelmin-render measures it.
 inline constexpr std::uint64_t PassLimit = 3600ull * FramesPerSecond;
 
-using StatusText = TextBuffer<160>;
+using StatusText = TextLine<160>;
 
 // "1:02.4 / 2:15.0  entry 3 of 12  pattern 7  row 42"; a pass measured no
 // further than its limit shows as "> 1:00:00.0". Then, where they are not
@@ -42,7 +42,7 @@ using StatusText = TextBuffer<160>;
 [[nodiscard]] StatusText statusText(const StatusFacts& facts);
 
 // The title line written once above the status line.
-using TitleText = TextBuffer<4200>; // a file name as long as the system allows
+using TitleText = TextLine<4200>; // a file name as long as the system allows
 [[nodiscard]] TitleText titleText(const char* fileName, const char* title);
 
 // The status line of a playing song: follows the frames the audio device

@@ -60,6 +60,14 @@ static_assert(std::atomic<SDL_AudioDeviceID>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 bool deviceLost = false;
 bool paused = false; // as the player last asked
+bool held = false;   // while the process is suspended
+
+void applyPause()
+{
+    if (device.load() != 0) {
+        SDL_PauseAudioDevice(device.load(), paused || held ? 1 : 0);
+    }
+}
 Uint32 lastReopenTry = 0;
 
 void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
@@ -121,7 +129,7 @@ bool openDefaultDevice()
         return false;
     }
     device.store(opened);
-    SDL_PauseAudioDevice(opened, paused ? 1 : 0);
+    applyPause();
     return true;
 }
 
@@ -159,9 +167,13 @@ void writeAudioBuffer(unsigned index)
 void pauseAudioDevice(bool pause)
 {
     paused = pause;
-    if (device.load() != 0) {
-        SDL_PauseAudioDevice(device.load(), pause ? 1 : 0);
-    }
+    applyPause();
+}
+
+void sdl::holdAudio(bool hold)
+{
+    held = hold;
+    applyPause();
 }
 
 std::uint64_t framesTaken()
