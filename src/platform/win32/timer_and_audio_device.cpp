@@ -34,7 +34,8 @@ std::uint32_t writtenBuffers = 0;
 std::atomic<std::uint32_t> returnedBuffers{0};
 std::atomic<bool> dropping{false};
 
-bool paused = false;
+bool paused = false;      // as the player last asked
+bool restartOnWrite = false; // after a drop: stopped until there is something to play
 // The device's position counts bytes played since it opened or last dropped
 // its buffers, in 32 bits, which wrap after about 6 hours: the frames taken
 // are added up from its moves, at every write and every question.
@@ -122,11 +123,16 @@ void writeAudioBuffer(unsigned index)
     followPosition();
     ++writtenBuffers;
     waveOutWrite(device, &headers[index], sizeof headers[index]);
+    if (restartOnWrite) {
+        restartOnWrite = false;
+        waveOutRestart(device);
+    }
 }
 
 void pauseAudioDevice(bool pause)
 {
     paused = pause;
+    restartOnWrite = false;
     if (pause) {
         waveOutPause(device);
     } else {
@@ -152,7 +158,10 @@ std::uint64_t discardAudioBuffers()
     }
     dropping = false;
     lastPosition = 0;
-    pauseAudioDevice(paused); // a reset may leave the device paused or not
+    // Still paused, whatever the reset does to that: started with nothing
+    // queued, the device would play silence until the next write.
+    waveOutPause(device);
+    restartOnWrite = !paused;
     return taken;
 }
 
