@@ -17,9 +17,13 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
 from end_to_end import wait_for, write_test_modules  # noqa: E402
+from captured_stream import (BYTES_PER_FRAME, agreeing_bytes, find_in, leading_silence,  # noqa: E402
+                             pause_length, without_notes_on)
 from wine_session import WineSession  # noqa: E402
 
-BYTES_PER_SECOND = 44100 * 4
+FRAMES_PER_SECOND = 44100
+BYTES_PER_SECOND = FRAMES_PER_SECOND * BYTES_PER_FRAME
+MOST_PROGRAM_BYTES = 48 * 1024  # stripped; the player is meant to stay far below
 DIAGNOSTICS = b"channels: 00000004 \r\nsamples: 0000001F \r\n"
 LONGER = b"(why is my loop longer than the sample???) "
 BEYOND = b"(why does my loop run beyond end of sample???) "
@@ -73,7 +77,39 @@ class WindowsPlayerTest(unittest.TestCase):
         self.focus(window)
         self.session.xdotool("key", key)
 
+    def rendering(self, module, *options, seconds=20):
+        """The core's rendering of `module` with qelmin-render's `options`."""
+        return subprocess.run([self.render, str(self.work / module), "--raw", "--quiet", "--seconds", str(seconds),
+                               *options, "-o", "-"], check=True, capture_output=True, timeout=60).stdout
+
+    def play_with_keys(self, module, rendered, presses, then_escape_after):
+        """Plays `module`, pressing each key of `presses` (seconds, key) once
+        that many seconds of audio have been captured since the last press
+        (the first: since the player's first sound), and Escape at the end.
+        Its exit status and output are checked; gives the captured stream
+        from the song's first frame on, `rendered` telling where that is."""
+        capture = self.session.capture
+        started_at = len(capture.snapshot())
+        player = self.session.start(self.player, [module], self.work)
+        self.addCleanup(player.end)
+        player.wait_for_output(DIAGNOSTICS)
+        window = self.session.window()
+        mark = wait_for(lambda: first_sound(capture.snapshot(), started_at), "the first sound")
+        start = mark - first_sound(rendered)
+        self.assertGreaterEqual(start, started_at, "the capture began after the player's first sound")
+        for seconds, key in [*presses, (then_escape_after, "Escape")]:
+            mark += int(seconds * BYTES_PER_SECOND)
+            wait_for(lambda: len(capture.snapshot()) > mark, f"{seconds} s of audio before {key}")
+            self.press(window, key)
+        # The keys print nothing: the console's bytes are the load's alone.
+        self.assertEqual((player.wait(), player.stdout()), (0, DIAGNOSTICS))
+        return capture.snapshot()[start:]
+
     # -- the program file ----------------------------------------------
+
+    def test_the_program_stays_small(self):
+        size = self.player.stat().st_size
+        self.assertLessEqual(size, MOST_PROGRAM_BYTES, f"qelmin.exe is {size} bytes")
 
     def test_a_32_bit_console_program_needing_only_system_dlls(self):
         headers = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(self.player)],
@@ -115,31 +151,10 @@ class WindowsPlayerTest(unittest.TestCase):
     # -- playing --------------------------------------------------------
 
     def test_audio_equals_the_rendering_and_escape_ends_with_status_0(self):
-        module = self.work / TUNE
-        capture = self.session.capture
-        started_at = len(capture.snapshot())
-        player = self.session.start(self.player, [TUNE], self.work)
-        self.addCleanup(player.end)
-        player.wait_for_output(DIAGNOSTICS)
-        window = self.session.window()
-        # Three seconds of the player's sound, then Escape.
-        start = wait_for(lambda: first_sound(capture.snapshot(), started_at), "the first sound")
-        wait_for(lambda: len(capture.snapshot()) > start + 3 * BYTES_PER_SECOND, "three seconds of audio")
-        self.press(window, "Escape")
-        self.assertEqual((player.wait(), player.stdout()), (0, DIAGNOSTICS))
-
-        captured = capture.snapshot()
-        rendered = subprocess.run([self.render, str(module), "--raw", "--quiet",
-                                   "--seconds", "10", "-o", "-"],
-                                  check=True, capture_output=True, timeout=60).stdout
-        offset = start - first_sound(rendered)
-        self.assertGreaterEqual(offset, 0, "the capture began after the player's first sound")
-        matched = 0
-        while (matched < len(rendered) and offset + matched < len(captured)
-               and captured[offset + matched] == rendered[matched]):
-            matched += 1
+        rendered = self.rendering(TUNE)
+        stream = self.play_with_keys(TUNE, rendered, [], then_escape_after=3)
         # The sound from the start until shortly before Escape, exactly.
-        self.assertGreaterEqual(matched, 2.5 * BYTES_PER_SECOND, f"only {matched} bytes match the rendering")
+        self.assertGreaterEqual(agreeing_bytes(stream, rendered), 2.5 * BYTES_PER_SECOND)
 
     def test_skip_key_moves_play_to_the_next_entry_and_closing_ends_with_status_0(self):
         capture = self.session.capture
@@ -161,3 +176,65 @@ class WindowsPlayerTest(unittest.TestCase):
         player.wait_for_output(DIAGNOSTICS + hex_line(2) + hex_line(1))
         self.press(window, "alt+F4")
         self.assertEqual((player.wait(), player.stdout()), (0, DIAGNOSTICS + hex_line(2) + hex_line(1)))
+
+    # -- the listener's keys, heard ----------------------------------------
+
+    def test_space_pauses_and_resumes_with_nothing_lost_or_repeated(self):
+        rendered = self.rendering(TUNE)
+        stream = self.play_with_keys(TUNE, rendered, [(1.5, "space"), (1, "space")], then_escape_after=2)
+        paused_at = agreeing_bytes(stream, rendered)
+        self.assertGreaterEqual(paused_at, BYTES_PER_SECOND, "the song changed before the pause")
+        pause = pause_length(stream[paused_at:], rendered[paused_at:])
+        self.assertGreaterEqual(pause, 0.5 * BYTES_PER_SECOND, "no pause in the audio")
+        # With the pause cut out, the stream goes on with the frame after the
+        # last one heard.
+        resumed = agreeing_bytes(stream[paused_at + pause:], rendered[paused_at:])
+        self.assertGreaterEqual(resumed, 1.5 * BYTES_PER_SECOND, "the song differs after the pause")
+
+    def after_the_key(self, stream, rendered, earliest, slack, reference):
+        """Where the stream, which follows `rendered` until a key, goes on in
+        `reference`: the offset there, looked for from `earliest` on (the
+        frame heard at the key, in `rendered` or the time sought from it) to
+        `slack` after, since the device counts as taken what the system still
+        holds, and drops it with the rest; then the offset in the stream.
+        Checks that the stream goes on exactly as `reference` from there."""
+        changed_at = agreeing_bytes(stream, rendered)
+        self.assertGreaterEqual(changed_at, 1.5 * BYTES_PER_SECOND, "the song changed before the key")
+        # Emptied, the system's stream plays a little silence before the
+        # frames written after the drop.
+        went_on_at = changed_at + leading_silence(stream[changed_at:])
+        self.assertLessEqual(went_on_at - changed_at, BYTES_PER_SECOND // 20, "a gap after the key")
+        target = earliest(changed_at)
+        # Silence there in `reference` is cut from the stream's start as well.
+        latest = target + slack + leading_silence(reference[target:])
+        found = find_in(reference, stream[went_on_at:went_on_at + 8192], target, latest)
+        self.assertIsNotNone(found, f"what follows the key is not the song from about frame {target // 4}")
+        return found, went_on_at
+
+    def test_seek_keys_play_on_from_the_rendering_at_the_time_sought(self):
+        # (key, the time sought from the time heard, how much later it may be)
+        seeks = [
+            ("Right", lambda heard: heard + 5 * BYTES_PER_SECOND, BYTES_PER_SECOND // 4),
+            ("Home", lambda heard: 0, 0),
+        ]
+        rendered = self.rendering(TUNE)
+        for key, sought, slack in seeks:
+            with self.subTest(key=key):
+                stream = self.play_with_keys(TUNE, rendered, [(2, key)], then_escape_after=2.5)
+                found, went_on_at = self.after_the_key(stream, rendered, sought, slack, rendered)
+                from_there = self.rendering(TUNE, "--start", "%.7f" % (found / BYTES_PER_SECOND), seconds=2.5)
+                self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], from_there), 1.5 * BYTES_PER_SECOND,
+                                        f"the stream is not the rendering from frame {found // BYTES_PER_FRAME}")
+
+    def test_channel_keys_mute_their_channel_from_the_frame_heard(self):
+        rendered = self.rendering(TUNE)
+        for key, channel in [("1", 0), ("4", 3)]:
+            with self.subTest(key=key):
+                muted_module = f"{TUNE}-without-{channel + 1}.mod"
+                (self.work / muted_module).write_bytes(without_notes_on((self.work / TUNE).read_bytes(), channel))
+                muted = self.rendering(muted_module)
+                stream = self.play_with_keys(TUNE, rendered, [(2, key)], then_escape_after=2.5)
+                found, went_on_at = self.after_the_key(stream, rendered, lambda heard: heard,
+                                                       BYTES_PER_SECOND // 4, muted)
+                self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], muted[found:]), 1.5 * BYTES_PER_SECOND,
+                                        "the stream is not the song without the channel from the key on")
