@@ -16,8 +16,10 @@ extern StaticConstructor __CTOR_LIST__[];
 
 /* The compiler calls __main first thing in main, for the constructors. No
  * destructors are registered: the player ends with ExitProcess, which runs
- * none. */
-void __main(void)
+ * none. Both functions here are called from outside what the link-time
+ * optimiser sees (main's code as the compiler makes it, and Windows), which
+ * must keep them. */
+__attribute__((used, externally_visible)) void __main(void)
 {
     unsigned count = 0;
     while (__CTOR_LIST__[count + 1] != NULL) {
@@ -29,7 +31,7 @@ void __main(void)
 }
 
 /* Windows calls the entry with its stack aligned to four bytes only. */
-__attribute__((force_align_arg_pointer)) void mainCRTStartup(void)
+__attribute__((used, externally_visible, force_align_arg_pointer)) void mainCRTStartup(void)
 {
     char* noArguments[] = {NULL};
     ExitProcess((UINT)main(0, noArguments));
