@@ -2,7 +2,7 @@
  * player reads its file name from the whole command line and uses nothing
  * that code prepares (the argument vector, wildcards, thread-local storage,
  * the floating-point unit's state, data imported from DLLs at run time,
- * which the link refuses), and leaving it out halves the program. In C,
+ * which the link refuses), and leaving it out saves about 10 KB. In C,
  * since C++ may not call main. */
 
 #include <windows.h>
