@@ -101,8 +101,9 @@ class WindowsPlayerTest(unittest.TestCase):
             mark += int(seconds * BYTES_PER_SECOND)
             wait_for(lambda: len(capture.snapshot()) > mark, f"{seconds} s of audio before {key}")
             self.press(window, key)
-        # The keys print nothing: the console's bytes are the load's alone.
-        self.assertEqual((player.wait(), player.stdout()), (0, DIAGNOSTICS))
+        # The keys print nothing: the console's bytes are the load's alone,
+        # and standard error, no console, gets no status line.
+        self.assertEqual((player.wait(), player.stdout(), player.errors()), (0, DIAGNOSTICS, ""))
         return capture.snapshot()[start:]
 
     # -- the program file ----------------------------------------------
@@ -147,6 +148,21 @@ class WindowsPlayerTest(unittest.TestCase):
     def test_no_audio_device(self):
         self.assertEqual(self.session.run(self.player, [TUNE], self.work, env={"PULSE_SERVER": "unix:/nonexistent"}),
                          (1, b"Couldn't open audio device"))
+
+    def test_failures_are_told_on_standard_error_with_the_system_reason(self):
+        # (arguments, environment, the console's message, the line told)
+        failures = [
+            (["nothere.mod"], {}, b"Couldn't open file", "qelmin: cannot open 'nothere.mod': "),
+            ([TUNE], {"PULSE_SERVER": "unix:/nonexistent"}, b"Couldn't open audio device",
+             "qelmin: cannot open the audio device: "),
+        ]
+        for arguments, env, message, told in failures:
+            with self.subTest(told=told):
+                player = self.session.start(self.player, arguments, self.work, env)
+                self.assertEqual((player.wait(), player.stdout()), (1, message))
+                line, end, rest = player.errors().partition("\r\n")
+                self.assertEqual((end, rest), ("\r\n", ""), "one line")
+                self.assertTrue(line.startswith(told) and len(line) > len(told), line)
 
     # -- playing --------------------------------------------------------
 
