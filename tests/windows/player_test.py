@@ -5,6 +5,7 @@ the whole suite. Run by run-tests, which sets QELMIN_WINDOWS_PLAYER,
 QELMIN_RENDER and WRITE_TEST_MODULES."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -16,7 +17,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
-from end_to_end import wait_for, write_test_modules  # noqa: E402
+from end_to_end import WAIT, wait_for, write_test_modules  # noqa: E402
 from captured_stream import (BYTES_PER_FRAME, agreeing_bytes, find_in, leading_silence,  # noqa: E402
                              pause_length, without_notes_on)
 from wine_session import WineSession  # noqa: E402
@@ -192,6 +193,24 @@ class WindowsPlayerTest(unittest.TestCase):
         player.wait_for_output(DIAGNOSTICS + hex_line(2) + hex_line(1))
         self.press(window, "alt+F4")
         self.assertEqual((player.wait(), player.stdout()), (0, DIAGNOSTICS + hex_line(2) + hex_line(1)))
+
+    def test_on_a_console_the_title_and_a_status_line_that_is_cleared_at_the_end(self):
+        player = self.session.start_on_console(self.player, [TUNE], self.work)
+        self.addCleanup(player.end)
+        status = re.compile(rb"\d+:\d\d\.\d / 0:03\.8  entry 0 of 1  pattern 0  row (\d+)(  paused)?")
+        # Past row 20, so that many lines have been drawn over each other.
+        wait_for(lambda: any(int(m.group(1)) > 20 for m in status.finditer(player.shown.snapshot())),
+                 "status lines")
+        window = self.session.window()
+        self.press(window, "space")
+        wait_for(lambda: any(m.group(2) for m in status.finditer(player.shown.snapshot())), "the status paused")
+        self.press(window, "Escape")
+        self.assertEqual((player.wait(WAIT), player.output.snapshot()), (0, DIAGNOSTICS))
+        shown = player.shown.snapshot()
+        self.assertIn(b"Playing 'sliding-waves.mod'", shown)
+        # The console's row erased after the last line drawn.
+        *_, last = status.finditer(shown)
+        self.assertIn(b"\r\x1b[K", shown[last.end():])
 
     # -- the listener's keys, heard ----------------------------------------
 
