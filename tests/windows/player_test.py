@@ -7,6 +7,7 @@ QELMIN_RENDER and WRITE_TEST_MODULES."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -195,22 +196,28 @@ class WindowsPlayerTest(unittest.TestCase):
         self.assertEqual((player.wait(), player.stdout()), (0, DIAGNOSTICS + hex_line(2) + hex_line(1)))
 
     def test_on_a_console_the_title_and_a_status_line_that_is_cleared_at_the_end(self):
-        player = self.session.start_on_console(self.player, [TUNE], self.work)
-        self.addCleanup(player.end)
         status = re.compile(rb"\d+:\d\d\.\d / 0:03\.8  entry 0 of 1  pattern 0  row (\d+)(  paused)?")
-        # Past row 20, so that many lines have been drawn over each other.
-        wait_for(lambda: any(int(m.group(1)) > 20 for m in status.finditer(player.shown.snapshot())),
-                 "status lines")
-        window = self.session.window()
-        self.press(window, "space")
-        wait_for(lambda: any(m.group(2) for m in status.finditer(player.shown.snapshot())), "the status paused")
-        self.press(window, "Escape")
-        self.assertEqual((player.wait(WAIT), player.output.snapshot()), (0, DIAGNOSTICS))
-        shown = player.shown.snapshot()
-        self.assertIn(b"Playing 'sliding-waves.mod'", shown)
-        # The console's row erased after the last line drawn.
-        *_, last = status.finditer(shown)
-        self.assertIn(b"\r\x1b[K", shown[last.end():])
+        # Ctrl+C on the console comes to Wine as SIGINT.
+        endings = [("Escape", lambda player, window: self.press(window, "Escape")),
+                   ("Ctrl+C", lambda player, window: player.process.send_signal(signal.SIGINT))]
+        for name, end in endings:
+            with self.subTest(ending=name):
+                player = self.session.start_on_console(self.player, [TUNE], self.work)
+                self.addCleanup(player.end)
+                # Past row 20, so that many lines have been drawn over each other.
+                wait_for(lambda: any(int(m.group(1)) > 20 for m in status.finditer(player.shown.snapshot())),
+                         "status lines")
+                window = self.session.window()
+                self.press(window, "space")
+                wait_for(lambda: any(m.group(2) for m in status.finditer(player.shown.snapshot())),
+                         "the status paused")
+                end(player, window)
+                self.assertEqual((player.wait(WAIT), player.output.snapshot()), (0, DIAGNOSTICS))
+                shown = player.shown.snapshot()
+                self.assertIn(b"Playing 'sliding-waves.mod'", shown)
+                # The console's row erased after the last line drawn.
+                *_, last = status.finditer(shown)
+                self.assertIn(b"\r\x1b[K", shown[last.end():])
 
     # -- the listener's keys, heard ----------------------------------------
 

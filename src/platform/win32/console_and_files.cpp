@@ -15,6 +15,19 @@ namespace {
 HANDLE standardOutput = INVALID_HANDLE_VALUE;
 bool consoleLineOpen = false; // the last byte written was not a line's end
 
+// Ctrl+C and Ctrl+Break on the console end play as closing the window does,
+// with the status line cleared on the way out; before there is a window, as
+// they would by default. On a thread of the system's own.
+BOOL WINAPI endOnConsoleControl(DWORD event)
+{
+    const HWND window = win32::playerWindow();
+    if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || window == nullptr) {
+        return FALSE;
+    }
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
 } // namespace
 
 bool win32::isConsole(HANDLE handle)
@@ -29,6 +42,7 @@ void openConsole()
     // and this fails; started without one, it gets one to report into.
     AllocConsole();
     standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetConsoleCtrlHandler(endOnConsoleControl, TRUE);
 }
 
 void writeConsole(const char* bytes, std::size_t count)
