@@ -34,7 +34,7 @@ std::uint32_t writtenBuffers = 0;
 std::atomic<std::uint32_t> returnedBuffers{0};
 std::atomic<bool> dropping{false};
 
-bool paused = false;      // as the player last asked
+bool paused = false;         // as the player last asked
 bool restartOnWrite = false; // after a drop: stopped until there is something to play
 // The device's position counts bytes played since it opened or last dropped
 // its buffers, in 32 bits, which wrap after about 6 hours: the frames taken
