@@ -5,7 +5,6 @@
 #include <numbers>
 #include <vector>
 
-#include "module/module.h"
 #include "testing/module_builder.h"
 
 namespace qelmin::testing {
@@ -96,29 +95,6 @@ std::vector<std::uint8_t> slidingWaves()
         if (row % 16 == 12) {
             mod.cell(0, row, 0, {.sample = 1, .period = 856, .effect = 0xA, .param = 0x04});
         }
-    }
-    return mod.build();
-}
-
-// The Windows player's: half a minute in which no two moments sound alike,
-// so that where a seek lands shows in the audio: eight patterns, every row a
-// note of a pitch of its own, on each of the four channels in turn.
-std::vector<std::uint8_t> wanderingWaves()
-{
-    ModuleBuilder mod{"M.K."};
-    mod.sample(1, {.length = 1024, .volume = 48, .repeatStart = 0, .repeatLength = 1024, .data = sawWave(1024, 64)});
-    mod.sample(2, {.length = 1000, .repeatStart = 200, .repeatLength = 800, .data = squareWave(1000, 50, 90)});
-    constexpr unsigned Patterns = 8;
-    mod.order({0, 1, 2, 3, 4, 5, 6, 7});
-    for (unsigned step = 0; step < Patterns * RowsPerPattern; ++step) {
-        // 37 and 700 have no common factor: 512 periods from 120 to 819, all different.
-        CellDescription note{.sample = static_cast<std::uint8_t>(1 + step % 2),
-                             .period = static_cast<std::uint16_t>(120 + step * 37 % 700)};
-        if (step == 0) {
-            note.effect = 0xF;
-            note.param = 3; // speed 3: a pass of 30.7 s
-        }
-        mod.cell(step / RowsPerPattern, step % RowsPerPattern, step % 4, note);
     }
     return mod.build();
 }
@@ -239,8 +215,7 @@ std::vector<NamedModule> testModules()
 {
     return {
         {"repaired-tune", repairedTune()},   {"silent-until-skipped", silentUntilSkipped()},
-        {"sliding-waves", slidingWaves()},   {"wandering-waves", wanderingWaves()},
-        {"skip-to-sound", skipToSound()},
+        {"sliding-waves", slidingWaves()},   {"skip-to-sound", skipToSound()},
         {"empty-with-repairs", emptyWithRepairs()}, {"little-tune", littleTune("M.K.")},
         {"wide-tune", littleTune("12CH")},       {"untagged-tune", littleTune("")},
         {"odd-names", oddNames()},         {"ever-sliding", everSliding()},

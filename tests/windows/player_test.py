@@ -37,7 +37,7 @@ def hex_line(value):
 
 
 TUNE = "sliding-waves.mod"          # two looping waves on all four channels, slides, an arpeggio
-WANDER = "wandering-waves.mod"      # 30.7 s with no two moments alike: a new pitch every row
+SLIDING = "ever-sliding.mod"        # four channels sliding all the time: no stretch comes twice in a pass
 SKIP = "skip-to-sound.mod"          # orders 0 2 1 3; pattern 0 silent for 40 s, the others sound at once
 EMPTY = "empty-with-repairs.mod"    # song length 0; slots 1, 2, 3 need one repair, the other, both
 
@@ -223,8 +223,8 @@ class WindowsPlayerTest(unittest.TestCase):
     # -- the listener's keys, heard ----------------------------------------
 
     def test_space_pauses_and_resumes_with_nothing_lost_or_repeated(self):
-        rendered = self.rendering(WANDER)
-        stream = self.play_with_keys(WANDER, rendered, [(1.5, "space"), (1, "space")], then_escape_after=2)
+        rendered = self.rendering(SLIDING)
+        stream = self.play_with_keys(SLIDING, rendered, [(1.5, "space"), (1, "space")], then_escape_after=2)
         paused_at = agreeing_bytes(stream, rendered)
         self.assertGreaterEqual(paused_at, BYTES_PER_SECOND, "the song changed before the pause")
         pause = pause_length(stream[paused_at:], rendered[paused_at:])
@@ -261,23 +261,23 @@ class WindowsPlayerTest(unittest.TestCase):
             ("shift+Right", lambda heard: heard + 30 * BYTES_PER_SECOND, BYTES_PER_SECOND // 4),
             ("Home", lambda heard: 0, 0),
         ]
-        rendered = self.rendering(WANDER, seconds=40)
+        rendered = self.rendering(SLIDING, seconds=40)
         for key, sought, slack in seeks:
             with self.subTest(key=key):
-                stream = self.play_with_keys(WANDER, rendered, [(2, key)], then_escape_after=2.5)
+                stream = self.play_with_keys(SLIDING, rendered, [(2, key)], then_escape_after=2.5)
                 found, went_on_at = self.after_the_key(stream, rendered, sought, slack, rendered)
-                from_there = self.rendering(WANDER, "--start", "%.7f" % (found / BYTES_PER_SECOND), seconds=2.5)
+                from_there = self.rendering(SLIDING, "--start", "%.7f" % (found / BYTES_PER_SECOND), seconds=2.5)
                 self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], from_there), 1.5 * BYTES_PER_SECOND,
                                         f"the stream is not the rendering from frame {found // BYTES_PER_FRAME}")
 
     def test_channel_keys_mute_their_channel_from_the_frame_heard(self):
-        rendered = self.rendering(WANDER)
+        rendered = self.rendering(SLIDING)
         for key, channel in [("1", 0), ("4", 3)]:
             with self.subTest(key=key):
-                muted_module = f"{WANDER}-without-{channel + 1}.mod"
-                (self.work / muted_module).write_bytes(without_notes_on((self.work / WANDER).read_bytes(), channel))
+                muted_module = f"{SLIDING}-without-{channel + 1}.mod"
+                (self.work / muted_module).write_bytes(without_notes_on((self.work / SLIDING).read_bytes(), channel))
                 muted = self.rendering(muted_module)
-                stream = self.play_with_keys(WANDER, rendered, [(2, key)], then_escape_after=2.5)
+                stream = self.play_with_keys(SLIDING, rendered, [(2, key)], then_escape_after=2.5)
                 found, went_on_at = self.after_the_key(stream, rendered, lambda heard: heard,
                                                        BYTES_PER_SECOND // 4, muted)
                 self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], muted[found:]), 1.5 * BYTES_PER_SECOND,
