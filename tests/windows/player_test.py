@@ -259,6 +259,8 @@ class WindowsPlayerTest(unittest.TestCase):
         seeks = [
             ("Right", lambda heard: heard + 5 * BYTES_PER_SECOND, BYTES_PER_SECOND // 4),
             ("shift+Right", lambda heard: heard + 30 * BYTES_PER_SECOND, BYTES_PER_SECOND // 4),
+            ("Next", lambda heard: heard + 30 * BYTES_PER_SECOND, BYTES_PER_SECOND // 4),
+            ("Left", lambda heard: 0, 0),  # heard before 5 s
             ("Home", lambda heard: 0, 0),
         ]
         rendered = self.rendering(SLIDING, seconds=40)
@@ -270,15 +272,25 @@ class WindowsPlayerTest(unittest.TestCase):
                 self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], from_there), 1.5 * BYTES_PER_SECOND,
                                         f"the stream is not the rendering from frame {found // BYTES_PER_FRAME}")
 
-    def test_channel_keys_mute_their_channel_from_the_frame_heard(self):
+    def without_channel(self, channel):
+        """The rendering of the song with `channel` (from 0) muted throughout."""
+        muted_module = f"{SLIDING}-without-{channel + 1}.mod"
+        (self.work / muted_module).write_bytes(without_notes_on((self.work / SLIDING).read_bytes(), channel))
+        return self.rendering(muted_module)
+
+    def test_channel_and_separation_keys_change_the_sound_from_the_frame_heard(self):
+        # (key, the song's rendering as the key sets it)
+        settings = [
+            ("1", lambda: self.without_channel(0)),
+            ("4", lambda: self.without_channel(3)),
+            ("bracketleft", lambda: self.rendering(SLIDING, "--separation", "90")),
+        ]
         rendered = self.rendering(SLIDING)
-        for key, channel in [("1", 0), ("4", 3)]:
+        for key, setting in settings:
             with self.subTest(key=key):
-                muted_module = f"{SLIDING}-without-{channel + 1}.mod"
-                (self.work / muted_module).write_bytes(without_notes_on((self.work / SLIDING).read_bytes(), channel))
-                muted = self.rendering(muted_module)
+                changed = setting()
                 stream = self.play_with_keys(SLIDING, rendered, [(2, key)], then_escape_after=2.5)
                 found, went_on_at = self.after_the_key(stream, rendered, lambda heard: heard,
-                                                       BYTES_PER_SECOND // 4, muted)
-                self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], muted[found:]), 1.5 * BYTES_PER_SECOND,
-                                        "the stream is not the song without the channel from the key on")
+                                                       BYTES_PER_SECOND // 4, changed)
+                self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], changed[found:]), 1.5 * BYTES_PER_SECOND,
+                                        "the stream is not the song as the key sets it from the key on")
