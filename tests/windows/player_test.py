@@ -26,6 +26,11 @@ from wine_session import WineSession  # noqa: E402
 FRAMES_PER_SECOND = 44100
 BYTES_PER_SECOND = FRAMES_PER_SECOND * BYTES_PER_FRAME
 MOST_PROGRAM_BYTES = 48 * 1024  # stripped; the player is meant to stay far below
+# The device counts as taken what Wine and PulseAudio still hold (about 90 ms
+# here), which a drop loses; and its position moves in steps, so the frame it
+# counts may lie a little before the one the capture has reached.
+DROPPED_AHEAD = BYTES_PER_SECOND // 2
+COUNTED_BEHIND = BYTES_PER_SECOND // 10
 DIAGNOSTICS = b"channels: 00000004 \r\nsamples: 0000001F \r\n"
 LONGER = b"(why is my loop longer than the sample???) "
 BEYOND = b"(why does my loop run beyond end of sample???) "
@@ -234,40 +239,43 @@ class WindowsPlayerTest(unittest.TestCase):
         resumed = agreeing_bytes(stream[paused_at + pause:], rendered[paused_at:])
         self.assertGreaterEqual(resumed, 1.5 * BYTES_PER_SECOND, "the song differs after the pause")
 
-    def after_the_key(self, stream, rendered, earliest, slack, reference):
+    def after_the_key(self, stream, rendered, sought, reference, exact=False):
         """Where the stream, which follows `rendered` until a key, goes on in
-        `reference`: the offset there, looked for from `earliest` on (the
-        frame heard at the key, in `rendered` or the time sought from it) to
-        `slack` after, since the device counts as taken what the system still
-        holds, and drops it with the rest; then the offset in the stream.
-        Checks that the stream goes on exactly as `reference` from there."""
+        `reference`: the offset there, found near `sought(heard)`, the time
+        the key asks for from the frame heard at it (exactly there when
+        `exact`); and the offset in the stream."""
         changed_at = agreeing_bytes(stream, rendered)
         self.assertGreaterEqual(changed_at, 1.5 * BYTES_PER_SECOND, "the song changed before the key")
         # Emptied, the system's stream plays a little silence before the
         # frames written after the drop.
         went_on_at = changed_at + leading_silence(stream[changed_at:])
         self.assertLessEqual(went_on_at - changed_at, BYTES_PER_SECOND // 20, "a gap after the key")
-        target = earliest(changed_at)
+        target = sought(changed_at)
+        earliest, latest = (target, target) if exact else (target - COUNTED_BEHIND, target + DROPPED_AHEAD)
         # Silence there in `reference` is cut from the stream's start as well.
-        latest = target + slack + leading_silence(reference[target:])
-        found = find_in(reference, stream[went_on_at:went_on_at + 8192], target, latest)
-        self.assertIsNotNone(found, f"what follows the key is not the song from about frame {target // 4}")
+        latest += leading_silence(reference[target:])
+        piece = stream[went_on_at:went_on_at + 8192]
+        found = find_in(reference, piece, earliest, latest)
+        if found is None:
+            nearby = find_in(reference, piece, target - 2 * BYTES_PER_SECOND, target + 2 * BYTES_PER_SECOND)
+            self.fail(f"what follows the key is not the song from about frame {target // BYTES_PER_FRAME}"
+                      + ("" if nearby is None else f", but from {(nearby - target) // BYTES_PER_FRAME} frames on"))
         return found, went_on_at
 
     def test_seek_keys_play_on_from_the_rendering_at_the_time_sought(self):
-        # (key, the time sought from the time heard, how much later it may be)
+        # (key, the time sought from the time heard, whether exactly)
         seeks = [
-            ("Right", lambda heard: heard + 5 * BYTES_PER_SECOND, BYTES_PER_SECOND // 4),
-            ("shift+Right", lambda heard: heard + 30 * BYTES_PER_SECOND, BYTES_PER_SECOND // 4),
-            ("Next", lambda heard: heard + 30 * BYTES_PER_SECOND, BYTES_PER_SECOND // 4),
-            ("Left", lambda heard: 0, 0),  # heard before 5 s
-            ("Home", lambda heard: 0, 0),
+            ("Right", lambda heard: heard + 5 * BYTES_PER_SECOND, False),
+            ("shift+Right", lambda heard: heard + 30 * BYTES_PER_SECOND, False),
+            ("Next", lambda heard: heard + 30 * BYTES_PER_SECOND, False),
+            ("Left", lambda heard: 0, True),  # heard before 5 s
+            ("Home", lambda heard: 0, True),
         ]
         rendered = self.rendering(SLIDING, seconds=40)
-        for key, sought, slack in seeks:
+        for key, sought, exact in seeks:
             with self.subTest(key=key):
                 stream = self.play_with_keys(SLIDING, rendered, [(2, key)], then_escape_after=2.5)
-                found, went_on_at = self.after_the_key(stream, rendered, sought, slack, rendered)
+                found, went_on_at = self.after_the_key(stream, rendered, sought, rendered, exact)
                 from_there = self.rendering(SLIDING, "--start", "%.7f" % (found / BYTES_PER_SECOND), seconds=2.5)
                 self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], from_there), 1.5 * BYTES_PER_SECOND,
                                         f"the stream is not the rendering from frame {found // BYTES_PER_FRAME}")
@@ -290,7 +298,6 @@ class WindowsPlayerTest(unittest.TestCase):
             with self.subTest(key=key):
                 changed = setting()
                 stream = self.play_with_keys(SLIDING, rendered, [(2, key)], then_escape_after=2.5)
-                found, went_on_at = self.after_the_key(stream, rendered, lambda heard: heard,
-                                                       BYTES_PER_SECOND // 4, changed)
+                found, went_on_at = self.after_the_key(stream, rendered, lambda heard: heard, changed)
                 self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], changed[found:]), 1.5 * BYTES_PER_SECOND,
                                         "the stream is not the song as the key sets it from the key on")
