@@ -89,10 +89,10 @@ void seekFromHeard(Playback& playback, std::int64_t frames, bool toStart)
     playOnFrom(playback, point, taken);
 }
 
-// A volume or separation one step further, within 0 … 100.
-void step(Playback& playback, unsigned& setting, unsigned stepSize, bool up)
+// A volume or separation one step further, within 0 … `full`.
+void step(Playback& playback, unsigned& setting, unsigned stepSize, unsigned full, bool up)
 {
-    const unsigned moved = up ? (setting + stepSize < 100 ? setting + stepSize : 100)
+    const unsigned moved = up ? (setting + stepSize < full ? setting + stepSize : full)
                               : (setting > stepSize ? setting - stepSize : 0);
     if (moved != setting) {
         setting = moved;
@@ -180,10 +180,12 @@ void act(Playback& playback, Action action)
     case Action::SeekForwardFar: seekFromHeard(playback, LongSeek, false); break;
     case Action::SeekToStart: seekFromHeard(playback, 0, true); break;
     case Action::UnmuteAll: setMuted(playback, 0); break;
-    case Action::VolumeDown: step(playback, playback.volume, VolumeStep, false); break;
-    case Action::VolumeUp: step(playback, playback.volume, VolumeStep, true); break;
-    case Action::SeparationNarrower: step(playback, playback.separation, SeparationStep, false); break;
-    case Action::SeparationWider: step(playback, playback.separation, SeparationStep, true); break;
+    case Action::VolumeDown: step(playback, playback.volume, VolumeStep, FullVolume, false); break;
+    case Action::VolumeUp: step(playback, playback.volume, VolumeStep, FullVolume, true); break;
+    case Action::SeparationNarrower:
+        step(playback, playback.separation, SeparationStep, FullSeparation, false);
+        break;
+    case Action::SeparationWider: step(playback, playback.separation, SeparationStep, FullSeparation, true); break;
     case Action::ShowInfo: showInfo(playback); break;
     case Action::ShowHelp: showHelp(playback); break;
     default:
