@@ -239,17 +239,21 @@ class WindowsPlayerTest(unittest.TestCase):
         resumed = agreeing_bytes(stream[paused_at + pause:], rendered[paused_at:])
         self.assertGreaterEqual(resumed, 1.5 * BYTES_PER_SECOND, "the song differs after the pause")
 
-    def after_the_key(self, stream, rendered, sought, reference, exact=False):
+    def after_the_key(self, stream, rendered, sought, reference, exact=False, paused=0):
         """Where the stream, which follows `rendered` until a key, goes on in
         `reference`: the offset there, found near `sought(heard)`, the time
         the key asks for from the frame heard at it (exactly there when
-        `exact`); and the offset in the stream."""
+        `exact`); and the offset in the stream. `paused`: the seconds of a
+        pause the key came in, which the stream's silence must show."""
         changed_at = agreeing_bytes(stream, rendered)
         self.assertGreaterEqual(changed_at, 1.5 * BYTES_PER_SECOND, "the song changed before the key")
-        # Emptied, the system's stream plays a little silence before the
-        # frames written after the drop.
         went_on_at = changed_at + leading_silence(stream[changed_at:])
-        self.assertLessEqual(went_on_at - changed_at, BYTES_PER_SECOND // 20, "a gap after the key")
+        if paused:
+            self.assertGreaterEqual(went_on_at - changed_at, 0.8 * paused * BYTES_PER_SECOND, "the pause cut short")
+        else:
+            # Emptied, the system's stream plays a little silence before the
+            # frames written after the drop.
+            self.assertLessEqual(went_on_at - changed_at, BYTES_PER_SECOND // 20, "a gap after the key")
         target = sought(changed_at)
         earliest, latest = (target, target) if exact else (target - COUNTED_BEHIND, target + DROPPED_AHEAD)
         # Silence there in `reference` is cut from the stream's start as well.
@@ -263,19 +267,23 @@ class WindowsPlayerTest(unittest.TestCase):
         return found, went_on_at
 
     def test_seek_keys_play_on_from_the_rendering_at_the_time_sought(self):
-        # (key, the time sought from the time heard, whether exactly)
+        # (keys after 2 s of sound, the time sought from the time heard, whether exactly)
         seeks = [
-            ("Right", lambda heard: heard + 5 * BYTES_PER_SECOND, False),
-            ("shift+Right", lambda heard: heard + 30 * BYTES_PER_SECOND, False),
-            ("Next", lambda heard: heard + 30 * BYTES_PER_SECOND, False),
-            ("Left", lambda heard: 0, True),  # heard before 5 s
-            ("Home", lambda heard: 0, True),
+            (["Right"], lambda heard: heard + 5 * BYTES_PER_SECOND, False),
+            (["shift+Right"], lambda heard: heard + 30 * BYTES_PER_SECOND, False),
+            (["Next"], lambda heard: heard + 30 * BYTES_PER_SECOND, False),
+            (["Left"], lambda heard: 0, True),  # heard before 5 s
+            (["Home"], lambda heard: 0, True),
+            # Sought in a pause, which goes on until Space, then from there.
+            (["space", "Right", "space"], lambda heard: heard + 5 * BYTES_PER_SECOND, False),
         ]
         rendered = self.rendering(SLIDING, seconds=40)
-        for key, sought, exact in seeks:
-            with self.subTest(key=key):
-                stream = self.play_with_keys(SLIDING, rendered, [(2, key)], then_escape_after=2.5)
-                found, went_on_at = self.after_the_key(stream, rendered, sought, rendered, exact)
+        for keys, sought, exact in seeks:
+            with self.subTest(keys=keys):
+                presses = [(2 if i == 0 else 0.5, key) for i, key in enumerate(keys)]
+                stream = self.play_with_keys(SLIDING, rendered, presses, then_escape_after=2.5)
+                paused = 0.5 * (len(keys) - 1) if "space" in keys else 0
+                found, went_on_at = self.after_the_key(stream, rendered, sought, rendered, exact, paused)
                 from_there = self.rendering(SLIDING, "--start", "%.7f" % (found / BYTES_PER_SECOND), seconds=2.5)
                 self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], from_there), 1.5 * BYTES_PER_SECOND,
                                         f"the stream is not the rendering from frame {found // BYTES_PER_FRAME}")
