@@ -24,8 +24,15 @@ def agreeing_bytes(stream, reference):
 
 def leading_silence(audio):
     """The bytes of the silent frames `audio` starts with."""
-    sounding = len(audio) - len(audio.lstrip(b"\0"))
-    return sounding - sounding % BYTES_PER_FRAME
+    zeros = len(audio) - len(audio.lstrip(b"\0"))
+    return zeros - zeros % BYTES_PER_FRAME
+
+
+def first_sound(audio, start=0):
+    """Offset of the first frame at or after `start` that is not silence, or None."""
+    start -= start % BYTES_PER_FRAME
+    found = start + leading_silence(audio[start:])
+    return found if found + BYTES_PER_FRAME <= len(audio) else None
 
 
 def pause_length(stream, reference):

@@ -19,8 +19,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
 from end_to_end import WAIT, wait_for, write_test_modules  # noqa: E402
-from captured_stream import (BYTES_PER_FRAME, agreeing_bytes, find_in, leading_silence,  # noqa: E402
-                             pause_length, without_notes_on)
+from captured_stream import (BYTES_PER_FRAME, agreeing_bytes, find_in, first_sound,  # noqa: E402
+                             leading_silence, pause_length, without_notes_on)
 from wine_session import WineSession  # noqa: E402
 
 FRAMES_PER_SECOND = 44100
@@ -58,16 +58,6 @@ def setUpModule():
 
 def tearDownModule():
     session.__exit__(None, None, None)
-
-
-def first_sound(audio, start=0):
-    """Offset of the first frame at or after `start` that is not silence, or None."""
-    start -= start % 4
-    rest = audio[start:].lstrip(b"\0")
-    if not rest:
-        return None
-    offset = len(audio) - len(rest)
-    return offset - offset % 4
 
 
 class WindowsPlayerTest(unittest.TestCase):
@@ -249,7 +239,9 @@ class WindowsPlayerTest(unittest.TestCase):
         self.assertGreaterEqual(changed_at, 1.5 * BYTES_PER_SECOND, "the song changed before the key")
         went_on_at = changed_at + leading_silence(stream[changed_at:])
         if paused:
-            self.assertGreaterEqual(went_on_at - changed_at, 0.8 * paused * BYTES_PER_SECOND, "the pause cut short")
+            # Less by what the capture, read from its pipe in chunks, may
+            # have lagged behind the sink at the key that paused.
+            self.assertGreaterEqual(went_on_at - changed_at, (paused - 0.5) * BYTES_PER_SECOND, "the pause cut short")
         else:
             # Emptied, the system's stream plays a little silence before the
             # frames written after the drop.
@@ -267,22 +259,21 @@ class WindowsPlayerTest(unittest.TestCase):
         return found, went_on_at
 
     def test_seek_keys_play_on_from_the_rendering_at_the_time_sought(self):
-        # (keys after 2 s of sound, the time sought from the time heard, whether exactly)
+        # (keys, each after seconds of sound; the time sought from the time
+        # heard, whether exactly; the seconds of a pause the seek came in)
         seeks = [
-            (["Right"], lambda heard: heard + 5 * BYTES_PER_SECOND, False),
-            (["shift+Right"], lambda heard: heard + 30 * BYTES_PER_SECOND, False),
-            (["Next"], lambda heard: heard + 30 * BYTES_PER_SECOND, False),
-            (["Left"], lambda heard: 0, True),  # heard before 5 s
-            (["Home"], lambda heard: 0, True),
-            # Sought in a pause, which goes on until Space, then from there.
-            (["space", "Right", "space"], lambda heard: heard + 5 * BYTES_PER_SECOND, False),
+            ([(2, "Right")], lambda heard: heard + 5 * BYTES_PER_SECOND, False, 0),
+            ([(2, "shift+Right")], lambda heard: heard + 30 * BYTES_PER_SECOND, False, 0),
+            ([(2, "Next")], lambda heard: heard + 30 * BYTES_PER_SECOND, False, 0),
+            ([(2, "Left")], lambda heard: 0, True, 0),  # heard before 5 s
+            ([(2, "Home")], lambda heard: 0, True, 0),
+            # The pause goes on until Space, then play goes on from the time sought.
+            ([(2, "space"), (0.5, "Right"), (1.5, "space")], lambda heard: heard + 5 * BYTES_PER_SECOND, False, 2),
         ]
         rendered = self.rendering(SLIDING, seconds=40)
-        for keys, sought, exact in seeks:
-            with self.subTest(keys=keys):
-                presses = [(2 if i == 0 else 0.5, key) for i, key in enumerate(keys)]
+        for presses, sought, exact, paused in seeks:
+            with self.subTest(keys=[key for _, key in presses]):
                 stream = self.play_with_keys(SLIDING, rendered, presses, then_escape_after=2.5)
-                paused = 0.5 * (len(keys) - 1) if "space" in keys else 0
                 found, went_on_at = self.after_the_key(stream, rendered, sought, rendered, exact, paused)
                 from_there = self.rendering(SLIDING, "--start", "%.7f" % (found / BYTES_PER_SECOND), seconds=2.5)
                 self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], from_there), 1.5 * BYTES_PER_SECOND,
