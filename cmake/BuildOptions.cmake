@@ -9,7 +9,7 @@ option(QELMIN_WERROR "Treat compiler warnings as errors (the Makefile's developm
 
 add_library(qelmin_warnings INTERFACE)
 target_compile_options(qelmin_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers
+    -Wall -Wextra -Wpedantic -Wshadow $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wno-missing-field-initializers
     $<$<BOOL:${QELMIN_WERROR}>:-Werror>)
 
 # address: AddressSanitizer and UndefinedBehaviorSanitizer; thread:

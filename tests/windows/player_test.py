@@ -5,7 +5,9 @@ the whole suite. Run by run-tests, which sets QELMIN_WINDOWS_PLAYER,
 QELMIN_RENDER and WRITE_TEST_MODULES."""
 
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -16,10 +18,19 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
-from end_to_end import wait_for, write_test_modules  # noqa: E402
+from end_to_end import WAIT, wait_for, write_test_modules  # noqa: E402
+from captured_stream import (BYTES_PER_FRAME, agreeing_bytes, find_in, first_sound,  # noqa: E402
+                             leading_silence, pause_length, without_notes_on)
 from wine_session import WineSession  # noqa: E402
 
-BYTES_PER_SECOND = 44100 * 4
+FRAMES_PER_SECOND = 44100
+BYTES_PER_SECOND = FRAMES_PER_SECOND * BYTES_PER_FRAME
+MOST_PROGRAM_BYTES = 48 * 1024  # stripped; the player is meant to stay far below
+# The device counts as taken what Wine and PulseAudio still hold (about 90 ms
+# here), which a drop loses; and its position moves in steps, so the frame it
+# counts may lie a little before the one the capture has reached.
+DROPPED_AHEAD = BYTES_PER_SECOND // 2
+COUNTED_BEHIND = BYTES_PER_SECOND // 10
 DIAGNOSTICS = b"channels: 00000004 \r\nsamples: 0000001F \r\n"
 LONGER = b"(why is my loop longer than the sample???) "
 BEYOND = b"(why does my loop run beyond end of sample???) "
@@ -31,6 +42,7 @@ def hex_line(value):
 
 
 TUNE = "sliding-waves.mod"          # two looping waves on all four channels, slides, an arpeggio
+SLIDING = "ever-sliding.mod"        # four channels sliding all the time: no stretch comes twice in a pass
 SKIP = "skip-to-sound.mod"          # orders 0 2 1 3; pattern 0 silent for 40 s, the others sound at once
 EMPTY = "empty-with-repairs.mod"    # song length 0; slots 1, 2, 3 need one repair, the other, both
 
@@ -48,16 +60,6 @@ def tearDownModule():
     session.__exit__(None, None, None)
 
 
-def first_sound(audio, start=0):
-    """Offset of the first frame at or after `start` that is not silence, or None."""
-    start -= start % 4
-    rest = audio[start:].lstrip(b"\0")
-    if not rest:
-        return None
-    offset = len(audio) - len(rest)
-    return offset - offset % 4
-
-
 class WindowsPlayerTest(unittest.TestCase):
     def setUp(self):
         self.session = session
@@ -73,7 +75,40 @@ class WindowsPlayerTest(unittest.TestCase):
         self.focus(window)
         self.session.xdotool("key", key)
 
+    def rendering(self, module, *options, seconds=20):
+        """The core's rendering of `module` with qelmin-render's `options`."""
+        return subprocess.run([self.render, str(self.work / module), "--raw", "--quiet", "--seconds", str(seconds),
+                               *options, "-o", "-"], check=True, capture_output=True, timeout=60).stdout
+
+    def play_with_keys(self, module, rendered, presses, then_escape_after):
+        """Plays `module`, pressing each key of `presses` (seconds, key) once
+        that many seconds of audio have been captured since the last press
+        (the first: since the player's first sound), and Escape at the end.
+        Its exit status and output are checked; gives the captured stream
+        from the song's first frame on, `rendered` telling where that is."""
+        capture = self.session.capture
+        started_at = len(capture.snapshot())
+        player = self.session.start(self.player, [module], self.work)
+        self.addCleanup(player.end)
+        player.wait_for_output(DIAGNOSTICS)
+        window = self.session.window()
+        mark = wait_for(lambda: first_sound(capture.snapshot(), started_at), "the first sound")
+        start = mark - first_sound(rendered)
+        self.assertGreaterEqual(start, started_at, "the capture began after the player's first sound")
+        for seconds, key in [*presses, (then_escape_after, "Escape")]:
+            mark += int(seconds * BYTES_PER_SECOND)
+            wait_for(lambda: len(capture.snapshot()) > mark, f"{seconds} s of audio before {key}")
+            self.press(window, key)
+        # The keys print nothing: the console's bytes are the load's alone,
+        # and standard error, no console, gets no status line.
+        self.assertEqual((player.wait(), player.stdout(), player.errors()), (0, DIAGNOSTICS, ""))
+        return capture.snapshot()[start:]
+
     # -- the program file ----------------------------------------------
+
+    def test_the_program_stays_small(self):
+        size = self.player.stat().st_size
+        self.assertLessEqual(size, MOST_PROGRAM_BYTES, f"qelmin.exe is {size} bytes")
 
     def test_a_32_bit_console_program_needing_only_system_dlls(self):
         headers = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(self.player)],
@@ -112,34 +147,28 @@ class WindowsPlayerTest(unittest.TestCase):
         self.assertEqual(self.session.run(self.player, [TUNE], self.work, env={"PULSE_SERVER": "unix:/nonexistent"}),
                          (1, b"Couldn't open audio device"))
 
+    def test_failures_are_told_on_standard_error_with_the_system_reason(self):
+        # (arguments, environment, the console's message, the line told)
+        failures = [
+            (["nothere.mod"], {}, b"Couldn't open file", "qelmin: cannot open 'nothere.mod': "),
+            ([TUNE], {"PULSE_SERVER": "unix:/nonexistent"}, b"Couldn't open audio device",
+             "qelmin: cannot open the audio device: "),
+        ]
+        for arguments, env, message, told in failures:
+            with self.subTest(told=told):
+                player = self.session.start(self.player, arguments, self.work, env)
+                self.assertEqual((player.wait(), player.stdout()), (1, message))
+                line, end, rest = player.errors().partition("\r\n")
+                self.assertEqual((end, rest), ("\r\n", ""), "one line")
+                self.assertTrue(line.startswith(told) and len(line) > len(told), line)
+
     # -- playing --------------------------------------------------------
 
     def test_audio_equals_the_rendering_and_escape_ends_with_status_0(self):
-        module = self.work / TUNE
-        capture = self.session.capture
-        started_at = len(capture.snapshot())
-        player = self.session.start(self.player, [TUNE], self.work)
-        self.addCleanup(player.end)
-        player.wait_for_output(DIAGNOSTICS)
-        window = self.session.window()
-        # Three seconds of the player's sound, then Escape.
-        start = wait_for(lambda: first_sound(capture.snapshot(), started_at), "the first sound")
-        wait_for(lambda: len(capture.snapshot()) > start + 3 * BYTES_PER_SECOND, "three seconds of audio")
-        self.press(window, "Escape")
-        self.assertEqual((player.wait(), player.stdout()), (0, DIAGNOSTICS))
-
-        captured = capture.snapshot()
-        rendered = subprocess.run([self.render, str(module), "--raw", "--quiet",
-                                   "--seconds", "10", "-o", "-"],
-                                  check=True, capture_output=True, timeout=60).stdout
-        offset = start - first_sound(rendered)
-        self.assertGreaterEqual(offset, 0, "the capture began after the player's first sound")
-        matched = 0
-        while (matched < len(rendered) and offset + matched < len(captured)
-               and captured[offset + matched] == rendered[matched]):
-            matched += 1
+        rendered = self.rendering(TUNE)
+        stream = self.play_with_keys(TUNE, rendered, [], then_escape_after=3)
         # The sound from the start until shortly before Escape, exactly.
-        self.assertGreaterEqual(matched, 2.5 * BYTES_PER_SECOND, f"only {matched} bytes match the rendering")
+        self.assertGreaterEqual(agreeing_bytes(stream, rendered), 2.5 * BYTES_PER_SECOND)
 
     def test_skip_key_moves_play_to_the_next_entry_and_closing_ends_with_status_0(self):
         capture = self.session.capture
@@ -161,3 +190,113 @@ class WindowsPlayerTest(unittest.TestCase):
         player.wait_for_output(DIAGNOSTICS + hex_line(2) + hex_line(1))
         self.press(window, "alt+F4")
         self.assertEqual((player.wait(), player.stdout()), (0, DIAGNOSTICS + hex_line(2) + hex_line(1)))
+
+    def test_on_a_console_the_title_and_a_status_line_that_is_cleared_at_the_end(self):
+        status = re.compile(rb"\d+:\d\d\.\d / 0:03\.8  entry 0 of 1  pattern 0  row (\d+)(  paused)?")
+        # Ctrl+C on the console comes to Wine as SIGINT.
+        endings = [("Escape", lambda player, window: self.press(window, "Escape")),
+                   ("Ctrl+C", lambda player, window: player.process.send_signal(signal.SIGINT))]
+        for name, end in endings:
+            with self.subTest(ending=name):
+                player = self.session.start_on_console(self.player, [TUNE], self.work)
+                self.addCleanup(player.end)
+                # Past row 20, so that many lines have been drawn over each other.
+                wait_for(lambda: any(int(m.group(1)) > 20 for m in status.finditer(player.shown.snapshot())),
+                         "status lines")
+                window = self.session.window()
+                self.press(window, "space")
+                wait_for(lambda: any(m.group(2) for m in status.finditer(player.shown.snapshot())),
+                         "the status paused")
+                end(player, window)
+                self.assertEqual((player.wait(WAIT), player.output.snapshot()), (0, DIAGNOSTICS))
+                shown = player.shown.snapshot()
+                self.assertIn(b"Playing 'sliding-waves.mod'", shown)
+                # The console's row erased after the last line drawn.
+                *_, last = status.finditer(shown)
+                self.assertIn(b"\r\x1b[K", shown[last.end():])
+
+    # -- the listener's keys, heard ----------------------------------------
+
+    def test_space_pauses_and_resumes_with_nothing_lost_or_repeated(self):
+        rendered = self.rendering(SLIDING)
+        stream = self.play_with_keys(SLIDING, rendered, [(1.5, "space"), (1, "space")], then_escape_after=2)
+        paused_at = agreeing_bytes(stream, rendered)
+        self.assertGreaterEqual(paused_at, BYTES_PER_SECOND, "the song changed before the pause")
+        pause = pause_length(stream[paused_at:], rendered[paused_at:])
+        self.assertGreaterEqual(pause, 0.5 * BYTES_PER_SECOND, "no pause in the audio")
+        # With the pause cut out, the stream goes on with the frame after the
+        # last one heard.
+        resumed = agreeing_bytes(stream[paused_at + pause:], rendered[paused_at:])
+        self.assertGreaterEqual(resumed, 1.5 * BYTES_PER_SECOND, "the song differs after the pause")
+
+    def after_the_key(self, stream, rendered, sought, reference, exact=False, paused=0):
+        """Where the stream, which follows `rendered` until a key, goes on in
+        `reference`: the offset there, found near `sought(heard)`, the time
+        the key asks for from the frame heard at it (exactly there when
+        `exact`); and the offset in the stream. `paused`: the seconds of a
+        pause the key came in, which the stream's silence must show."""
+        changed_at = agreeing_bytes(stream, rendered)
+        self.assertGreaterEqual(changed_at, 1.5 * BYTES_PER_SECOND, "the song changed before the key")
+        went_on_at = changed_at + leading_silence(stream[changed_at:])
+        if paused:
+            # Less by what the capture, read from its pipe in chunks, may
+            # have lagged behind the sink at the key that paused.
+            self.assertGreaterEqual(went_on_at - changed_at, (paused - 0.5) * BYTES_PER_SECOND, "the pause cut short")
+        else:
+            # Emptied, the system's stream plays a little silence before the
+            # frames written after the drop.
+            self.assertLessEqual(went_on_at - changed_at, BYTES_PER_SECOND // 20, "a gap after the key")
+        target = sought(changed_at)
+        earliest, latest = (target, target) if exact else (target - COUNTED_BEHIND, target + DROPPED_AHEAD)
+        # Silence there in `reference` is cut from the stream's start as well.
+        latest += leading_silence(reference[target:])
+        piece = stream[went_on_at:went_on_at + 8192]
+        found = find_in(reference, piece, earliest, latest)
+        if found is None:
+            nearby = find_in(reference, piece, target - 2 * BYTES_PER_SECOND, target + 2 * BYTES_PER_SECOND)
+            self.fail(f"what follows the key is not the song from about frame {target // BYTES_PER_FRAME}"
+                      + ("" if nearby is None else f", but from {(nearby - target) // BYTES_PER_FRAME} frames on"))
+        return found, went_on_at
+
+    def test_seek_keys_play_on_from_the_rendering_at_the_time_sought(self):
+        # (keys, each after seconds of sound; the time sought from the time
+        # heard, whether exactly; the seconds of a pause the seek came in)
+        seeks = [
+            ([(2, "Right")], lambda heard: heard + 5 * BYTES_PER_SECOND, False, 0),
+            ([(2, "shift+Right")], lambda heard: heard + 30 * BYTES_PER_SECOND, False, 0),
+            ([(2, "Next")], lambda heard: heard + 30 * BYTES_PER_SECOND, False, 0),
+            ([(2, "Left")], lambda heard: 0, True, 0),  # heard before 5 s
+            ([(2, "Home")], lambda heard: 0, True, 0),
+            # The pause goes on until Space, then play goes on from the time sought.
+            ([(2, "space"), (0.5, "Right"), (1.5, "space")], lambda heard: heard + 5 * BYTES_PER_SECOND, False, 2),
+        ]
+        rendered = self.rendering(SLIDING, seconds=40)
+        for presses, sought, exact, paused in seeks:
+            with self.subTest(keys=[key for _, key in presses]):
+                stream = self.play_with_keys(SLIDING, rendered, presses, then_escape_after=2.5)
+                found, went_on_at = self.after_the_key(stream, rendered, sought, rendered, exact, paused)
+                from_there = self.rendering(SLIDING, "--start", "%.7f" % (found / BYTES_PER_SECOND), seconds=2.5)
+                self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], from_there), 1.5 * BYTES_PER_SECOND,
+                                        f"the stream is not the rendering from frame {found // BYTES_PER_FRAME}")
+
+    def without_channel(self, channel):
+        """The rendering of the song with `channel` (from 0) muted throughout."""
+        muted_module = f"{SLIDING}-without-{channel + 1}.mod"
+        (self.work / muted_module).write_bytes(without_notes_on((self.work / SLIDING).read_bytes(), channel))
+        return self.rendering(muted_module)
+
+    def test_channel_and_separation_keys_change_the_sound_from_the_frame_heard(self):
+        # (key, the song's rendering as the key sets it)
+        settings = [
+            ("1", lambda: self.without_channel(0)),
+            ("4", lambda: self.without_channel(3)),
+            ("bracketleft", lambda: self.rendering(SLIDING, "--separation", "90")),
+        ]
+        rendered = self.rendering(SLIDING)
+        for key, setting in settings:
+            with self.subTest(key=key):
+                changed = setting()
+                stream = self.play_with_keys(SLIDING, rendered, [(2, key)], then_escape_after=2.5)
+                found, went_on_at = self.after_the_key(stream, rendered, lambda heard: heard, changed)
+                self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], changed[found:]), 1.5 * BYTES_PER_SECOND,
+                                        "the stream is not the song as the key sets it from the key on")

@@ -3,6 +3,7 @@
 pipe, so the audio the player sends to device 0 is captured as it plays."""
 
 import os
+import pty
 import select
 import shutil
 import subprocess
@@ -42,6 +43,54 @@ class AudioCapture(threading.Thread):
         self.stopping.set()
         self.join()
         os.close(self.fd)
+
+
+def collect(stream, collected):
+    """Reads a file descriptor into `collected` until its other side closes."""
+    while True:
+        try:
+            chunk = os.read(stream, 4096)
+        except OSError:  # EIO: a pseudo-terminal whose last writer has gone
+            return
+        if not chunk:
+            return
+        collected.add(chunk)
+
+
+class OnConsole:
+    """A program with standard error on a pseudo-terminal, which Wine makes a
+    console for it, and standard output on a pipe; both collected as they
+    come."""
+
+    def __init__(self, command, env, cwd):
+        terminal, program_side = pty.openpty()
+        self.process = subprocess.Popen(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=program_side)
+        os.close(program_side)
+        self.shown, self.output = CollectedBytes(), CollectedBytes()
+        self.readers = [threading.Thread(target=collect, args=(stream, collected), daemon=True)
+                        for stream, collected in ((terminal, self.shown),
+                                                  (self.process.stdout.fileno(), self.output))]
+        for reader in self.readers:
+            reader.start()
+        self.terminal = terminal
+
+    def wait(self, timeout):
+        """Waits for it to end by itself and for the last of its bytes; its
+        exit status. Ends it, and fails the test, when it does not."""
+        try:
+            return self.process.wait(timeout)
+        finally:
+            self.end()
+
+    def end(self):
+        end_process(self.process)
+        for reader in self.readers:
+            reader.join(timeout=10)
+        if self.terminal is not None:
+            os.close(self.terminal)
+            self.process.stdout.close()
+            self.terminal = None
 
 
 class WineSession:
@@ -135,6 +184,9 @@ class WineSession:
         """Starts `exe` with `arguments`, which Wine joins by spaces into its
         command line."""
         return RunningProgram(["wine", str(exe), *arguments], {**self.env, **(env or {})}, cwd=cwd)
+
+    def start_on_console(self, exe, arguments, cwd):
+        return OnConsole(["wine", str(exe), *arguments], self.env, cwd)
 
     def run(self, exe, arguments, cwd, env=None, timeout=30):
         player = self.start(exe, arguments, cwd, env)

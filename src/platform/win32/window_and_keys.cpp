@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "platform/key_actions.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
 
@@ -12,6 +13,28 @@ namespace qelmin::platform {
 namespace {
 
 constexpr WPARAM ZKey = 0x5A; // the key, not the character: either case skips
+
+// The keys without a character, which come as key-downs only; the others'
+// actions come from their characters (WM_CHAR, made by TranslateMessage).
+Action actionOfKeyDown(WPARAM key)
+{
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    switch (key) {
+    case VK_LEFT: return actionOfNamedKey(shift ? NamedKey::ShiftLeft : NamedKey::Left);
+    case VK_RIGHT: return actionOfNamedKey(shift ? NamedKey::ShiftRight : NamedKey::Right);
+    case VK_PRIOR: return actionOfNamedKey(NamedKey::PageUp);
+    case VK_NEXT: return actionOfNamedKey(NamedKey::PageDown);
+    case VK_HOME: return actionOfNamedKey(NamedKey::Home);
+    default: return Action::Nothing;
+    }
+}
+
+void takeAction(Action action)
+{
+    if (action != Action::Nothing) {
+        hooks::onAction(action);
+    }
+}
 
 // Set before the refill timer starts; the timer's thread posts to it.
 std::atomic<HWND> window{nullptr};
@@ -32,7 +55,12 @@ LRESULT CALLBACK windowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             PostMessageA(handle, WM_CLOSE, 0, 0);
         } else if (wParam == ZKey) {
             hooks::onSkipKey();
+        } else {
+            takeAction(actionOfKeyDown(wParam));
         }
+        break;
+    case WM_CHAR:
+        takeAction(actionOfCharacter(static_cast<char>(wParam)));
         break;
     default:
         break;
