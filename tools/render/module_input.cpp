@@ -52,7 +52,12 @@ Tags tagsFor(const Module& module, const std::string& input)
     tags.encoder = "qelmin-render " QELMIN_VERSION_TEXT;
     for (unsigned i = 0; i < song.sampleCount; ++i) {
         if (song.samples[i].name.utf8[0] != '\0') {
-            tags.comment += (tags.comment.empty() ? "" : "\n") + std::to_string(i + 1) + " " + song.samples[i].name.c_str();
+            if (!tags.comment.empty()) {
+                tags.comment += '\n';
+            }
+            tags.comment += std::to_string(i + 1);
+            tags.comment += ' ';
+            tags.comment += song.samples[i].name.c_str();
         }
     }
     return tags;

@@ -329,7 +329,9 @@ std::string outputFor(const Options& options, const std::string& input)
     if (!options.output.empty()) {
         return options.output;
     }
-    return std::filesystem::path{input}.replace_extension("." + std::string{formatName(options.format)}).string();
+    std::string extension{"."};
+    extension += formatName(options.format); // appended: GCC 12 at -O3 warns falsely of "." + a string
+    return std::filesystem::path{input}.replace_extension(extension).string();
 }
 
 std::vector<std::string> outputsFor(const Options& options, const std::string& input, unsigned channels)
@@ -339,7 +341,8 @@ std::vector<std::string> outputsFor(const Options& options, const std::string& i
     }
     std::vector<std::string> outputs;
     for (unsigned channel = 1; channel <= channels; ++channel) {
-        const std::string number = (channel < 10 ? "0" : "") + std::to_string(channel);
+        std::string number{channel < 10 ? "0" : ""};
+        number += std::to_string(channel);
         std::string name = options.output;
         for (std::size_t at = name.find("%c"); at != std::string::npos; at = name.find("%c", at + number.size())) {
             name.replace(at, 2, number);
