@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL_events.h>
 
+#include <poll.h>
+
 #include <cstddef>
+#include <span>
 
 // What the parts of the Linux platform layer share among themselves.
 namespace qelmin::platform::sdl {
@@ -22,13 +25,24 @@ WindowRequest windowRequestOf(const SDL_Event& event);
 enum class Message { Refill, Skip, Quit, Signal };
 void postMessage(Message message);
 
+// The refill timer's descriptor, which the main loop polls; once it is
+// readable, onRefillTimerDue calls the player's onRefillTimer.
+int refillTimerDescriptor();
+void onRefillTimerDue();
+
+// Sleeps in one poll over `sources` and, when the device is a PulseAudio
+// stream, the server's connection, serving the server meanwhile; returns
+// once one of `sources` or the server has had something.
+void waitWithAudioDevice(std::span<pollfd> sources);
+
 // Lets the device finish and closes it, so that what it was given is out.
 void closeAudioDevice();
 
-// When the opened audio device is the one removed: closes it and says so on
-// standard error; from then on reopenLostAudioDevice, called at every turn
-// of the main loop, opens the default device again about once a second
-// until one opens, and says so.
+// When the opened audio device is lost (SDL's device removed, which
+// onAudioDeviceRemoved is told of, or a PulseAudio server gone): it is
+// closed and said so on standard error; from then on reopenLostAudioDevice,
+// called at every turn of the main loop, opens the default device again
+// about once a second until one opens, and says so.
 void onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed);
 void reopenLostAudioDevice();
 

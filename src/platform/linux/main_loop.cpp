@@ -1,8 +1,8 @@
 // The main loop, on SDL's events and the loop's own messages.
 //
-// The loop sleeps in poll() on its own wake-up eventfd and the display's
-// connection, and takes SDL's events only then, reading the display only
-// when it has something to say. In SDL_WaitEvent instead, every message
+// The loop sleeps in one poll() on its own wake-up eventfd, the refill
+// timer, the display's connection and the audio server's, and takes SDL's
+// events only then, reading the display only when it has something to say. In SDL_WaitEvent instead, every message
 // pushed from another thread, sixty a second, would cost a round of X
 // wake-up events, nearly doubling the player's CPU time.
 
@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,19 +25,24 @@ Uint32 messageEvent = 0;
 int wakeUpFd = -1;  // written with every message posted
 int displayFd = -1; // the X connection; -1 without a window, which poll() skips
 
-// Sleeps until a message is posted or the display has something to say;
+// Sleeps until a message is posted, the refill timer is due or the display
+// has something to say (the audio device's server is served meanwhile);
 // whether SDL must read the display.
 bool waitForWork()
 {
-    std::array<pollfd, 2> sources{{{wakeUpFd, POLLIN, 0}, {displayFd, POLLIN, 0}}};
-    while (::poll(sources.data(), sources.size(), -1) < 0 && errno == EINTR) {
-    }
+    std::array<pollfd, 3> sources{{{wakeUpFd, POLLIN, 0},
+                                   {sdl::refillTimerDescriptor(), POLLIN, 0},
+                                   {displayFd, POLLIN, 0}}};
+    sdl::waitWithAudioDevice(sources);
     if ((sources[0].revents & POLLIN) != 0) {
         // Only the wake-up matters, not how many messages it counted.
         std::uint64_t posted = 0;
         [[maybe_unused]] const ssize_t count = ::read(wakeUpFd, &posted, sizeof posted);
     }
-    return displayFd < 0 || sources[1].revents != 0;
+    if ((sources[1].revents & POLLIN) != 0) {
+        sdl::onRefillTimerDue();
+    }
+    return displayFd < 0 || sources[2].revents != 0;
 }
 
 // Hands one event to the player; false when it ends play.

@@ -1,5 +1,5 @@
-// The refill timer and the audio device on SDL: the ring's buffers played in
-// the order written.
+// The audio device on SDL, for the audio systems SDL_AUDIODRIVER names: the
+// ring's buffers played in the order written.
 //
 // SDL's device thread asks for audio one ring buffer's worth at a time (the
 // device's own buffering follows that size, and with it how often the sound
@@ -12,8 +12,8 @@
 // A device can go away while it plays (a sound server that ends, a card
 // unplugged). SDL then goes on calling the callback with nowhere to send the
 // audio; the callback stops taking buffers, and the main loop closes the
-// device and opens the default one again, about once a second until one
-// opens. The new device plays on from where the lost one stopped.
+// device and opens the default one again (audio_device.cpp). The new device
+// plays on from where the lost one stopped.
 
 #include <SDL2/SDL.h>
 
@@ -25,18 +25,17 @@
 #include <cstring>
 #include <semaphore>
 
+#include "platform/linux/audio_devices.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
 #include "replay/audio_format.h"
 
-namespace qelmin::platform {
+namespace qelmin::platform::sdl {
 namespace {
 
-constexpr Uint32 RefillPeriodMs = 17;
 constexpr unsigned MaxBuffers = 8;
 constexpr Uint16 FramesPerCallback = FramesPerBuffer;
 constexpr auto FirstBufferWait = std::chrono::seconds(1);
-constexpr Uint32 ReopenPeriodMs = 1000;
 
 struct AudioQueue {
     std::array<const std::uint8_t*, MaxBuffers> buffers{};
@@ -56,9 +55,7 @@ AudioQueue queue;
 std::atomic<SDL_AudioDeviceID> device{0};
 static_assert(std::atomic<SDL_AudioDeviceID>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-bool deviceLost = false;
 bool paused = false; // as the player last asked
-Uint32 lastReopenTry = 0;
 
 void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
 {
@@ -90,18 +87,12 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
     std::memset(stream + filled, 0, wanted - filled); // nothing written: silence until buffers come again
 }
 
-Uint32 SDLCALL onRefillTick(Uint32 interval, void*)
-{
-    hooks::onRefillTimer();
-    return interval;
-}
-
 // The default device, playing the queue; false when none opens.
 // SDL's reason is kept for the failure line.
 bool openDefaultDevice()
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        sdl::setFailureReason(SDL_GetError());
+        setFailureReason(SDL_GetError());
         return false;
     }
     SDL_AudioSpec format{};
@@ -114,7 +105,7 @@ bool openDefaultDevice()
     // No obtained format: SDL converts to whatever the hardware plays.
     const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     if (opened == 0) {
-        sdl::setFailureReason(SDL_GetError());
+        setFailureReason(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -123,28 +114,14 @@ bool openDefaultDevice()
     return true;
 }
 
-} // namespace
-
-bool startRefillTimer()
+bool open(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
 {
-    const bool started =
-        SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && SDL_AddTimer(RefillPeriodMs, onRefillTick, nullptr) != 0;
-    sdl::setFailureReason(started ? "" : SDL_GetError());
-    return started;
-}
-
-bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
-{
-    if (buffers.size() > MaxBuffers) {
-        sdl::setFailureReason("");
-        return false;
-    }
     std::copy(buffers.begin(), buffers.end(), queue.buffers.begin());
     queue.bufferBytes = bufferBytes;
     return openDefaultDevice();
 }
 
-void writeAudioBuffer(unsigned index)
+void write(unsigned index)
 {
     const unsigned count = queue.writeCount.load(std::memory_order_relaxed);
     queue.written[count % MaxBuffers] = index;
@@ -154,11 +131,11 @@ void writeAudioBuffer(unsigned index)
     }
 }
 
-void pauseAudioDevice(bool pause)
+void pause(bool wanted)
 {
-    paused = pause;
+    paused = wanted;
     if (device.load() != 0) {
-        SDL_PauseAudioDevice(device.load(), pause ? 1 : 0);
+        SDL_PauseAudioDevice(device.load(), wanted ? 1 : 0);
     }
 }
 
@@ -167,7 +144,7 @@ std::uint64_t framesTaken()
     return queue.takenFrames.load(std::memory_order_relaxed);
 }
 
-std::uint64_t discardAudioBuffers()
+std::uint64_t discard()
 {
     // SDL's lock keeps the callback out meanwhile; without a device there is no callback.
     SDL_LockAudioDevice(device.load());
@@ -178,7 +155,7 @@ std::uint64_t discardAudioBuffers()
     return taken;
 }
 
-void sdl::closeAudioDevice()
+void close()
 {
     if (device.load() == 0) {
         return;
@@ -188,32 +165,18 @@ void sdl::closeAudioDevice()
     }
     SDL_CloseAudioDevice(device.load());
     device.store(0);
-}
-
-void sdl::onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed)
-{
-    if (removed.iscapture != 0 || removed.which != device.load()) {
-        return;
-    }
-    closeAudioDevice();
-    // A new start of the audio system, as the old one may hold a dead
-    // connection to the sound server.
+    // The next open starts the audio system anew, as this one may hold a
+    // dead connection to the sound server.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    deviceLost = true;
-    lastReopenTry = SDL_GetTicks();
-    writeNoticeLine("qelmin: lost the audio device; trying to open one again every second");
 }
 
-void sdl::reopenLostAudioDevice()
+} // namespace
+
+const AudioDevice sdlDevice{open, write, pause, framesTaken, discard, close};
+
+bool isSdlDevice(const SDL_AudioDeviceEvent& removed)
 {
-    if (!deviceLost || SDL_GetTicks() - lastReopenTry < ReopenPeriodMs) {
-        return;
-    }
-    lastReopenTry = SDL_GetTicks();
-    if (openDefaultDevice()) {
-        deviceLost = false;
-        writeNoticeLine("qelmin: audio device back; playing on");
-    }
+    return removed.iscapture == 0 && removed.which == device.load();
 }
 
-} // namespace qelmin::platform
+} // namespace qelmin::platform::sdl
