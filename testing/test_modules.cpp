@@ -114,6 +114,37 @@ std::vector<std::uint8_t> skipToSound()
     return mod.build();
 }
 
+// The Linux player's seeks: eight patterns (about a minute) in which all
+// four channels sound from the first frame to the last, each sliding its
+// pitch all the time at a rate and from a note of its own in every pattern,
+// so that no stretch of the audio comes twice and a frame's place in the
+// song can be found from the frames themselves.
+std::vector<std::uint8_t> everSliding()
+{
+    ModuleBuilder mod{"M.K."};
+    mod.sample(1, {.length = 1024, .volume = 48, .repeatStart = 0, .repeatLength = 1024, .data = sawWave(1024, 64)});
+    mod.sample(2, {.length = 1000, .volume = 56, .repeatStart = 0, .repeatLength = 1000, .data = squareWave(1000, 40, 90)});
+    constexpr unsigned Patterns = 8;
+    mod.order({0, 1, 2, 3, 4, 5, 6, 7});
+    for (unsigned pattern = 0; pattern < Patterns; ++pattern) {
+        for (unsigned channel = 0; channel < 4; ++channel) {
+            // Up (period falling) in even patterns, down in odd ones; at one
+            // to four a tick, 64 rows of five effect ticks stay within 113 … 856.
+            const bool up = (pattern + channel) % 2 == 0;
+            const auto rate = static_cast<std::uint8_t>(1 + (pattern + channel) % 3);
+            const auto start = static_cast<std::uint16_t>(up ? 840 - 20 * pattern - 7 * channel
+                                                             : 200 + 15 * pattern + 5 * channel);
+            for (unsigned row = 0; row < 64; ++row) {
+                mod.cell(pattern, row, channel,
+                         {.sample = static_cast<std::uint8_t>(row == 0 ? 1 + channel % 2 : 0),
+                          .period = static_cast<std::uint16_t>(row == 0 ? start : 0),
+                          .effect = static_cast<std::uint8_t>(up ? 0x1 : 0x2), .param = rate});
+            }
+        }
+    }
+    return mod.build();
+}
+
 // Song length 0, and a sample slot for each loop repair and one for both.
 std::vector<std::uint8_t> emptyWithRepairs()
 {
@@ -187,7 +218,7 @@ std::vector<NamedModule> testModules()
         {"sliding-waves", slidingWaves()},   {"skip-to-sound", skipToSound()},
         {"empty-with-repairs", emptyWithRepairs()}, {"little-tune", littleTune("M.K.")},
         {"wide-tune", littleTune("12CH")},       {"untagged-tune", littleTune("")},
-        {"odd-names", oddNames()},
+        {"odd-names", oddNames()},         {"ever-sliding", everSliding()},
     };
 }
 

@@ -6,4 +6,8 @@ namespace qelmin::shell {
 extern const char* const UsageText;
 extern const char* const VersionText;
 
+// What the h and ? keys show above the status line: the keys, one a line
+// (the end of UsageText).
+extern const char* const KeyHelpText;
+
 } // namespace qelmin::shell

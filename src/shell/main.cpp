@@ -2,55 +2,57 @@
 // the window is closed.
 
 #include <array>
-#include <string>
-#include <string_view>
+#include <cstring>
 
 #include "console_text/console_text.h"
 #include "output/output_ring.h"
-#include "output/player.h"
 #include "platform/platform.h"
-#include "replay/replay.h"
 #include "shell/information.h"
-#include "shell/status_line.h"
+#include "shell/playback.h"
+#include "console_text/text_line.h"
 
 namespace {
 
 using namespace qelmin;
 
-Player player; // 1.5 MB of module image: static, zero at start
-OutputRing ring;
-shell::StatusLine status;
-bool paused = false;
+shell::Playback playback; // static: zero at start, the module image with it
 
 // Bare bytes on the console, nothing added; an empty text writes nothing.
-void print(std::string_view text)
+void print(const char* text)
 {
-    if (!text.empty()) {
-        platform::writeConsole(text.data(), text.size());
+    if (const std::size_t length = std::strlen(text); length != 0) {
+        platform::writeConsole(text, length);
     }
 }
 
+using NoticeText = TextLine<4400>; // a file name as long as the system allows
+
 // The console's own message, and the same failure told for people, with
 // the system's reason where it gave one.
-[[noreturn]] void fail(const char* message, const std::string& told)
+[[noreturn]] void fail(const char* message, const NoticeText& told)
 {
     print(message);
-    const std::string reason = platform::failureReason();
-    platform::writeNoticeLine("qelmin: " + told + (reason.empty() ? "" : ": " + reason));
+    NoticeText line;
+    line.add("qelmin: %s", told.c_str());
+    if (const char* reason = platform::failureReason(); *reason != '\0') {
+        line.add(": %s", reason);
+    }
+    platform::writeNoticeLine(line.view());
     platform::exitProcess(1);
 }
 
-void queueBuffer(unsigned index)
+[[noreturn]] void fail(const char* message, const char* told)
 {
-    platform::writeAudioBuffer(index);
-    shell::noteQueuedBuffer(status);
+    NoticeText text;
+    text.add("%s", told);
+    fail(message, text);
 }
 
 bool openAudio()
 {
     std::array<std::uint8_t*, RingBufferCount> buffers{};
     for (unsigned i = 0; i < RingBufferCount; ++i) {
-        buffers[i] = ring.buffers[i].data();
+        buffers[i] = playback.ring.buffers[i].data();
     }
     return platform::openAudioDevice(buffers, BufferBytes);
 }
@@ -61,28 +63,14 @@ namespace qelmin::hooks {
 
 void onRefillTimer()
 {
-    if (refillWanted(ring)) {
+    if (refillWanted(playback.ring)) {
         platform::postRefill();
     }
 }
-void onWaveDone() { qelmin::onWaveDone(ring); }
-void onRefillMessage()
-{
-    refillPump(ring, player, queueBuffer);
-    shell::refreshStatusLine(status, player.module);
-}
-void onSkipKey()
-{
-    print(skipText(skipToNextOrder(player.replay, player.module)).view());
-    shell::noteSkip(status, player.module);
-}
-void onAction(Action action)
-{
-    if (action == Action::PauseOrResume) {
-        paused = !paused;
-        platform::pauseAudioDevice(paused);
-    }
-}
+void onWaveDone() { qelmin::onWaveDone(playback.ring); }
+void onRefillMessage() { shell::refillPlayback(playback); }
+void onSkipKey() { shell::skipEntry(playback); }
+void onAction(Action action) { shell::act(playback, action); }
 
 } // namespace qelmin::hooks
 
@@ -100,8 +88,8 @@ int main(int argc, char** argv)
     if (fileName == nullptr) {
         fail("Couldn't open file", "no module file named; usage: qelmin FILE (see qelmin --help)");
     }
-    if (!platform::readModuleFile(fileName, player.module.image.bytes)) {
-        fail("Couldn't open file", "cannot open '" + std::string{fileName} + "'");
+    if (!platform::readModuleFile(fileName, playback.player.module.image.bytes)) {
+        fail("Couldn't open file", NoticeText{}.add("cannot open '%s'", fileName));
     }
     if (!platform::startRefillTimer()) {
         fail("timer fail", "cannot start the refill timer");
@@ -109,17 +97,17 @@ int main(int argc, char** argv)
     if (!openAudio()) {
         fail("Couldn't open audio device", "cannot open the audio device");
     }
-    startOutput(ring);
+    startOutput(playback.ring);
 
-    const ParseReport report = loadSong(player);
-    print(diagnosticsText(report).view());
+    const ParseReport report = loadSong(playback.player);
+    print(diagnosticsText(report).c_str());
     if (!report.playable) {
-        platform::writeNoticeLine("qelmin: '" + std::string{fileName} +
-                                  "' holds an empty song (song length 0): nothing to play");
+        NoticeText line;
+        line.add("qelmin: '%s' holds an empty song (song length 0): nothing to play", fileName);
+        platform::writeNoticeLine(line.view());
         platform::exitProcess(0);
     }
-    shell::startStatusLine(status, player, fileName);
-    primeOutput(ring, player, queueBuffer);
+    shell::startPlayback(playback, fileName);
     platform::runMessageLoop();
     platform::exitProcess(0);
 }

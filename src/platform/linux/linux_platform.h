@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <span>
 
+#include "platform/key_actions.h"
+
 // What the parts of the Linux platform layer share among themselves.
 namespace qelmin::platform::sdl {
 
@@ -17,13 +19,14 @@ void startEvents();
 // The display connection the main loop watches besides its own messages.
 void watchDisplay(int connection);
 
-// What an event from the window asks of the player.
-enum class WindowRequest { Nothing, Skip, Quit };
-WindowRequest windowRequestOf(const SDL_Event& event);
+// What an event from the window asks of the player: for an Act, the
+// action it names.
+enum class WindowRequest { Nothing, Skip, Quit, Act };
+WindowRequest windowRequestOf(const SDL_Event& event, Action& action);
 
-// The main loop's own messages, posted from any thread.
-enum class Message { Refill, Skip, Quit, Signal };
-void postMessage(Message message);
+// The main loop's own messages, posted from any thread; an Act carries its action.
+enum class Message { Refill, Skip, Quit, Signal, Act };
+void postMessage(Message message, Action action = Action::Nothing);
 
 // The refill timer's descriptor, which the main loop polls; once it is
 // readable, onRefillTimerDue calls the player's onRefillTimer.
@@ -56,8 +59,8 @@ void takeSignalsInMainLoop();
 [[noreturn]] void endOnTakenSignal();
 
 // When standard input is the foreground terminal: raw mode, and Escape, z/Z
-// and q/Q (and Ctrl-C, which raw mode no longer turns into a signal) read
-// from it as keys.
+// and q/Q (and Ctrl-C, which raw mode no longer turns into a signal), the
+// characters and cursor keys of key_actions.h read from it as keys.
 void startTerminalKeys();
 
 // Puts the terminal back as it was, the status line cleared; safe in a

@@ -58,12 +58,17 @@ bool dispatch(const SDL_Event& event)
         case sdl::Message::Skip: hooks::onSkipKey(); break;
         case sdl::Message::Quit: return false;
         case sdl::Message::Signal: sdl::endOnTakenSignal();
+        case sdl::Message::Act:
+            hooks::onAction(static_cast<Action>(reinterpret_cast<std::uintptr_t>(event.user.data1)));
+            break;
         }
         return true;
     }
-    switch (sdl::windowRequestOf(event)) {
+    Action action = Action::Nothing;
+    switch (sdl::windowRequestOf(event, action)) {
     case sdl::WindowRequest::Quit: return false;
     case sdl::WindowRequest::Skip: hooks::onSkipKey(); break;
+    case sdl::WindowRequest::Act: hooks::onAction(action); break;
     case sdl::WindowRequest::Nothing: break;
     }
     return true;
@@ -86,11 +91,12 @@ void sdl::watchDisplay(int connection)
     displayFd = connection;
 }
 
-void sdl::postMessage(Message message)
+void sdl::postMessage(Message message, Action action)
 {
     SDL_Event event{};
     event.type = messageEvent;
     event.user.code = static_cast<Sint32>(message);
+    event.user.data1 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(action));
     SDL_PushEvent(&event);
     // Fails only when the counter is full, which wakes the loop anyway.
     const std::uint64_t one = 1;

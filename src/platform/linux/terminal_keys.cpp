@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <string_view>
 #include <thread>
 
 #include "platform/linux/linux_platform.h"
@@ -36,6 +37,38 @@ std::size_t endOfEscapeSequence(const char* bytes, std::size_t at, std::size_t c
         return last + 1;
     }
     return last;
+}
+
+// The cursor keys the player takes, as terminals send them: after the
+// Escape, in normal or application cursor mode, Home in the forms of xterm,
+// the Linux console and rxvt.
+struct NamedSequence {
+    std::string_view bytes;
+    NamedKey key;
+};
+constexpr NamedSequence NamedSequences[] = {
+    {"[D", NamedKey::Left},         {"OD", NamedKey::Left},          {"[C", NamedKey::Right},
+    {"OC", NamedKey::Right},        {"[1;2D", NamedKey::ShiftLeft},  {"[1;2C", NamedKey::ShiftRight},
+    {"[5~", NamedKey::PageUp},      {"[6~", NamedKey::PageDown},     {"[H", NamedKey::Home},
+    {"OH", NamedKey::Home},         {"[1~", NamedKey::Home},         {"[7~", NamedKey::Home},
+};
+
+// The action of the escape sequence whose bytes after the Escape are `sequence`.
+Action actionOfSequence(std::string_view sequence)
+{
+    for (const NamedSequence& named : NamedSequences) {
+        if (named.bytes == sequence) {
+            return actionOfNamedKey(named.key);
+        }
+    }
+    return Action::Nothing;
+}
+
+void post(Action action)
+{
+    if (action != Action::Nothing) {
+        postMessage(Message::Act, action);
+    }
 }
 
 // A lone Escape arrives by itself; a key that sends a sequence sends it
@@ -68,9 +101,14 @@ void readKeys()
                     postMessage(Message::Quit);
                     return;
                 }
-                i = endOfEscapeSequence(bytes.data(), i, count);
+                {
+                    const std::size_t last = endOfEscapeSequence(bytes.data(), i, count);
+                    post(actionOfSequence({bytes.data() + i + 1, last - i}));
+                    i = last;
+                }
                 break;
             default:
+                post(actionOfCharacter(bytes[i]));
                 break;
             }
         }

@@ -42,11 +42,13 @@ struct AudioQueue {
     std::size_t bufferBytes = 0;
     std::array<unsigned, MaxBuffers> written{}; // buffer indices by write count, modulo MaxBuffers
     std::atomic<unsigned> writeCount{0};        // advanced by the main thread once the buffer is full
-    std::binary_semaphore firstWrite{0};
-    // The device thread's own:
+    // Set from the start, and by a discard, until the next buffer is
+    // written, which then releases the semaphore once.
+    std::atomic<bool> awaitingWrite{true};
+    std::binary_semaphore nextWrite{0};
+    // The device thread's own (and the main thread's while it holds SDL's lock):
     unsigned playCount = 0;       // buffers used up
     std::size_t playedBytes = 0;  // of the buffer being played
-    bool started = false;
     std::atomic<std::uint64_t> takenFrames{0}; // written by the device thread only
 };
 
@@ -64,11 +66,11 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
         std::memset(stream, 0, wanted); // the device is gone: keep the buffers for the next one
         return;
     }
-    if (!queue.started) {
+    if (queue.awaitingWrite.load()) {
         // A wave device starts with the first buffer written, not with the
-        // silence SDL would otherwise play until then.
-        (void)queue.firstWrite.try_acquire_for(FirstBufferWait);
-        queue.started = true;
+        // silence SDL would otherwise play until then; after a discard, it
+        // goes on with the next one written, no silence between.
+        (void)queue.nextWrite.try_acquire_for(FirstBufferWait);
     }
     std::size_t filled = 0;
     while (filled < wanted && queue.playCount != queue.writeCount.load(std::memory_order_acquire)) {
@@ -126,8 +128,8 @@ void write(unsigned index)
     const unsigned count = queue.writeCount.load(std::memory_order_relaxed);
     queue.written[count % MaxBuffers] = index;
     queue.writeCount.store(count + 1, std::memory_order_release);
-    if (count == 0) {
-        queue.firstWrite.release();
+    if (queue.awaitingWrite.exchange(false)) {
+        queue.nextWrite.release();
     }
 }
 
@@ -150,6 +152,8 @@ std::uint64_t discard()
     SDL_LockAudioDevice(device.load());
     queue.playCount = queue.writeCount.load(std::memory_order_relaxed);
     queue.playedBytes = 0;
+    queue.awaitingWrite = true;
+    (void)queue.nextWrite.try_acquire(); // left by a wait that timed out
     const std::uint64_t taken = framesTaken();
     SDL_UnlockAudioDevice(device.load());
     return taken;
@@ -160,8 +164,8 @@ void close()
     if (device.load() == 0) {
         return;
     }
-    if (queue.writeCount.load(std::memory_order_relaxed) == 0) {
-        queue.firstWrite.release(); // a device still waiting for its first buffer
+    if (queue.awaitingWrite.exchange(false)) {
+        queue.nextWrite.release(); // a device still waiting for a buffer
     }
     SDL_CloseAudioDevice(device.load());
     device.store(0);

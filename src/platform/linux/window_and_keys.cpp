@@ -13,6 +13,19 @@ namespace {
 
 SDL_Window* window = nullptr;
 
+bool namedKeyOf(const SDL_Keysym& keysym, NamedKey& key)
+{
+    const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
+    switch (keysym.sym) {
+    case SDLK_LEFT: key = shift ? NamedKey::ShiftLeft : NamedKey::Left; return true;
+    case SDLK_RIGHT: key = shift ? NamedKey::ShiftRight : NamedKey::Right; return true;
+    case SDLK_PAGEUP: key = NamedKey::PageUp; return true;
+    case SDLK_PAGEDOWN: key = NamedKey::PageDown; return true;
+    case SDLK_HOME: key = NamedKey::Home; return true;
+    default: return false;
+    }
+}
+
 bool isHeadless(std::string_view videoDriver)
 {
     return videoDriver == "offscreen" || videoDriver == "dummy";
@@ -48,7 +61,7 @@ void createWindow()
     }
 }
 
-sdl::WindowRequest sdl::windowRequestOf(const SDL_Event& event)
+sdl::WindowRequest sdl::windowRequestOf(const SDL_Event& event, Action& action)
 {
     if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
         || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
@@ -56,6 +69,19 @@ sdl::WindowRequest sdl::windowRequestOf(const SDL_Event& event)
     }
     if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
         return WindowRequest::Skip; // key repeats included: each one skips again
+    }
+    if (event.type == SDL_KEYDOWN) {
+        NamedKey key{};
+        if (namedKeyOf(event.key.keysym, key)) {
+            action = actionOfNamedKey(key);
+            return WindowRequest::Act;
+        }
+    }
+    // The characters come as text, whatever the keyboard layout; one key
+    // gives one character, so the first is all there is.
+    if (event.type == SDL_TEXTINPUT && event.text.text[1] == '\0') {
+        action = actionOfCharacter(event.text.text[0]);
+        return action != Action::Nothing ? WindowRequest::Act : WindowRequest::Nothing;
     }
     return WindowRequest::Nothing;
 }

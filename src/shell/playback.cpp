@@ -1,0 +1,205 @@
+// What the keys do to the song being heard. The device takes the frames
+// written to it about 186 ms after they were rendered; a seek or a new
+// setting takes effect from the frame it is taking, not from the end of what
+// waits, so the waiting buffers are dropped and play is rendered again from
+// that frame, from the state kept before its buffer (QueuedStream).
+
+#include "shell/playback.h"
+
+#include "console_text/console_text.h"
+#include "console_text/info_table.h"
+#include "module/song_info.h"
+#include "output/output_volume.h"
+#include "output/seek_ahead.h"
+#include "output/song_pass.h"
+#include "output/stereo_separation.h"
+#include "platform/platform.h"
+#include "replay/replay.h"
+#include "shell/information.h"
+
+namespace qelmin::shell {
+namespace {
+
+constexpr std::uint64_t ShortSeek = 5 * FramesPerSecond;
+constexpr std::uint64_t LongSeek = 30 * FramesPerSecond;
+constexpr unsigned VolumeStep = 10;     // percent
+constexpr unsigned SeparationStep = 10; // percent
+
+Listening listeningOf(const Playback& playback)
+{
+    return {playback.paused, playback.player.muted, playback.volume, playback.separation};
+}
+
+void queueBuffer(Playback& playback, unsigned index)
+{
+    const std::span<std::uint8_t> frames{playback.ring.buffers[index]};
+    applySeparation(frames, playback.separation);
+    applyVolume(frames, playback.volume);
+    noteRenderedBuffer(playback.stream, playback.player);
+    platform::writeAudioBuffer(index);
+}
+
+std::uint64_t heardFrame(const Playback& playback)
+{
+    return heardPoint(playback.stream, platform::framesTaken()).songFrame;
+}
+
+void refreshStatus(Playback& playback, bool changed)
+{
+    refreshStatusLine(playback.status, playback.player.module, heardFrame(playback), listeningOf(playback), changed);
+}
+
+// The player stands at song frame `songFrame`, the device having taken
+// `streamFrame` frames: the ring is filled and queued again from there.
+void playOnFrom(Playback& playback, std::uint64_t streamFrame, std::uint64_t songFrame)
+{
+    restartStream(playback.stream, playback.player, streamFrame, songFrame);
+    startOutput(playback.ring);
+    primeOutput(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
+    refreshStatus(playback, true);
+}
+
+// A setting changed: what follows the heard frame is made again with it.
+void playAgainFromHeard(Playback& playback)
+{
+    const std::uint64_t taken = platform::discardAudioBuffers();
+    const HeardPoint point = heardPoint(playback.stream, taken);
+    returnTo(playback.player, point);
+    playOnFrom(playback, taken, point.songFrame);
+}
+
+void seekTo(Playback& playback, std::uint64_t target)
+{
+    const std::uint64_t taken = platform::discardAudioBuffers();
+    const HeardPoint point = heardPoint(playback.stream, taken);
+    Player& player = playback.player;
+    // After a skip the song frames no longer follow the replay from load.
+    const bool fromLoad = playback.skipped || target < point.songFrame;
+    if (fromLoad) {
+        player.replay = playback.loaded;
+        player.render = {};
+        seekAhead(player, target);
+        playback.skipped = false;
+    } else {
+        returnTo(player, point);
+        seekAhead(player, target - point.songFrame);
+    }
+    noteSeek(playback.status, player.module, playback.loaded, target, fromLoad);
+    playOnFrom(playback, taken, target);
+}
+
+void seekBy(Playback& playback, std::uint64_t frames, bool forward)
+{
+    const std::uint64_t heard = heardFrame(playback);
+    if (forward) {
+        seekTo(playback, heard + frames);
+    } else if (heard != 0) {
+        seekTo(playback, heard > frames ? heard - frames : 0);
+    }
+}
+
+// A volume or separation one step further, within 0 … 100.
+void step(Playback& playback, unsigned& setting, unsigned stepSize, bool up)
+{
+    const unsigned moved = up ? (setting + stepSize < 100 ? setting + stepSize : 100)
+                              : (setting > stepSize ? setting - stepSize : 0);
+    if (moved != setting) {
+        setting = moved;
+        playAgainFromHeard(playback);
+    }
+}
+
+void setMuted(Playback& playback, ChannelMask muted)
+{
+    if (muted != playback.player.muted) {
+        playback.player.muted = muted;
+        playAgainFromHeard(playback);
+    }
+}
+
+void printNoticeLine(void* /*context*/, const char* line, std::size_t length)
+{
+    platform::writeNoticeLine({line, length});
+}
+
+void showInfo(Playback& playback)
+{
+    const Module& module = playback.player.module;
+    const SongPasses pass = measurePasses(module, playback.loaded, 1, PassLimit);
+    writeInfoTable(playback.fileName, readSongInfo(module), {pass.frames, pass.complete, pass.restartOrder},
+                   printNoticeLine, nullptr);
+    refreshStatus(playback, true);
+}
+
+void showHelp(Playback& playback)
+{
+    const char* line = KeyHelpText;
+    for (const char* end = line; *end != '\0'; ++end) {
+        if (*end == '\n') {
+            platform::writeNoticeLine({line, static_cast<std::size_t>(end - line)});
+            line = end + 1;
+        }
+    }
+    refreshStatus(playback, true);
+}
+
+} // namespace
+
+void startPlayback(Playback& playback, const char* fileName)
+{
+    playback.fileName = fileName;
+    playback.loaded = playback.player.replay;
+    playback.volume = FullVolume;
+    playback.separation = FullSeparation;
+    startStatusLine(playback.status, playback.player, fileName);
+    restartStream(playback.stream, playback.player, 0, 0);
+    primeOutput(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
+}
+
+void refillPlayback(Playback& playback)
+{
+    refillPump(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
+    refreshStatus(playback, false);
+}
+
+void skipEntry(Playback& playback)
+{
+    Player& player = playback.player;
+    const ConsoleText text = skipText(skipToNextOrder(player.replay, player.module));
+    platform::writeConsole(text.c_str(), text.length);
+    noteSkippedEntry(playback.stream, player);
+    noteSkip(playback.status, player.module, renderedSongEnd(playback.stream));
+    playback.skipped = true;
+}
+
+void act(Playback& playback, Action action)
+{
+    const unsigned channelCount = playback.player.module.song.channelCount;
+    switch (action) {
+    case Action::Nothing: break;
+    case Action::PauseOrResume:
+        playback.paused = !playback.paused;
+        platform::pauseAudioDevice(playback.paused);
+        refreshStatus(playback, true);
+        break;
+    case Action::SeekBack: seekBy(playback, ShortSeek, false); break;
+    case Action::SeekForward: seekBy(playback, ShortSeek, true); break;
+    case Action::SeekBackFar: seekBy(playback, LongSeek, false); break;
+    case Action::SeekForwardFar: seekBy(playback, LongSeek, true); break;
+    case Action::SeekToStart: seekBy(playback, heardFrame(playback), false); break;
+    case Action::UnmuteAll: setMuted(playback, 0); break;
+    case Action::VolumeDown: step(playback, playback.volume, VolumeStep, false); break;
+    case Action::VolumeUp: step(playback, playback.volume, VolumeStep, true); break;
+    case Action::SeparationNarrower: step(playback, playback.separation, SeparationStep, false); break;
+    case Action::SeparationWider: step(playback, playback.separation, SeparationStep, true); break;
+    case Action::ShowInfo: showInfo(playback); break;
+    case Action::ShowHelp: showHelp(playback); break;
+    default:
+        if (const unsigned channel = toggledChannel(action); channel < channelCount) {
+            setMuted(playback, static_cast<ChannelMask>(playback.player.muted ^ (1u << channel)));
+        }
+        break;
+    }
+}
+
+} // namespace qelmin::shell

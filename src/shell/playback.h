@@ -1,0 +1,37 @@
+#pragma once
+
+#include "output/output_ring.h"
+#include "output/player.h"
+#include "platform/key_actions.h"
+#include "shell/queued_stream.h"
+#include "shell/status_line.h"
+
+namespace qelmin::shell {
+
+// One module playing on the device, and what the listener has set.
+struct Playback {
+    Player player; // 1.5 MB of module image: keep the whole in static storage
+    OutputRing ring;
+    QueuedStream stream;
+    StatusLine status;
+    ReplayState loaded;  // as the load left it: seeks back start from here
+    bool skipped;        // a skip key since play last started from `loaded`
+    bool paused;
+    unsigned volume;     // percent
+    unsigned separation; // percent
+    const char* fileName;
+};
+
+// After a load that found a song: the status line, and the first buffers.
+void startPlayback(Playback& playback, const char* fileName);
+
+// The refill message: the device's finished buffers rendered again.
+void refillPlayback(Playback& playback);
+
+// The skip key: the next order entry, its pattern printed.
+void skipEntry(Playback& playback);
+
+// Any other key's action; one that does nothing in this state does nothing.
+void act(Playback& playback, Action action);
+
+} // namespace qelmin::shell
