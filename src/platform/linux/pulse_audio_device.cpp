@@ -225,6 +225,36 @@ void stopStream()
 
 void close();
 
+// Serves the server until it has done `operation`; false when it fails.
+bool finish(pa_operation* operation)
+{
+    if (operation == nullptr) {
+        return false;
+    }
+    const bool done = waitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; })
+        && pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_unref(operation);
+    return done;
+}
+
+// The frames played, to the frame, before the stream goes: the requests
+// tell them only up to the last one. Corked, the server stops reading and
+// takes back what its sink had read ahead but not played; its read index
+// is then what went out.
+void takeBackUnplayed()
+{
+    if (!finish(pa_stream_cork(stream, 1, nullptr, nullptr)) || !finish(pa_stream_update_timing_info(stream, nullptr, nullptr))) {
+        return;
+    }
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (timing == nullptr || timing->read_index < 0) {
+        return;
+    }
+    const std::uint64_t played = streamStart + std::min(static_cast<std::uint64_t>(timing->read_index), sentEnd - streamStart);
+    takenFrames = takenFrames + played / BytesPerFrame - playedEnd / BytesPerFrame;
+    playedEnd = played;
+}
+
 void keepFailureReason()
 {
     const int error = context != nullptr ? pa_context_errno(context) : PA_ERR_INTERNAL;
@@ -279,6 +309,9 @@ std::uint64_t framesTaken()
 
 std::uint64_t discard()
 {
+    if (streamReady()) {
+        takeBackUnplayed();
+    }
     // What the server holds goes with its stream; a new one starts with the
     // next buffer written.
     finishedCount = writeCount;
