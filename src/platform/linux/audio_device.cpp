@@ -28,6 +28,8 @@ const sdl::AudioDevice* chosen = &sdl::sdlDevice; // the one opened first, which
 std::array<std::uint8_t*, MaxBuffers> ringBuffers{};
 std::span<std::uint8_t* const> buffers;
 std::size_t bytesPerBuffer = 0;
+bool paused = false; // as the player last asked
+bool held = false;   // while the process is suspended
 bool deviceLost = false;
 std::chrono::steady_clock::time_point lastReopenTry;
 
@@ -69,9 +71,16 @@ void writeAudioBuffer(unsigned index)
     chosen->write(index);
 }
 
-void pauseAudioDevice(bool paused)
+void pauseAudioDevice(bool pause)
 {
-    chosen->pause(paused);
+    paused = pause;
+    chosen->pause(paused || held);
+}
+
+void sdl::holdAudio(bool hold)
+{
+    held = hold;
+    chosen->pause(paused || held);
 }
 
 std::uint64_t framesTaken()

@@ -3,7 +3,8 @@
 // Every signal whose default action ends the process ends the player with
 // the terminal's modes and the status line put back first: SIGINT and
 // SIGTERM, the player's ways of being told to quit, with status 0, every
-// other one as the signal itself would.
+// other one as the signal itself would. The stop signals suspend it with
+// the terminal put back the same way, and SIGCONT continues it.
 //
 // The signals sent to the process are blocked in every thread and taken by
 // a thread of their own in sigwaitinfo, so that none waits for a handler to
@@ -34,6 +35,13 @@ constexpr int SentSignals[] = {
     SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
 };
 constexpr int FaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+// Job control's: each suspends play, and SIGCONT continues it.
+constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+bool isStopSignal(int signal)
+{
+    return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
+}
 
 sigset_t taken; // the sent signals the signal thread waits for
 // Held while the signal thread decides who ends the process, so that the
@@ -85,9 +93,20 @@ void restoreAndGiveBack(int signal)
         }
         {
             const std::lock_guard<std::mutex> deciding{handOver};
-            if (!mainLoopTakes) {
+            if (!mainLoopTakes && isStopSignal(signal)) {
+                ::raise(SIGSTOP); // nothing of the terminal's is changed yet
+                continue;
+            }
+            if (!mainLoopTakes && signal != SIGCONT) {
                 endAsTheSignalWould(signal);
             }
+            if (!mainLoopTakes) {
+                continue;
+            }
+        }
+        if (isStopSignal(signal) || signal == SIGCONT) {
+            postMessage(signal == SIGCONT ? Message::Continued : Message::Suspend);
+            continue;
         }
         takenSignal = signal;
         postMessage(Message::Signal);
@@ -134,6 +153,10 @@ void installExitSignals()
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
         take(signal);
     }
+    for (const int signal : StopSignals) {
+        take(signal);
+    }
+    take(SIGCONT); // continuing the process happens all the same; this only tells of it
     // Before any other thread starts, so that every thread inherits the block.
     ::pthread_sigmask(SIG_BLOCK, &taken, nullptr);
     std::thread(takeSentSignals).detach();

@@ -24,8 +24,9 @@ void watchDisplay(int connection);
 enum class WindowRequest { Nothing, Skip, Quit, Act };
 WindowRequest windowRequestOf(const SDL_Event& event, Action& action);
 
-// The main loop's own messages, posted from any thread; an Act carries its action.
-enum class Message { Refill, Skip, Quit, Signal, Act };
+// The main loop's own messages, posted from any thread; an Act carries its
+// action. Suspend: Ctrl-Z or a stop signal; Continued: SIGCONT.
+enum class Message { Refill, Skip, Quit, Signal, Act, Suspend, Continued };
 void postMessage(Message message, Action action = Action::Nothing);
 
 // The refill timer's descriptor, which the main loop polls; once it is
@@ -41,6 +42,10 @@ void waitWithAudioDevice(std::span<pollfd> sources);
 // Lets the device finish and closes it, so that what it was given is out.
 void closeAudioDevice();
 
+// Holds the device paused while the process is suspended, whatever the
+// player asked; released, it plays as the player last asked.
+void holdAudio(bool held);
+
 // When the opened audio device is lost (SDL's device removed, which
 // onAudioDeviceRemoved is told of, or a PulseAudio server gone): it is
 // closed and said so on standard error; from then on reopenLostAudioDevice,
@@ -54,14 +59,29 @@ void reopenLostAudioDevice();
 // would. Until the main loop calls takeSignalsInMainLoop, the signal thread
 // ends the process itself; from then on it posts Message::Signal, for which
 // the main loop calls endOnTakenSignal, so that nothing is drawn meanwhile.
+// The stop signals and SIGCONT are taken too, and posted as Suspend and
+// Continued (before the main loop, a stop signal stops the process at once).
 void installExitSignals();
 void takeSignalsInMainLoop();
 [[noreturn]] void endOnTakenSignal();
 
 // When standard input is the foreground terminal: raw mode, and Escape, z/Z
 // and q/Q (and Ctrl-C, which raw mode no longer turns into a signal), the
-// characters and cursor keys of key_actions.h read from it as keys.
+// characters and cursor keys of key_actions.h and Ctrl-Z read from it as
+// keys. Called again when play continues, it does the same if the player
+// has come to the foreground meanwhile.
 void startTerminalKeys();
+
+// Whether the process runs in the background of the terminal on `descriptor`.
+bool inBackground(int descriptor);
+
+// Suspends the process as a terminal program is (Ctrl-Z, SIGTSTP, SIGTTIN,
+// SIGTTOU): the terminal's modes restored, the status line cleared, the
+// audio held; then stops it. continuePlay, on SIGCONT and after the stop,
+// takes raw mode again (in the foreground only), redraws the status line
+// and releases the audio.
+void suspendPlay();
+void continuePlay();
 
 // Puts the terminal back as it was, the status line cleared; safe in a
 // signal handler.
@@ -69,6 +89,9 @@ void restoreTerminal();
 
 // Erases the status line if one is shown; safe in a signal handler.
 void clearStatusLine();
+
+// Draws the status line last written again, when it has been cleared.
+void redrawStatusLine();
 
 // What failureReason() says from now on.
 void setFailureReason(const char* text);

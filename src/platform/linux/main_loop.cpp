@@ -58,6 +58,8 @@ bool dispatch(const SDL_Event& event)
         case sdl::Message::Skip: hooks::onSkipKey(); break;
         case sdl::Message::Quit: return false;
         case sdl::Message::Signal: sdl::endOnTakenSignal();
+        case sdl::Message::Suspend: sdl::suspendPlay(); break;
+        case sdl::Message::Continued: sdl::continuePlay(); break;
         case sdl::Message::Act:
             hooks::onAction(static_cast<Action>(reinterpret_cast<std::uintptr_t>(event.user.data1)));
             break;

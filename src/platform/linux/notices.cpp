@@ -21,6 +21,7 @@ std::atomic<bool> statusShown{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 char reason[256] = "";
+std::string lastStatus; // as last drawn, for a redraw
 
 // A line as wide as the terminal or wider would wrap, and the next redraw,
 // which goes back only to the start of its own row, would leave the rest
@@ -54,6 +55,11 @@ void writeStatusLine(std::string_view text)
     if (const std::size_t columns = statusColumns(); columns != 0 && text.size() > columns) {
         text = text.substr(0, columns);
     }
+    // Not over the shell's own line while the player runs in the background.
+    if (sdl::inBackground(STDERR_FILENO)) {
+        return;
+    }
+    lastStatus = text;
     const std::string line = '\r' + std::string{text} + (EraseLine + 1);
     statusShown = true;
     sdl::writeAll(STDERR_FILENO, line.data(), line.size());
@@ -68,6 +74,14 @@ void sdl::clearStatusLine()
 {
     if (statusShown.exchange(false)) {
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, EraseLine, sizeof EraseLine - 1);
+    }
+}
+
+void sdl::redrawStatusLine()
+{
+    if (!statusShown && !lastStatus.empty()) {
+        const std::string text = lastStatus;
+        writeStatusLine(text);
     }
 }
 

@@ -101,14 +101,6 @@ void notePlayed()
     }
 }
 
-void cork(bool wanted)
-{
-    if (pa_operation* corking = pa_stream_cork(stream, wanted ? 1 : 0, nullptr, nullptr)) {
-        pa_operation_unref(corking);
-        corked = wanted;
-    }
-}
-
 void onRequest(pa_stream*, std::size_t, void*)
 {
     notePlayed();
@@ -122,7 +114,12 @@ void onStreamState(pa_stream* changed, void*)
         firstRequest = pa_stream_writable_size(changed);
         targetLength = pa_stream_get_buffer_attr(changed)->tlength;
         if (corked != paused) {
-            cork(paused); // asked while the stream was being made
+            // Asked while the stream was being made; not waited for, as
+            // the server's answers are being served.
+            if (pa_operation* corking = pa_stream_cork(changed, paused ? 1 : 0, nullptr, nullptr)) {
+                pa_operation_unref(corking);
+                corked = paused;
+            }
         }
         sendWritten();
         break;
@@ -237,13 +234,23 @@ bool finish(pa_operation* operation)
     return done;
 }
 
+// Waits for the server to take the cork, so that it holds even when the
+// process stops at once after (suspended).
+void cork(bool wanted)
+{
+    if (finish(pa_stream_cork(stream, wanted ? 1 : 0, nullptr, nullptr))) {
+        corked = wanted;
+    }
+}
+
 // The frames played, to the frame, before the stream goes: the requests
 // tell them only up to the last one. Corked, the server stops reading and
 // takes back what its sink had read ahead but not played; its read index
 // is then what went out.
 void takeBackUnplayed()
 {
-    if (!finish(pa_stream_cork(stream, 1, nullptr, nullptr)) || !finish(pa_stream_update_timing_info(stream, nullptr, nullptr))) {
+    cork(true);
+    if (!corked || !finish(pa_stream_update_timing_info(stream, nullptr, nullptr))) {
         return;
     }
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);

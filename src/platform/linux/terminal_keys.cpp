@@ -1,11 +1,13 @@
 // Keys from the terminal, in raw mode, and the terminal's modes put back.
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 #include <thread>
@@ -17,9 +19,12 @@ namespace {
 
 constexpr char Escape = 0x1B;
 constexpr char CtrlC = 0x03;
+constexpr char CtrlZ = 0x1A;
+constexpr auto BackgroundRetry = std::chrono::milliseconds(50);
 
 termios savedModes{};
 std::atomic<bool> modesChanged{false};
+bool readingKeys = false; // the main thread's: the key thread runs
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 // The index of the last byte of the escape sequence starting at `at` (a
@@ -81,6 +86,11 @@ void readKeys()
         if (got < 0 && errno == EINTR) {
             continue;
         }
+        if (got < 0 && errno == EIO && inBackground(STDIN_FILENO)) {
+            // Put in the background (bg): the terminal is the shell's until fg.
+            std::this_thread::sleep_for(BackgroundRetry);
+            continue;
+        }
         if (got <= 0) {
             return;
         }
@@ -90,6 +100,9 @@ void readKeys()
             case 'z':
             case 'Z':
                 postMessage(Message::Skip);
+                break;
+            case CtrlZ:
+                postMessage(Message::Suspend);
                 break;
             case 'q':
             case 'Q':
@@ -117,11 +130,19 @@ void readKeys()
 
 } // namespace
 
+bool inBackground(int descriptor)
+{
+    const pid_t foreground = ::tcgetpgrp(descriptor);
+    return foreground != -1 && foreground != ::getpgrp();
+}
+
 void startTerminalKeys()
 {
-    // A player started in the background leaves the terminal to the shell.
-    if (::isatty(STDIN_FILENO) == 0 || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()
-        || ::tcgetattr(STDIN_FILENO, &savedModes) != 0) {
+    // A player in the background leaves the terminal to the shell.
+    if (modesChanged || ::isatty(STDIN_FILENO) == 0 || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) {
+        return;
+    }
+    if (!readingKeys && ::tcgetattr(STDIN_FILENO, &savedModes) != 0) {
         return;
     }
     termios raw = savedModes;
@@ -131,7 +152,10 @@ void startTerminalKeys()
     raw.c_cc[VTIME] = 0;
     modesChanged = true; // first, so that a signal arriving meanwhile restores them
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    std::thread(readKeys).detach();
+    if (!readingKeys) {
+        readingKeys = true;
+        std::thread(readKeys).detach();
+    }
 }
 
 void restoreTerminal()
@@ -140,6 +164,23 @@ void restoreTerminal()
     if (modesChanged.exchange(false)) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     }
+}
+
+void suspendPlay()
+{
+    holdAudio(true);
+    restoreTerminal();
+    ::raise(SIGSTOP); // returns once the process is continued
+    continuePlay();
+}
+
+void continuePlay()
+{
+    startTerminalKeys();
+    if (!inBackground(STDERR_FILENO)) {
+        redrawStatusLine();
+    }
+    holdAudio(false);
 }
 
 } // namespace qelmin::platform::sdl

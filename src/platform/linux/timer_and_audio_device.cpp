@@ -57,7 +57,7 @@ AudioQueue queue;
 std::atomic<SDL_AudioDeviceID> device{0};
 static_assert(std::atomic<SDL_AudioDeviceID>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-bool paused = false; // as the player last asked
+bool paused = false; // as last asked
 
 void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
 {
