@@ -15,8 +15,6 @@
 // device and opens the default one again (audio_device.cpp). The new device
 // plays on from where the lost one stopped.
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -27,6 +25,7 @@
 
 #include "platform/linux/audio_devices.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/sdl_library.h"
 #include "platform/platform.h"
 #include "replay/audio_format.h"
 
@@ -62,7 +61,7 @@ bool paused = false; // as last asked
 void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
 {
     const auto wanted = static_cast<std::size_t>(length);
-    if (SDL_GetAudioDeviceStatus(device.load()) != SDL_AUDIO_PLAYING) {
+    if (api.SDL_GetAudioDeviceStatus(device.load()) != SDL_AUDIO_PLAYING) {
         std::memset(stream, 0, wanted); // the device is gone: keep the buffers for the next one
         return;
     }
@@ -93,8 +92,11 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
 // SDL's reason is kept for the failure line.
 bool openDefaultDevice()
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        setFailureReason(SDL_GetError());
+    if (!loadSdl()) {
+        return false;
+    }
+    if (api.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        setFailureReason(api.SDL_GetError());
         return false;
     }
     SDL_AudioSpec format{};
@@ -105,14 +107,14 @@ bool openDefaultDevice()
     format.samples = FramesPerCallback;
     format.callback = playWrittenBuffers;
     // No obtained format: SDL converts to whatever the hardware plays.
-    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
+    const SDL_AudioDeviceID opened = api.SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     if (opened == 0) {
-        setFailureReason(SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        setFailureReason(api.SDL_GetError());
+        api.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     device.store(opened);
-    SDL_PauseAudioDevice(opened, paused ? 1 : 0);
+    api.SDL_PauseAudioDevice(opened, paused ? 1 : 0);
     return true;
 }
 
@@ -137,7 +139,7 @@ void pause(bool wanted)
 {
     paused = wanted;
     if (device.load() != 0) {
-        SDL_PauseAudioDevice(device.load(), wanted ? 1 : 0);
+        api.SDL_PauseAudioDevice(device.load(), wanted ? 1 : 0);
     }
 }
 
@@ -149,13 +151,13 @@ std::uint64_t framesTaken()
 std::uint64_t discard()
 {
     // SDL's lock keeps the callback out meanwhile; without a device there is no callback.
-    SDL_LockAudioDevice(device.load());
+    api.SDL_LockAudioDevice(device.load());
     queue.playCount = queue.writeCount.load(std::memory_order_relaxed);
     queue.playedBytes = 0;
     queue.awaitingWrite = true;
     (void)queue.nextWrite.try_acquire(); // left by a wait that timed out
     const std::uint64_t taken = framesTaken();
-    SDL_UnlockAudioDevice(device.load());
+    api.SDL_UnlockAudioDevice(device.load());
     return taken;
 }
 
@@ -167,11 +169,11 @@ void close()
     if (queue.awaitingWrite.exchange(false)) {
         queue.nextWrite.release(); // a device still waiting for a buffer
     }
-    SDL_CloseAudioDevice(device.load());
+    api.SDL_CloseAudioDevice(device.load());
     device.store(0);
     // The next open starts the audio system anew, as this one may hold a
     // dead connection to the sound server.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    api.SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 } // namespace
