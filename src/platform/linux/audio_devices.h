@@ -8,9 +8,9 @@
 #include <span>
 
 // The two audio devices of the Linux layer, behind the platform's device
-// services (audio_device.cpp), which picks one: a PulseAudio stream, served
-// from the main loop's own poll, and SDL's device with a thread of its own,
-// for the audio systems SDL_AUDIODRIVER names.
+// services (timer_and_audio_device.cpp), which pick one: a PulseAudio
+// stream, served from the main loop's own poll, and SDL's device with a
+// thread of its own, for the audio systems SDL_AUDIODRIVER names.
 namespace qelmin::platform::sdl {
 
 // Each does what platform.h says of the device. open is false when the

@@ -47,7 +47,7 @@ std::uint64_t streamStart = 0;   // the stream's first byte
 std::uint64_t firstRequest = 0;  // what the stream asked for when it was made
 std::uint32_t targetLength = 0;  // the stream's, as the server set it
 std::uint64_t takenFrames = 0;
-bool paused = false; // as the player last asked
+bool paused = false; // as last asked
 bool corked = false; // as the stream was last told
 bool gone = false;   // the server or the stream, since the open
 
@@ -174,7 +174,8 @@ bool waitUntil(Answered answered)
 {
     const auto deadline = std::chrono::steady_clock::now() + AnswerWait;
     while (!answered()) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        using std::chrono::microseconds;
+        const auto left = std::chrono::duration_cast<microseconds>(deadline - std::chrono::steady_clock::now());
         if (gone || left.count() <= 0 || pa_mainloop_prepare(loop, static_cast<int>(left.count())) < 0
             || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0) {
             return false;
@@ -220,7 +221,16 @@ void stopStream()
     stream = nullptr;
 }
 
-void close();
+void close()
+{
+    stopStream();
+    if (context != nullptr) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+}
 
 // Serves the server until it has done `operation`; false when it fails.
 bool finish(pa_operation* operation)
@@ -257,7 +267,8 @@ void takeBackUnplayed()
     if (timing == nullptr || timing->read_index < 0) {
         return;
     }
-    const std::uint64_t played = streamStart + std::min(static_cast<std::uint64_t>(timing->read_index), sentEnd - streamStart);
+    const auto readIndex = static_cast<std::uint64_t>(timing->read_index);
+    const std::uint64_t played = streamStart + std::min(readIndex, sentEnd - streamStart);
     takenFrames = takenFrames + played / BytesPerFrame - playedEnd / BytesPerFrame;
     playedEnd = played;
 }
@@ -328,17 +339,6 @@ std::uint64_t discard()
         gone = gone || !startStream();
     }
     return takenFrames;
-}
-
-void close()
-{
-    stopStream();
-    if (context != nullptr) {
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-        context = nullptr;
-    }
 }
 
 } // namespace
