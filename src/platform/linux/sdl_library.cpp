@@ -32,7 +32,7 @@ bool loadSdl()
     if (loaded) {
         return true;
     }
-    void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr || !resolveAll(library)) {
         const char* reason = ::dlerror();
         setFailureReason(reason != nullptr ? reason : "");
