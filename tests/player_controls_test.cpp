@@ -137,7 +137,8 @@ protected:
     {
         file = testing::eventfulModule("M.K.");
         player = testing::loadedPlayer(file);
-        shell::restartStream(stream, *player, StreamStart, 0);
+        const shell::QueuedBuffer loaded{player->replay, player->render, 0, 0, 0};
+        shell::restartStream(stream, *player, {&loaded, 0, 0, 0}, StreamStart);
     }
 
     void queueBuffers(unsigned count)
@@ -147,6 +148,13 @@ protected:
             renderBuffer(*player, buffer);
             shell::noteRenderedBuffer(stream, *player);
         }
+    }
+
+    // Puts `target` at `point`, as play starting again there does.
+    static void returnTo(Player& target, const shell::HeardPoint& point)
+    {
+        shell::QueuedStream scratch{};
+        shell::restartStream(scratch, target, point, 0);
     }
 
     // `count` frames from frame `from` of one render from load, muting `muted` throughout.
@@ -178,7 +186,7 @@ TEST_F(QueuedStreamTest, PlayStartsAgainAtTheHeardFrameExactly)
         EXPECT_EQ(point.songFrame, songFrame);
         EXPECT_EQ(point.skipsAhead, 0u);
         auto again = testing::loadedPlayer(file);
-        shell::returnTo(*again, point);
+        returnTo(*again, point);
         EXPECT_EQ(testing::renderBytes(*again, 3 * FramesPerBuffer), framesFrom(0, songFrame, 3 * FramesPerBuffer));
     }
 }
@@ -186,14 +194,29 @@ TEST_F(QueuedStreamTest, PlayStartsAgainAtTheHeardFrameExactly)
 TEST_F(QueuedStreamTest, AMuteFromTheHeardFrameSoundsAsPlayMutedThroughout)
 {
     queueBuffers(RingBufferCount);
+    // At a buffer's first frame too: it averages with the frame before,
+    // which must be mixed with the new mask as well.
+    for (const std::uint64_t heard : {std::uint64_t{FramesPerBuffer}, std::uint64_t{FramesPerBuffer + 300}}) {
+        SCOPED_TRACE(heard);
+        auto again = testing::loadedPlayer(file);
+        again->muted = 0b0101;
+        returnTo(*again, shell::heardPoint(stream, StreamStart + heard));
+        EXPECT_EQ(testing::renderBytes(*again, 2 * FramesPerBuffer), framesFrom(0b0101, heard, 2 * FramesPerBuffer));
+    }
+    // Started again there, and a mask changed again before the device took
+    // a frame (as while paused): the frame before is mixed once more.
     const std::uint64_t heard = FramesPerBuffer + 300;
     player->muted = 0b0101;
-    shell::returnTo(*player, shell::heardPoint(stream, StreamStart + heard));
-    EXPECT_EQ(testing::renderBytes(*player, 2 * FramesPerBuffer), framesFrom(0b0101, heard, 2 * FramesPerBuffer));
+    shell::restartStream(stream, *player, shell::heardPoint(stream, StreamStart + heard), StreamStart + heard);
+    queueBuffers(RingBufferCount);
+    player->muted = 0b0110;
+    returnTo(*player, shell::heardPoint(stream, StreamStart + heard));
+    EXPECT_EQ(testing::renderBytes(*player, 2 * FramesPerBuffer), framesFrom(0b0110, heard, 2 * FramesPerBuffer));
 }
 
 TEST_F(QueuedStreamTest, SkipsNotYetHeardAreMadeAtTheHeardFrame)
 {
+    // Skips after the second buffer and after the third.
     queueBuffers(2);
     (void)skipToNextOrder(player->replay, player->module);
     shell::noteSkippedEntry(stream, *player);
@@ -201,21 +224,34 @@ TEST_F(QueuedStreamTest, SkipsNotYetHeardAreMadeAtTheHeardFrame)
     (void)skipToNextOrder(player->replay, player->module);
     shell::noteSkippedEntry(stream, *player);
 
-    const std::uint64_t heard = FramesPerBuffer / 2; // in the first buffer: both skips still ahead
-    const shell::HeardPoint point = shell::heardPoint(stream, StreamStart + heard);
-    EXPECT_EQ(point.skipsAhead, 2u);
-    shell::returnTo(*player, point);
-    auto reference = testing::loadedPlayer(file); // the core's exact seek (its own tests show it) to the heard frame
-    seekAhead(*reference, heard);
-    (void)skipToNextOrder(reference->replay, reference->module);
-    (void)skipToNextOrder(reference->replay, reference->module);
-    EXPECT_EQ(testing::renderBytes(*player, FramesPerBuffer), testing::renderBytes(*reference, FramesPerBuffer));
-
-    // Past the buffer before the first skip, one is still ahead; past all
-    // that was written, none: the player then stands where it is.
-    EXPECT_EQ(shell::heardPoint(stream, StreamStart + 2 * FramesPerBuffer).skipsAhead, 1u);
-    EXPECT_EQ(shell::heardPoint(stream, StreamStart + 3 * FramesPerBuffer).skipsAhead, 0u);
-    EXPECT_EQ(shell::heardPoint(stream, StreamStart + 3 * FramesPerBuffer).buffer, &stream.next);
+    // Heard at each frame: the skips made before it as they were, those
+    // still ahead at once. The core's exact seek (its own tests show it)
+    // moves the reference between them.
+    struct Case {
+        std::uint64_t heard;
+        unsigned skipsHeard; // made at 2 and 3 buffers' frames
+    };
+    for (const Case c : {Case{FramesPerBuffer / 2, 0}, Case{2 * FramesPerBuffer, 1}, Case{2 * FramesPerBuffer + 5, 1},
+                         Case{3 * FramesPerBuffer, 2}}) {
+        SCOPED_TRACE(c.heard);
+        auto again = testing::loadedPlayer(file);
+        returnTo(*again, shell::heardPoint(stream, StreamStart + c.heard));
+        auto reference = testing::loadedPlayer(file);
+        std::uint64_t at = 0;
+        for (unsigned skip = 1; skip <= 2; ++skip) {
+            const std::uint64_t skipFrame = (skip + 1) * FramesPerBuffer;
+            if (skip <= c.skipsHeard) {
+                seekAhead(*reference, skipFrame - at);
+                at = skipFrame;
+            } else if (at < c.heard) {
+                seekAhead(*reference, c.heard - at);
+                at = c.heard;
+            }
+            (void)skipToNextOrder(reference->replay, reference->module);
+        }
+        seekAhead(*reference, c.heard - at);
+        EXPECT_EQ(testing::renderBytes(*again, FramesPerBuffer), testing::renderBytes(*reference, FramesPerBuffer));
+    }
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "console_text/info_table.h"
 #include "module/song_info.h"
 #include "output/output_volume.h"
-#include "output/seek_ahead.h"
 #include "output/song_pass.h"
 #include "output/stereo_separation.h"
 #include "platform/platform.h"
@@ -20,8 +19,8 @@
 namespace qelmin::shell {
 namespace {
 
-constexpr std::uint64_t ShortSeek = 5 * FramesPerSecond;
-constexpr std::uint64_t LongSeek = 30 * FramesPerSecond;
+constexpr std::int64_t ShortSeek = 5 * FramesPerSecond;
+constexpr std::int64_t LongSeek = 30 * FramesPerSecond;
 constexpr unsigned VolumeStep = 10;     // percent
 constexpr unsigned SeparationStep = 10; // percent
 
@@ -49,11 +48,11 @@ void refreshStatus(Playback& playback, bool changed)
     refreshStatusLine(playback.status, playback.player.module, heardFrame(playback), listeningOf(playback), changed);
 }
 
-// The player stands at song frame `songFrame`, the device having taken
-// `streamFrame` frames: the ring is filled and queued again from there.
-void playOnFrom(Playback& playback, std::uint64_t streamFrame, std::uint64_t songFrame)
+// Play starts again from `point`, the device having taken `streamFrame`
+// frames: the ring is filled and queued again from there.
+void playOnFrom(Playback& playback, const HeardPoint& point, std::uint64_t streamFrame)
 {
-    restartStream(playback.stream, playback.player, streamFrame, songFrame);
+    restartStream(playback.stream, playback.player, point, streamFrame);
     startOutput(playback.ring);
     primeOutput(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
     refreshStatus(playback, true);
@@ -63,39 +62,31 @@ void playOnFrom(Playback& playback, std::uint64_t streamFrame, std::uint64_t son
 void playAgainFromHeard(Playback& playback)
 {
     const std::uint64_t taken = platform::discardAudioBuffers();
-    const HeardPoint point = heardPoint(playback.stream, taken);
-    returnTo(playback.player, point);
-    playOnFrom(playback, taken, point.songFrame);
+    playOnFrom(playback, heardPoint(playback.stream, taken), taken);
 }
 
-void seekTo(Playback& playback, std::uint64_t target)
+// A seek by `frames` from the frame being heard (back to 0:00 when
+// `toStart`), found as the device takes it; back from 0:00 it does nothing.
+void seekFromHeard(Playback& playback, std::int64_t frames, bool toStart)
 {
+    if ((frames < 0 || toStart) && heardFrame(playback) == 0) {
+        return;
+    }
     const std::uint64_t taken = platform::discardAudioBuffers();
-    const HeardPoint point = heardPoint(playback.stream, taken);
-    Player& player = playback.player;
+    const HeardPoint heard = heardPoint(playback.stream, taken);
+    const auto back = static_cast<std::uint64_t>(frames < 0 ? -frames : 0);
+    const std::uint64_t target = toStart      ? 0
+                                 : frames >= 0 ? heard.songFrame + static_cast<std::uint64_t>(frames)
+                                 : heard.songFrame > back ? heard.songFrame - back
+                                                          : 0;
     // After a skip the song frames no longer follow the replay from load.
-    const bool fromLoad = playback.skipped || target < point.songFrame;
-    if (fromLoad) {
-        player.replay = playback.loaded;
-        player.render = {};
-        seekAhead(player, target);
-        playback.skipped = false;
-    } else {
-        returnTo(player, point);
-        seekAhead(player, target - point.songFrame);
-    }
-    noteSeek(playback.status, player.module, playback.loaded, target, fromLoad);
-    playOnFrom(playback, taken, target);
-}
-
-void seekBy(Playback& playback, std::uint64_t frames, bool forward)
-{
-    const std::uint64_t heard = heardFrame(playback);
-    if (forward) {
-        seekTo(playback, heard + frames);
-    } else if (heard != 0) {
-        seekTo(playback, heard > frames ? heard - frames : 0);
-    }
+    const bool fromLoad = playback.skipped || target < heard.songFrame;
+    const QueuedBuffer loaded{playback.loaded, {}, 0, 0, 0};
+    const HeardPoint point = fromLoad ? HeardPoint{&loaded, target, target, 0}
+                                      : HeardPoint{heard.buffer, heard.offset + target - heard.songFrame, target, 0};
+    playback.skipped = false;
+    noteSeek(playback.status, playback.player.module, playback.loaded, target, fromLoad);
+    playOnFrom(playback, point, taken);
 }
 
 // A volume or separation one step further, within 0 … 100.
@@ -152,7 +143,8 @@ void startPlayback(Playback& playback, const char* fileName)
     playback.volume = FullVolume;
     playback.separation = FullSeparation;
     startStatusLine(playback.status, playback.player, fileName);
-    restartStream(playback.stream, playback.player, 0, 0);
+    const QueuedBuffer loaded{playback.loaded, {}, 0, 0, 0};
+    restartStream(playback.stream, playback.player, {&loaded, 0, 0, 0}, 0);
     primeOutput(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
 }
 
@@ -182,11 +174,11 @@ void act(Playback& playback, Action action)
         platform::pauseAudioDevice(playback.paused);
         refreshStatus(playback, true);
         break;
-    case Action::SeekBack: seekBy(playback, ShortSeek, false); break;
-    case Action::SeekForward: seekBy(playback, ShortSeek, true); break;
-    case Action::SeekBackFar: seekBy(playback, LongSeek, false); break;
-    case Action::SeekForwardFar: seekBy(playback, LongSeek, true); break;
-    case Action::SeekToStart: seekBy(playback, heardFrame(playback), false); break;
+    case Action::SeekBack: seekFromHeard(playback, -ShortSeek, false); break;
+    case Action::SeekForward: seekFromHeard(playback, ShortSeek, false); break;
+    case Action::SeekBackFar: seekFromHeard(playback, -LongSeek, false); break;
+    case Action::SeekForwardFar: seekFromHeard(playback, LongSeek, false); break;
+    case Action::SeekToStart: seekFromHeard(playback, 0, true); break;
     case Action::UnmuteAll: setMuted(playback, 0); break;
     case Action::VolumeDown: step(playback, playback.volume, VolumeStep, false); break;
     case Action::VolumeUp: step(playback, playback.volume, VolumeStep, true); break;

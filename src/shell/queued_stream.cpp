@@ -13,15 +13,9 @@ QueuedBuffer stateOf(const Player& player, std::uint64_t songFrame, std::uint64_
 
 } // namespace
 
-void restartStream(QueuedStream& stream, const Player& player, std::uint64_t streamFrame, std::uint64_t songFrame)
-{
-    stream.written = 0;
-    stream.next = stateOf(player, songFrame, streamFrame);
-}
-
 void noteRenderedBuffer(QueuedStream& stream, const Player& player)
 {
-    const QueuedBuffer& rendered = stream.buffers[stream.written++ % RingBufferCount] = stream.next;
+    const QueuedBuffer& rendered = stream.buffers[stream.written++ % QueuedStream::Kept] = stream.next;
     stream.next = stateOf(player, rendered.songFrame + FramesPerBuffer, rendered.streamFrame + FramesPerBuffer);
 }
 
@@ -29,7 +23,7 @@ void noteSkippedEntry(QueuedStream& stream, const Player& player)
 {
     stream.next.replay = player.replay;
     if (stream.written != 0) {
-        ++stream.buffers[(stream.written - 1) % RingBufferCount].skipsAfter;
+        ++stream.buffers[(stream.written - 1) % QueuedStream::Kept].skipsAfter;
     }
 }
 
@@ -40,29 +34,38 @@ std::uint64_t renderedSongEnd(const QueuedStream& stream)
 
 HeardPoint heardPoint(const QueuedStream& stream, std::uint64_t streamFrame)
 {
-    HeardPoint point{&stream.next, 0, stream.next.songFrame, 0};
-    const unsigned kept = stream.written < RingBufferCount ? stream.written : RingBufferCount;
-    // From the newest back: the device is within the oldest ones.
+    const unsigned kept = stream.written < QueuedStream::Kept ? stream.written : QueuedStream::Kept;
+    unsigned skips = 0;
+    // From the newest back: the device has taken more than all before it.
     for (unsigned age = 1; age <= kept; ++age) {
-        const QueuedBuffer& buffer = stream.buffers[(stream.written - age) % RingBufferCount];
-        if (streamFrame >= buffer.streamFrame + FramesPerBuffer) {
-            break;
+        const QueuedBuffer& buffer = stream.buffers[(stream.written - age) % QueuedStream::Kept];
+        skips += buffer.skipsAfter;
+        if (streamFrame > buffer.streamFrame || age == kept) {
+            const std::uint64_t offset = streamFrame > buffer.streamFrame ? streamFrame - buffer.streamFrame : 0;
+            return {&buffer, offset, buffer.songFrame + offset, skips};
         }
-        point.skipsAhead += buffer.skipsAfter;
-        const std::uint64_t offset = streamFrame > buffer.streamFrame ? streamFrame - buffer.streamFrame : 0;
-        point = {&buffer, offset, buffer.songFrame + offset, point.skipsAhead};
     }
-    return point;
+    return {&stream.next, 0, stream.next.songFrame, 0};
 }
 
-void returnTo(Player& player, const HeardPoint& point)
+void restartStream(QueuedStream& stream, Player& player, const HeardPoint& point, std::uint64_t streamFrame)
 {
-    player.replay = point.buffer->replay;
-    player.render = point.buffer->render;
-    seekAhead(player, point.offset);
+    const QueuedBuffer from = *point.buffer; // it may be the stream's own, written below
+    player.replay = from.replay;
+    player.render = from.render;
+    stream.written = 0;
+    if (point.offset != 0 && streamFrame != 0) {
+        seekAhead(player, point.offset - 1);
+        stream.buffers[stream.written++] = stateOf(player, point.songFrame - 1, streamFrame - 1);
+        stream.buffers[0].skipsAfter = point.skipsAhead;
+        seekAhead(player, 1);
+    } else {
+        seekAhead(player, point.offset);
+    }
     for (unsigned i = 0; i < point.skipsAhead; ++i) {
         (void)skipToNextOrder(player.replay, player.module);
     }
+    stream.next = stateOf(player, point.songFrame, streamFrame);
 }
 
 } // namespace qelmin::shell

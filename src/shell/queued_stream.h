@@ -19,17 +19,16 @@ struct QueuedBuffer {
     unsigned skipsAfter;       // skip keys taken after it was rendered, before the next
 };
 
-// The buffers written to the device since play last started again, the
-// newest RingBufferCount of them kept: the ring never holds more.
+// The buffers written to the device since play last started again: the
+// ring's (it never holds more than RingBufferCount), and the one before them
+// (at a restart, the one frame before it).
 struct QueuedStream {
-    std::array<QueuedBuffer, RingBufferCount> buffers; // by write count, modulo the size
+    static constexpr unsigned Kept = RingBufferCount + 1;
+
+    std::array<QueuedBuffer, Kept> buffers; // by write count, modulo Kept
     unsigned written;
     QueuedBuffer next; // the state the next buffer is rendered from
 };
-
-// Play starts again with the player as it stands, its next frame song frame
-// `songFrame`, taken by the device as its frame `streamFrame`.
-void restartStream(QueuedStream& stream, const Player& player, std::uint64_t streamFrame, std::uint64_t songFrame);
 
 // A buffer has just been rendered from `next`; the player stands after it.
 void noteRenderedBuffer(QueuedStream& stream, const Player& player);
@@ -41,17 +40,23 @@ void noteSkippedEntry(QueuedStream& stream, const Player& player);
 [[nodiscard]] std::uint64_t renderedSongEnd(const QueuedStream& stream);
 
 // What the device's frame `streamFrame` is: within a written buffer, or the
-// first one not yet rendered when the device has taken all.
+// first one not yet rendered when the device has taken all. A frame that
+// starts a buffer is told as the end of the one before where that is kept:
+// the frame before it is mixed again from there, for the two-point average
+// of the frame itself with a new mute mask.
 struct HeardPoint {
     const QueuedBuffer* buffer; // its state; `next` when everything written is taken
-    std::uint64_t offset;       // frames into it
+    std::uint64_t offset;       // frames into it, at most a buffer
     std::uint64_t songFrame;
     unsigned skipsAhead; // skips made to the rendering replay after it, not yet heard
 };
 [[nodiscard]] HeardPoint heardPoint(const QueuedStream& stream, std::uint64_t streamFrame);
 
-// Puts `player` where it stood at the heard point, with the skips not yet
-// heard made there at once.
-void returnTo(Player& player, const HeardPoint& point);
+// Puts `player` at `point` (its buffer's state moved on by its offset, and
+// the skips ahead made there at once) and starts the stream again there,
+// the device taking that frame as its frame `streamFrame`. The state one
+// frame before is kept as the stream's first, so that a new mute mask
+// there mixes the frame before again too.
+void restartStream(QueuedStream& stream, Player& player, const HeardPoint& point, std::uint64_t streamFrame);
 
 } // namespace qelmin::shell

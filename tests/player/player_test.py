@@ -228,7 +228,7 @@ LOST_DEVICE = "qelmin: lost the audio device; trying to open one again every sec
 DEVICE_BACK = "qelmin: audio device back; playing on\n"
 
 
-class TerminalTest(PlayerTest):
+class OnTerminal(PlayerTest):
     """Standard input is a pseudo-terminal, the player's controlling one."""
 
     def setUp(self):
@@ -250,6 +250,9 @@ class TerminalTest(PlayerTest):
 
     def assert_modes_restored(self):
         self.assertEqual(termios.tcgetattr(self.slave), self.cooked)
+
+
+class TerminalTest(OnTerminal):
 
     def test_keys_and_the_modes_come_back(self):
         player = self.start_on_terminal()
