@@ -1,7 +1,7 @@
 // The audio device as a PulseAudio stream (PipeWire's server speaks the
-// same protocol), served from the main loop's own poll: the player's one
-// thread sleeps in a single poll over its timer, its messages, the display
-// and the server's connection.
+// same protocol), served from the main loop's own poll (pulse_events.h):
+// the player's one thread sleeps in a single poll over its timer, its
+// messages, the display and the server's connection.
 //
 // The stream's target length is the ring's buffers, and the server asks for
 // more once it has played one (minreq), so the device wakes the loop once
@@ -18,10 +18,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/linux/audio_devices.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/pulse_events.h"
 #include "platform/platform.h"
 #include "replay/audio_format.h"
 
@@ -51,11 +51,8 @@ bool paused = false; // as last asked
 bool corked = false; // as the stream was last told
 bool gone = false;   // the server or the stream, since the open
 
-pa_mainloop* loop = nullptr;
 pa_context* context = nullptr;
 pa_stream* stream = nullptr;
-std::span<pollfd> mainLoopSources; // polled besides the server's while the main loop waits
-std::vector<pollfd> polled;
 
 bool streamReady()
 {
@@ -147,26 +144,6 @@ void onContextState(pa_context* changed, void*)
     }
 }
 
-// The main loop's own descriptors, polled after the server's.
-int pollWithMainLoopSources(pollfd* serverSources, unsigned long serverCount, int timeout, void*)
-{
-    polled.assign(serverSources, serverSources + serverCount);
-    polled.insert(polled.end(), mainLoopSources.begin(), mainLoopSources.end());
-    if (::poll(polled.data(), polled.size(), timeout) < 0) {
-        return -1;
-    }
-    int serverReady = 0;
-    for (std::size_t i = 0; i < polled.size(); ++i) {
-        if (i < serverCount) {
-            serverSources[i].revents = polled[i].revents;
-            serverReady += polled[i].revents != 0 ? 1 : 0;
-        } else {
-            mainLoopSources[i - serverCount].revents = polled[i].revents;
-        }
-    }
-    return serverReady;
-}
-
 // Serves the server until `answered`; false when it fails or does not
 // answer in time.
 template <typename Answered>
@@ -174,12 +151,12 @@ bool waitUntil(Answered answered)
 {
     const auto deadline = std::chrono::steady_clock::now() + AnswerWait;
     while (!answered()) {
-        using std::chrono::microseconds;
-        const auto left = std::chrono::duration_cast<microseconds>(deadline - std::chrono::steady_clock::now());
-        if (gone || left.count() <= 0 || pa_mainloop_prepare(loop, static_cast<int>(left.count())) < 0
-            || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0) {
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (gone || left.count() <= 0) {
             return false;
         }
+        servePulseEvents({}, static_cast<int>(left.count()));
     }
     return true;
 }
@@ -285,11 +262,7 @@ bool open(std::span<std::uint8_t* const> given, std::size_t givenBytes)
     bufferCount = given.size();
     bufferBytes = givenBytes;
     gone = false;
-    if (loop == nullptr) {
-        loop = pa_mainloop_new();
-        pa_mainloop_set_poll_func(loop, pollWithMainLoopSources, nullptr);
-    }
-    context = pa_context_new(pa_mainloop_get_api(loop), "qelmin");
+    context = pa_context_new(pulseEvents(), "qelmin");
     if (context == nullptr) {
         keepFailureReason();
         return false;
@@ -352,12 +325,7 @@ bool pulseDeviceLost()
 
 void waitWithPulseDevice(std::span<pollfd> sources)
 {
-    for (pollfd& source : sources) {
-        source.revents = 0;
-    }
-    mainLoopSources = sources;
-    pa_mainloop_iterate(loop, 1, nullptr);
-    mainLoopSources = {};
+    servePulseEvents(sources, -1);
 }
 
 } // namespace qelmin::platform::sdl
