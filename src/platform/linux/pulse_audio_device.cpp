@@ -50,21 +50,20 @@ std::uint64_t takenFrames = 0;
 bool paused = false; // as last asked
 bool corked = false; // as the stream was last told
 bool gone = false;   // the server or the stream, since the open
+bool ready = false;  // the stream, made and not yet gone
 
 pa_context* context = nullptr;
 pa_stream* stream = nullptr;
 
+// Kept rather than asked of libpulse, which checks for a fork at every call.
 bool streamReady()
 {
-    return stream != nullptr && pa_stream_get_state(stream) == PA_STREAM_READY;
+    return ready;
 }
 
-void sendWritten()
+// Sends what has been written and not sent, as far as the stream has `room`.
+void sendWritten(std::size_t room)
 {
-    if (!streamReady()) {
-        return;
-    }
-    std::size_t room = pa_stream_writable_size(stream);
     const std::uint64_t writtenEnd = writeCount * bufferBytes;
     while (room != static_cast<std::size_t>(-1) && room != 0 && sentEnd < writtenEnd) {
         const std::uint8_t* buffer = buffers[written[sentEnd / bufferBytes % MaxBuffers]];
@@ -79,12 +78,9 @@ void sendWritten()
     }
 }
 
-void notePlayed()
+// The stream asks for `writable` bytes.
+void notePlayed(std::size_t writable)
 {
-    const std::size_t writable = pa_stream_writable_size(stream);
-    if (writable == static_cast<std::size_t>(-1)) {
-        return;
-    }
     const std::uint64_t sent = sentEnd - streamStart;
     const std::uint64_t requested = writable + sent;
     const std::uint64_t played = std::min(requested > firstRequest ? requested - firstRequest : 0, sent);
@@ -98,16 +94,17 @@ void notePlayed()
     }
 }
 
-void onRequest(pa_stream*, std::size_t, void*)
+void onRequest(pa_stream*, std::size_t writable, void*)
 {
-    notePlayed();
-    sendWritten();
+    notePlayed(writable);
+    sendWritten(writable);
 }
 
 void onStreamState(pa_stream* changed, void*)
 {
     switch (pa_stream_get_state(changed)) {
     case PA_STREAM_READY:
+        ready = true;
         firstRequest = pa_stream_writable_size(changed);
         targetLength = pa_stream_get_buffer_attr(changed)->tlength;
         if (corked != paused) {
@@ -118,10 +115,13 @@ void onStreamState(pa_stream* changed, void*)
                 corked = paused;
             }
         }
-        sendWritten();
+        sendWritten(firstRequest);
         break;
     case PA_STREAM_FAILED:
-    case PA_STREAM_TERMINATED: gone = true; break;
+    case PA_STREAM_TERMINATED:
+        ready = false;
+        gone = true;
+        break;
     default: break;
     }
 }
@@ -196,6 +196,7 @@ void stopStream()
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
     stream = nullptr;
+    ready = false;
 }
 
 void close()
@@ -282,7 +283,9 @@ void write(unsigned index)
 {
     written[writeCount % MaxBuffers] = index;
     ++writeCount;
-    sendWritten();
+    if (streamReady()) {
+        sendWritten(pa_stream_writable_size(stream));
+    }
 }
 
 void pause(bool wanted)
