@@ -138,13 +138,17 @@ int timeoutFor(int timeoutMs)
     return timeoutMs;
 }
 
-void runDue()
+void runDeferred()
 {
     for (pa_defer_event& event : deferEvents) {
         if (event.enabled && !event.dead) {
             event.callback(&api, &event, event.userdata);
         }
     }
+}
+
+void runTimedAndPolled()
+{
     const Clock::time_point now = Clock::now();
     for (pa_time_event& event : timeEvents) {
         if (event.armed && !event.dead && event.due <= now) {
@@ -209,6 +213,9 @@ pa_mainloop_api* pulseEvents()
 
 void servePulseEvents(std::span<pollfd> sources, int timeoutMs)
 {
+    // What the last events (and the player's calls since) left to do first,
+    // before the poll rather than after one that would not wait.
+    runDeferred();
     removeDeadEvents();
     polled.clear();
     polledEvents.clear();
@@ -227,8 +234,7 @@ void servePulseEvents(std::span<pollfd> sources, int timeoutMs)
     for (std::size_t i = 0; i < sources.size(); ++i) {
         sources[i].revents = polled[polledEvents.size() + i].revents;
     }
-    runDue();
-    removeDeadEvents();
+    runTimedAndPolled();
 }
 
 } // namespace qelmin::platform::sdl
