@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
+#include "console_text/text_line.h"
 #include "module/song_info.h"
 
 namespace qelmin {
@@ -14,14 +14,13 @@ struct PassFacts {
     std::uint32_t restartOrder;
 };
 
-// Takes one line of the table, without its line end.
-using InfoLineSink = void (*)(void* context, const char* line, std::size_t length);
+// Room for the longest table: a file name as long as a system allows, an
+// order list of 255 entries and 31 samples' rows.
+using InfoText = TextLine<12288>;
 
 // The song information for people to read, as `qelmin-render --info` prints
 // it: the file, title, format, song length, patterns, order list and pass,
-// then a row for each sample, and an empty line last. Made in fixed buffers
-// (a line is cut at 6 KB), handed out line by line.
-void writeInfoTable(const char* file, const SongInfo& song, const PassFacts& pass, InfoLineSink sink,
-                    void* context);
+// then a row for each sample, each line ended by '\n', and an empty line last.
+[[nodiscard]] InfoText infoTable(const char* file, const SongInfo& song, const PassFacts& pass);
 
 } // namespace qelmin

@@ -1,26 +1,9 @@
 #include "shell/information.h"
 
 namespace qelmin::shell {
-namespace {
 
-// The keys end the usage, so that the help key shows the same bytes.
-#define QELMIN_KEYS                                                                    \
-    "Keys, in the player's window or on the terminal it was started from:\n"          \
-    "  Space           pause and resume\n"                                            \
-    "  Left, Right     back or on 5 seconds from what is being heard\n"               \
-    "  PgUp, PgDn      back or on 30 seconds (also Shift with Left or Right)\n"       \
-    "  Home            back to 0:00\n"                                                \
-    "  1 ... 9, 0      mute or unmute channel 1 ... 9, 10\n"                          \
-    "  e, t            mute or unmute channel 11 (eleven), 12 (twelve)\n"             \
-    "  !               unmute every channel\n"                                        \
-    "  -, + (or =)     volume down or up by 10%, from 0% to 100%\n"                   \
-    "  [, ]            stereo separation narrower or wider by 10%, from 0% to 100%\n" \
-    "  i               show the song information (as qelmin-render --info)\n"         \
-    "  h, ?            show these keys\n"                                             \
-    "  Z               skip to the next entry of the song's order list\n"             \
-    "  Escape          end play (on the terminal also q and Ctrl-C)\n"
-
-constexpr char UsageAndKeys[] =
+// --help prints the keys after the usage.
+const char* const UsageText =
     "Usage: qelmin FILE\n"
     "\n"
     "Plays the MOD module FILE (4 to 12 channels) through the default audio\n"
@@ -44,15 +27,24 @@ constexpr char UsageAndKeys[] =
     "being heard. On the terminal, Ctrl-Z suspends play (the shell's fg\n"
     "resumes it); started in the background, the player leaves the terminal\n"
     "alone and takes keys only from its window.\n"
-    "\n"
-    QELMIN_KEYS;
+    "\n";
 
-} // namespace
+const char* const KeyHelpText =
+    "Keys, in the player's window or on the terminal it was started from:\n"
+    "  Space           pause and resume\n"
+    "  Left, Right     back or on 5 seconds from what is being heard\n"
+    "  PgUp, PgDn      back or on 30 seconds (also Shift with Left or Right)\n"
+    "  Home            back to 0:00\n"
+    "  1 ... 9, 0      mute or unmute channel 1 ... 9, 10\n"
+    "  e, t            mute or unmute channel 11 (eleven), 12 (twelve)\n"
+    "  !               unmute every channel\n"
+    "  -, + (or =)     volume down or up by 10%, from 0% to 100%\n"
+    "  [, ]            stereo separation narrower or wider by 10%, from 0% to 100%\n"
+    "  i               show the song information (as qelmin-render --info)\n"
+    "  h, ?            show these keys\n"
+    "  Z               skip to the next entry of the song's order list\n"
+    "  Escape          end play (on the terminal also q and Ctrl-C)\n";
 
-const char* const UsageText = UsageAndKeys;
 const char* const VersionText = "qelmin " QELMIN_VERSION_TEXT "\n";
-const char* const KeyHelpText = UsageAndKeys + sizeof UsageAndKeys - sizeof QELMIN_KEYS;
-
-#undef QELMIN_KEYS
 
 } // namespace qelmin::shell

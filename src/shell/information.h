@@ -2,12 +2,10 @@
 
 namespace qelmin::shell {
 
-// What `qelmin --help` and `qelmin --version` print.
+// What `qelmin --help` prints (the usage, then the keys) and what
+// `qelmin --version` prints.
 extern const char* const UsageText;
+extern const char* const KeyHelpText; // also what the h and ? keys show above the status line, one key a line
 extern const char* const VersionText;
-
-// What the h and ? keys show above the status line: the keys, one a line
-// (the end of UsageText).
-extern const char* const KeyHelpText;
 
 } // namespace qelmin::shell

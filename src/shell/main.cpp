@@ -77,7 +77,10 @@ void onAction(Action action) { shell::act(playback, action); }
 int main(int argc, char** argv)
 {
     switch (platform::informationRequest(argc, argv)) {
-    case platform::InformationRequest::Help: print(shell::UsageText); return 0;
+    case platform::InformationRequest::Help:
+        print(shell::UsageText);
+        print(shell::KeyHelpText);
+        return 0;
     case platform::InformationRequest::Version: print(shell::VersionText); return 0;
     case platform::InformationRequest::Play: break;
     }

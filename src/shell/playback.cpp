@@ -89,10 +89,10 @@ void seekFromHeard(Playback& playback, std::int64_t frames, bool toStart)
     playOnFrom(playback, point, taken);
 }
 
-// A volume or separation one step further, within 0 … 100.
-void step(Playback& playback, unsigned& setting, unsigned stepSize, bool up)
+// A volume or separation one step further, within 0 … `full`.
+void step(Playback& playback, unsigned& setting, unsigned stepSize, unsigned full, bool up)
 {
-    const unsigned moved = up ? (setting + stepSize < 100 ? setting + stepSize : 100)
+    const unsigned moved = up ? (setting + stepSize < full ? setting + stepSize : full)
                               : (setting > stepSize ? setting - stepSize : 0);
     if (moved != setting) {
         setting = moved;
@@ -108,23 +108,10 @@ void setMuted(Playback& playback, ChannelMask muted)
     }
 }
 
-void printNoticeLine(void* /*context*/, const char* line, std::size_t length)
+// Each of the text's lines above the status line.
+void showLines(Playback& playback, const char* text)
 {
-    platform::writeNoticeLine({line, length});
-}
-
-void showInfo(Playback& playback)
-{
-    const Module& module = playback.player.module;
-    const SongPasses pass = measurePasses(module, playback.loaded, 1, PassLimit);
-    writeInfoTable(playback.fileName, readSongInfo(module), {pass.frames, pass.complete, pass.restartOrder},
-                   printNoticeLine, nullptr);
-    refreshStatus(playback, true);
-}
-
-void showHelp(Playback& playback)
-{
-    const char* line = KeyHelpText;
+    const char* line = text;
     for (const char* end = line; *end != '\0'; ++end) {
         if (*end == '\n') {
             platform::writeNoticeLine({line, static_cast<std::size_t>(end - line)});
@@ -132,6 +119,14 @@ void showHelp(Playback& playback)
         }
     }
     refreshStatus(playback, true);
+}
+
+void showInfo(Playback& playback)
+{
+    const Module& module = playback.player.module;
+    const SongPasses pass = measurePasses(module, playback.loaded, 1, PassLimit);
+    const PassFacts facts{pass.frames, pass.complete, pass.restartOrder};
+    showLines(playback, infoTable(playback.fileName, readSongInfo(module), facts).c_str());
 }
 
 } // namespace
@@ -180,12 +175,14 @@ void act(Playback& playback, Action action)
     case Action::SeekForwardFar: seekFromHeard(playback, LongSeek, false); break;
     case Action::SeekToStart: seekFromHeard(playback, 0, true); break;
     case Action::UnmuteAll: setMuted(playback, 0); break;
-    case Action::VolumeDown: step(playback, playback.volume, VolumeStep, false); break;
-    case Action::VolumeUp: step(playback, playback.volume, VolumeStep, true); break;
-    case Action::SeparationNarrower: step(playback, playback.separation, SeparationStep, false); break;
-    case Action::SeparationWider: step(playback, playback.separation, SeparationStep, true); break;
+    case Action::VolumeDown: step(playback, playback.volume, VolumeStep, FullVolume, false); break;
+    case Action::VolumeUp: step(playback, playback.volume, VolumeStep, FullVolume, true); break;
+    case Action::SeparationNarrower:
+        step(playback, playback.separation, SeparationStep, FullSeparation, false);
+        break;
+    case Action::SeparationWider: step(playback, playback.separation, SeparationStep, FullSeparation, true); break;
     case Action::ShowInfo: showInfo(playback); break;
-    case Action::ShowHelp: showHelp(playback); break;
+    case Action::ShowHelp: showLines(playback, KeyHelpText); break;
     default:
         if (const unsigned channel = toggledChannel(action); channel < channelCount) {
             setMuted(playback, static_cast<ChannelMask>(playback.player.muted ^ (1u << channel)));

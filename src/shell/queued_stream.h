@@ -39,13 +39,13 @@ void noteSkippedEntry(QueuedStream& stream, const Player& player);
 // The song frame after the last one rendered.
 [[nodiscard]] std::uint64_t renderedSongEnd(const QueuedStream& stream);
 
-// What the device's frame `streamFrame` is: within a written buffer, or the
-// first one not yet rendered when the device has taken all. A frame that
+// What the device's frame `streamFrame` is: within a written buffer (or
+// `next`, before any is written). A frame that
 // starts a buffer is told as the end of the one before where that is kept:
 // the frame before it is mixed again from there, for the two-point average
 // of the frame itself with a new mute mask.
 struct HeardPoint {
-    const QueuedBuffer* buffer; // its state; `next` when everything written is taken
+    const QueuedBuffer* buffer; // its state
     std::uint64_t offset;       // frames into it, at most a buffer
     std::uint64_t songFrame;
     unsigned skipsAhead; // skips made to the rendering replay after it, not yet heard

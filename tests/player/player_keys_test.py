@@ -385,24 +385,30 @@ class TerminalShowsTest(PlayerTest):
         os.write(master, b"q")
         process.wait(timeout=WAIT)
 
-    def test_a_player_in_the_background_leaves_the_terminal_alone(self):
-        # A session leader holds the terminal in its foreground; the player
-        # runs in a process group of its own, as `qelmin x.mod &` does.
+    def test_a_player_in_the_background_leaves_the_terminal_alone_until_fg(self):
+        # A session leader holds the terminal in its foreground, as a shell
+        # does; the player runs in a process group of its own, as
+        # `qelmin x.mod &` does, until SIGUSR1 has the leader do what fg does.
         master, slave = os.openpty()
         self.addCleanup(os.close, master)
         modes = termios.tcgetattr(slave)
         modes[3] |= termios.TOSTOP  # a background write to the terminal would stop it
         termios.tcsetattr(slave, termios.TCSANOW, modes)
-        leader = ("import fcntl, os, sys, termios\n"
+        leader = ("import fcntl, os, signal, sys, termios\n"
                   "os.setsid(); fcntl.ioctl(0, termios.TIOCSCTTY, 0)\n"
+                  "signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])\n"
                   "child = os.fork()\n"
                   "if child == 0:\n"
-                  "    os.setpgid(0, 0); os.execv(sys.argv[1], sys.argv[1:])\n"
-                  "print(child, flush=True); os.waitpid(child, 0)\n")
-        env = self.audio_to("out.raw")
-        shell = subprocess.Popen([sys.executable, "-c", leader, QELMIN, self.path(SLIDING)], env=env, stdin=slave,
-                                 stdout=subprocess.PIPE, stderr=slave)
+                  "    os.setpgid(0, 0); signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGUSR1])\n"
+                  "    os.execv(sys.argv[1], sys.argv[1:])\n"
+                  "os.setpgid(child, child); print(child, flush=True)\n"
+                  "signal.sigwait([signal.SIGUSR1])\n"
+                  "os.tcsetpgrp(0, child); os.kill(child, signal.SIGCONT)\n"
+                  "sys.exit(os.waitstatus_to_exitcode(os.waitpid(child, 0)[1]))\n")
+        shell = subprocess.Popen([sys.executable, "-c", leader, QELMIN, self.path(SLIDING)],
+                                 env=self.audio_to("out.raw"), stdin=slave, stdout=subprocess.PIPE, stderr=slave)
         os.close(slave)
+        self.addCleanup(shell.stdout.close)
         player_pid = int(shell.stdout.readline())
         self.addCleanup(lambda: shell.poll() is None and (os.kill(player_pid, signal.SIGKILL), shell.wait()))
         shown = CollectedBytes()
@@ -410,11 +416,18 @@ class TerminalShowsTest(PlayerTest):
         wait_for(lambda: file_size(self.path("out.raw")) > 4 * 44100 // 2, "half a second of audio")
         state = open(f"/proc/{player_pid}/stat").read().rsplit(")", 1)[1].split()[0]
         self.assertNotEqual(state, "T", "stopped by the terminal")
-        self.assertEqual(termios.tcgetattr(master)[3] & termios.ICANON, termios.ICANON)
-        self.assertEqual(termios.tcgetattr(master)[3] & termios.ECHO, termios.ECHO)
+        self.assertEqual(termios.tcgetattr(master)[3] & (termios.ICANON | termios.ECHO),
+                         termios.ICANON | termios.ECHO)
         self.assertIsNone(SET_STATUS.search(shown.snapshot()), "a status line over the shell's")
-        os.kill(player_pid, signal.SIGTERM)
+
+        # In the foreground: raw mode, the status line and the keys.
+        os.kill(shell.pid, signal.SIGUSR1)
+        wait_for(lambda: not termios.tcgetattr(master)[3] & termios.ICANON, "raw mode in the foreground")
+        wait_for(lambda: SET_STATUS.search(shown.snapshot()), "a status line in the foreground")
+        os.write(master, b"q")
         self.assertEqual(shell.wait(timeout=WAIT), 0)
+        self.assertEqual(termios.tcgetattr(master)[3] & (termios.ICANON | termios.ECHO),
+                         termios.ICANON | termios.ECHO)
 
 
 def _take_terminal():

@@ -142,7 +142,8 @@ void startTerminalKeys()
     if (modesChanged || ::isatty(STDIN_FILENO) == 0 || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) {
         return;
     }
-    if (!readingKeys && ::tcgetattr(STDIN_FILENO, &savedModes) != 0) {
+    // Read again on continuing: the shell may have changed them meanwhile.
+    if (::tcgetattr(STDIN_FILENO, &savedModes) != 0) {
         return;
     }
     termios raw = savedModes;

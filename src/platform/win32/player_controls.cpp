@@ -1,5 +1,6 @@
 // What the player's keys need of the wave-output device: pause, the frames
-// taken, and the queued buffers dropped.
+// taken, and the queued buffers dropped. Not done yet on this system: the
+// window does not hand the keys' actions on, so nothing calls these.
 
 #include <cstdint>
 
