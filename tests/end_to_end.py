@@ -63,6 +63,34 @@ class CollectedBytes:
             return bytes(self.data)
 
 
+class AudioCapture(threading.Thread):
+    """Reads a PulseAudio pipe sink's stream, from its FIFO, until stopped."""
+
+    def __init__(self, fifo):
+        super().__init__(daemon=True)
+        self.fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.audio = CollectedBytes()
+        self.stopping = threading.Event()
+
+    def run(self):
+        while not self.stopping.is_set():
+            ready, _, _ = select.select([self.fd], [], [], 0.05)
+            if ready:
+                try:
+                    chunk = os.read(self.fd, 65536)
+                except BlockingIOError:
+                    continue
+                self.audio.add(chunk)
+
+    def snapshot(self):
+        return self.audio.snapshot()
+
+    def stop(self):
+        self.stopping.set()
+        self.join()
+        os.close(self.fd)
+
+
 class RunningProgram:
     """A program started with its standard output read as it comes (unless
     `stdout` sends it elsewhere) and its standard error kept in a file."""

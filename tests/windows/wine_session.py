@@ -4,45 +4,15 @@ pipe, so the audio the player sends to device 0 is captured as it plays."""
 
 import os
 import pty
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
-from end_to_end import CollectedBytes, RunningProgram, XServer, end_process, wait_for  # noqa: E402
-
-
-class AudioCapture(threading.Thread):
-    """Reads the pipe sink's stream for as long as the session runs."""
-
-    def __init__(self, fifo):
-        super().__init__(daemon=True)
-        self.fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        self.audio = CollectedBytes()
-        self.stopping = threading.Event()
-
-    def run(self):
-        while not self.stopping.is_set():
-            ready, _, _ = select.select([self.fd], [], [], 0.05)
-            if ready:
-                try:
-                    chunk = os.read(self.fd, 65536)
-                except BlockingIOError:
-                    continue
-                self.audio.add(chunk)
-
-    def snapshot(self):
-        return self.audio.snapshot()
-
-    def stop(self):
-        self.stopping.set()
-        self.join()
-        os.close(self.fd)
+from end_to_end import AudioCapture, CollectedBytes, RunningProgram, XServer, end_process, wait_for  # noqa: E402
 
 
 def collect(stream, collected):

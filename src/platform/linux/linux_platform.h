@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL_events.h>
 
+#include <poll.h>
+
 #include <cstddef>
+#include <span>
 
 #include "platform/key_actions.h"
 
@@ -26,6 +29,16 @@ WindowRequest windowRequestOf(const SDL_Event& event, Action& action);
 enum class Message { Refill, Skip, Quit, Signal, Act, Suspend, Continued };
 void postMessage(Message message, Action action = Action::Nothing);
 
+// The refill timer's descriptor, which the main loop polls; once it is
+// readable, onRefillTimerDue calls the player's onRefillTimer.
+int refillTimerDescriptor();
+void onRefillTimerDue();
+
+// Sleeps in one poll over `sources` and, when the device is a PulseAudio
+// stream, the server's connection, serving the server meanwhile; returns
+// once one of `sources` or the server has had something.
+void waitWithAudioDevice(std::span<pollfd> sources);
+
 // Lets the device finish and closes it, so that what it was given is out.
 void closeAudioDevice();
 
@@ -33,10 +46,11 @@ void closeAudioDevice();
 // player asked; released, it plays as the player last asked.
 void holdAudio(bool held);
 
-// When the opened audio device is the one removed: closes it and says so on
-// standard error; from then on reopenLostAudioDevice, called at every turn
-// of the main loop, opens the default device again about once a second
-// until one opens, and says so.
+// When the opened audio device is lost (SDL's device removed, which
+// onAudioDeviceRemoved is told of, or a PulseAudio server gone): it is
+// closed and said so on standard error; from then on reopenLostAudioDevice,
+// called at every turn of the main loop, opens the default device again
+// about once a second until one opens, and says so.
 void onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed);
 void reopenLostAudioDevice();
 

@@ -1,65 +1,86 @@
-// The main loop, on SDL's events and the loop's own messages.
+// The main loop, on the loop's own messages and SDL's events.
 //
-// The loop sleeps in poll() on its own wake-up eventfd and the display's
-// connection, and takes SDL's events only then, reading the display only
-// when it has something to say. In SDL_WaitEvent instead, every message
-// pushed from another thread, sixty a second, would cost a round of X
-// wake-up events, nearly doubling the player's CPU time.
+// The loop sleeps in one poll() on its own wake-up eventfd, the refill
+// timer, the display's connection and the audio server's, and takes SDL's
+// events (where SDL is loaded) only then, reading the display only when it
+// has something to say. In SDL_WaitEvent instead, every message pushed from
+// another thread, sixty a second, would cost a round of X wake-up events,
+// nearly doubling the player's CPU time. The messages have a queue of their
+// own, so that a player without SDL has them too.
 
-#include <SDL2/SDL.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/sdl_library.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {
 namespace {
 
-Uint32 messageEvent = 0;
-int wakeUpFd = -1;  // written with every message posted
+struct Posted {
+    sdl::Message message;
+    Action action;
+};
+// Far more than can wait between two turns of the loop.
+constexpr std::size_t MaxPosted = 256;
+
+std::mutex waitingLock;
+std::array<Posted, MaxPosted> waiting; // posted, not yet taken
+std::size_t waitingCount = 0;
+std::thread::id loopThread;
+int wakeUpFd = -1;  // written with every message posted from another thread
 int displayFd = -1; // the X connection; -1 without a window, which poll() skips
 
-// Sleeps until a message is posted or the display has something to say;
+// Sleeps until a message is posted, the refill timer is due or the display
+// has something to say (the audio device's server is served meanwhile);
 // whether SDL must read the display.
 bool waitForWork()
 {
-    std::array<pollfd, 2> sources{{{wakeUpFd, POLLIN, 0}, {displayFd, POLLIN, 0}}};
-    while (::poll(sources.data(), sources.size(), -1) < 0 && errno == EINTR) {
-    }
+    std::array<pollfd, 3> sources{{{wakeUpFd, POLLIN, 0},
+                                   {sdl::refillTimerDescriptor(), POLLIN, 0},
+                                   {displayFd, POLLIN, 0}}};
+    sdl::waitWithAudioDevice(sources);
     if ((sources[0].revents & POLLIN) != 0) {
         // Only the wake-up matters, not how many messages it counted.
         std::uint64_t posted = 0;
         [[maybe_unused]] const ssize_t count = ::read(wakeUpFd, &posted, sizeof posted);
     }
-    return displayFd < 0 || sources[1].revents != 0;
+    if ((sources[1].revents & POLLIN) != 0) {
+        sdl::onRefillTimerDue();
+    }
+    return displayFd < 0 || sources[2].revents != 0;
 }
 
-// Hands one event to the player; false when it ends play.
+// Hands one message to the player; false when it ends play.
+bool dispatch(const Posted& taken)
+{
+    switch (taken.message) {
+    case sdl::Message::Refill: hooks::onRefillMessage(); break;
+    case sdl::Message::Skip: hooks::onSkipKey(); break;
+    case sdl::Message::Quit: return false;
+    case sdl::Message::Signal: sdl::endOnTakenSignal();
+    case sdl::Message::Suspend: sdl::suspendPlay(); break;
+    case sdl::Message::Continued: sdl::continuePlay(); break;
+    case sdl::Message::Act: hooks::onAction(taken.action); break;
+    }
+    return true;
+}
+
+// Hands one of SDL's events to the player; false when it ends play.
 bool dispatch(const SDL_Event& event)
 {
     if (event.type == SDL_AUDIODEVICEREMOVED) {
         sdl::onAudioDeviceRemoved(event.adevice);
-        return true;
-    }
-    if (event.type == messageEvent) {
-        switch (static_cast<sdl::Message>(event.user.code)) {
-        case sdl::Message::Refill: hooks::onRefillMessage(); break;
-        case sdl::Message::Skip: hooks::onSkipKey(); break;
-        case sdl::Message::Quit: return false;
-        case sdl::Message::Signal: sdl::endOnTakenSignal();
-        case sdl::Message::Suspend: sdl::suspendPlay(); break;
-        case sdl::Message::Continued: sdl::continuePlay(); break;
-        case sdl::Message::Act:
-            hooks::onAction(static_cast<Action>(reinterpret_cast<std::uintptr_t>(event.user.data1)));
-            break;
-        }
         return true;
     }
     Action action = Action::Nothing;
@@ -72,15 +93,49 @@ bool dispatch(const SDL_Event& event)
     return true;
 }
 
+// Every message posted so far, in order; false when one ends play.
+bool dispatchPosted()
+{
+    std::array<Posted, MaxPosted> taken;
+    std::size_t count = 0;
+    {
+        const std::lock_guard<std::mutex> taking{waitingLock};
+        count = waitingCount;
+        std::copy_n(waiting.begin(), count, taken.begin());
+        waitingCount = 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!dispatch(taken[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// SDL's events; false when one ends play.
+bool dispatchEvents(bool displaySpoke)
+{
+    if (!sdl::sdlLoaded()) {
+        return true;
+    }
+    if (displaySpoke) {
+        sdl::api.SDL_PumpEvents();
+    }
+    SDL_Event event;
+    while (sdl::api.SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        if (!dispatch(event)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void sdl::startEvents()
 {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_APP_NAME, "qelmin");
     installExitSignals();
-    SDL_Init(SDL_INIT_EVENTS);
-    messageEvent = SDL_RegisterEvents(1);
+    loopThread = std::this_thread::get_id();
     wakeUpFd = ::eventfd(0, EFD_CLOEXEC);
 }
 
@@ -91,14 +146,19 @@ void sdl::watchDisplay(int connection)
 
 void sdl::postMessage(Message message, Action action)
 {
-    SDL_Event event{};
-    event.type = messageEvent;
-    event.user.code = static_cast<Sint32>(message);
-    event.user.data1 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(action));
-    SDL_PushEvent(&event);
-    // Fails only when the counter is full, which wakes the loop anyway.
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t count = ::write(wakeUpFd, &one, sizeof one);
+    {
+        const std::lock_guard<std::mutex> adding{waitingLock};
+        if (waitingCount < waiting.size()) {
+            waiting[waitingCount++] = {message, action};
+        }
+    }
+    // The loop's own messages (the refill timer's) are taken before it
+    // sleeps again.
+    if (std::this_thread::get_id() != loopThread) {
+        // Fails only when the counter is full, which wakes the loop anyway.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t count = ::write(wakeUpFd, &one, sizeof one);
+    }
 }
 
 void postRefill()
@@ -112,14 +172,8 @@ void runMessageLoop()
     sdl::startTerminalKeys();
     bool displaySpoke = true; // the window's first events are waiting
     for (;;) {
-        if (displaySpoke) {
-            SDL_PumpEvents();
-        }
-        SDL_Event event;
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-            if (!dispatch(event)) {
-                return;
-            }
+        if (!dispatchEvents(displaySpoke) || !dispatchPosted()) {
+            return;
         }
         // The refill timer wakes the loop many times a second, lost device or not.
         sdl::reopenLostAudioDevice();

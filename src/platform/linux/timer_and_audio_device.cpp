@@ -1,232 +1,179 @@
-// The refill timer and the audio device on SDL: the ring's buffers played in
-// the order written.
+// The refill timer and the audio device on Linux.
 //
-// SDL's device thread asks for audio one ring buffer's worth at a time (the
-// device's own buffering follows that size, and with it how often the sound
-// server wakes the thread: smaller pieces cost more wake-ups than the
-// render); the callback copies them out of the written buffers and reports
-// each buffer it has used up.
-// It never renders, allocates or takes a lock: the main thread hands over
-// buffers through one atomic count.
+// The 17 ms refill timer is a timerfd that the main loop polls: no thread of
+// its own, and no wake-up besides the main loop's own, once a period.
 //
-// A device can go away while it plays (a sound server that ends, a card
-// unplugged). SDL then goes on calling the callback with nowhere to send the
-// audio; the callback stops taking buffers, and the main loop closes the
-// device and opens the default one again, about once a second until one
-// opens. The new device plays on from where the lost one stopped.
+// A PulseAudio stream (PipeWire's server speaks the same protocol) plays
+// unless SDL_AUDIODRIVER names another audio system, whose device SDL then
+// opens. Without a server to play on, SDL's device plays through whatever
+// it finds (ALSA), so that a machine without one still plays.
 
-#include <SDL2/SDL.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <semaphore>
+#include <ctime>
+#include <string_view>
 
+#include "platform/linux/audio_devices.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
-#include "replay/audio_format.h"
 
 namespace qelmin::platform {
 namespace {
 
-constexpr Uint32 RefillPeriodMs = 17;
+constexpr long RefillPeriodNs = 17'000'000;
+
+int timerFd = -1;
+
 constexpr unsigned MaxBuffers = 8;
-constexpr Uint16 FramesPerCallback = FramesPerBuffer;
-constexpr auto FirstBufferWait = std::chrono::seconds(1);
-constexpr Uint32 ReopenPeriodMs = 1000;
+constexpr auto ReopenPeriod = std::chrono::seconds(1);
 
-struct AudioQueue {
-    std::array<const std::uint8_t*, MaxBuffers> buffers{};
-    std::size_t bufferBytes = 0;
-    std::array<unsigned, MaxBuffers> written{}; // buffer indices by write count, modulo MaxBuffers
-    std::atomic<unsigned> writeCount{0};        // advanced by the main thread once the buffer is full
-    // Set from the start, and by a discard, until the next buffer is
-    // written, which then releases the semaphore once.
-    std::atomic<bool> awaitingWrite{true};
-    std::binary_semaphore nextWrite{0};
-    // The device thread's own (and the main thread's while it holds SDL's lock):
-    unsigned playCount = 0;       // buffers used up
-    std::size_t playedBytes = 0;  // of the buffer being played
-    std::atomic<std::uint64_t> takenFrames{0}; // written by the device thread only
-};
-
-AudioQueue queue;
-// Set by the main thread before the device is unpaused, read by the callback.
-std::atomic<SDL_AudioDeviceID> device{0};
-static_assert(std::atomic<SDL_AudioDeviceID>::is_always_lock_free);
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-bool deviceLost = false;
+const sdl::AudioDevice* opened = nullptr;
+const sdl::AudioDevice* chosen = &sdl::sdlDevice; // the one opened first, which a reopen opens again
+std::array<std::uint8_t*, MaxBuffers> ringBuffers{};
+std::span<std::uint8_t* const> buffers;
+std::size_t bytesPerBuffer = 0;
 bool paused = false; // as the player last asked
 bool held = false;   // while the process is suspended
+bool deviceLost = false;
+std::chrono::steady_clock::time_point lastReopenTry;
 
-void applyPause()
+// SDL's own name for the same server counts as no other system named.
+bool sdlDeviceWanted()
 {
-    if (device.load() != 0) {
-        SDL_PauseAudioDevice(device.load(), paused || held ? 1 : 0);
-    }
-}
-Uint32 lastReopenTry = 0;
-
-void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
-{
-    const auto wanted = static_cast<std::size_t>(length);
-    if (SDL_GetAudioDeviceStatus(device.load()) != SDL_AUDIO_PLAYING) {
-        std::memset(stream, 0, wanted); // the device is gone: keep the buffers for the next one
-        return;
-    }
-    if (queue.awaitingWrite.load()) {
-        // A wave device starts with the first buffer written, not with the
-        // silence SDL would otherwise play until then; after a discard, it
-        // goes on with the next one written, no silence between.
-        (void)queue.nextWrite.try_acquire_for(FirstBufferWait);
-    }
-    std::size_t filled = 0;
-    while (filled < wanted && queue.playCount != queue.writeCount.load(std::memory_order_acquire)) {
-        const std::uint8_t* buffer = queue.buffers[queue.written[queue.playCount % MaxBuffers]];
-        const std::size_t count = std::min(wanted - filled, queue.bufferBytes - queue.playedBytes);
-        std::memcpy(stream + filled, buffer + queue.playedBytes, count);
-        queue.takenFrames.fetch_add(count / BytesPerFrame, std::memory_order_relaxed);
-        filled += count;
-        queue.playedBytes += count;
-        if (queue.playedBytes == queue.bufferBytes) {
-            queue.playedBytes = 0;
-            ++queue.playCount;
-            hooks::onWaveDone();
-        }
-    }
-    std::memset(stream + filled, 0, wanted - filled); // nothing written: silence until buffers come again
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    return driver != nullptr && *driver != '\0' && std::string_view{driver} != "pulseaudio";
 }
 
-Uint32 SDLCALL onRefillTick(Uint32 interval, void*)
+bool open(const sdl::AudioDevice& device)
 {
-    hooks::onRefillTimer();
-    return interval;
-}
-
-// The default device, playing the queue; false when none opens.
-// SDL's reason is kept for the failure line.
-bool openDefaultDevice()
-{
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        sdl::setFailureReason(SDL_GetError());
-        return false;
-    }
-    SDL_AudioSpec format{};
-    format.freq = FramesPerSecond;
-    static_assert(BitsPerSample == 16);
-    format.format = AUDIO_S16LSB;
-    format.channels = OutputChannels;
-    format.samples = FramesPerCallback;
-    format.callback = playWrittenBuffers;
-    // No obtained format: SDL converts to whatever the hardware plays.
-    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
-    if (opened == 0) {
-        sdl::setFailureReason(SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    device.store(opened);
-    applyPause();
-    return true;
+    chosen = &device;
+    opened = device.open(buffers, bytesPerBuffer) ? &device : nullptr;
+    return opened != nullptr;
 }
 
 } // namespace
 
 bool startRefillTimer()
 {
-    const bool started =
-        SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && SDL_AddTimer(RefillPeriodMs, onRefillTick, nullptr) != 0;
-    sdl::setFailureReason(started ? "" : SDL_GetError());
+    const timespec period{0, RefillPeriodNs};
+    const itimerspec periodic{period, period};
+    timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    const bool started = timerFd >= 0 && ::timerfd_settime(timerFd, 0, &periodic, nullptr) == 0;
+    sdl::setFailureReason(started ? "" : std::strerror(errno));
     return started;
 }
 
-bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
+int sdl::refillTimerDescriptor()
 {
-    if (buffers.size() > MaxBuffers) {
+    return timerFd;
+}
+
+void sdl::onRefillTimerDue()
+{
+    // Periods missed while the loop was busy come as one: the refill takes
+    // every finished buffer at once anyway.
+    std::uint64_t periods = 0;
+    if (::read(timerFd, &periods, sizeof periods) == sizeof periods) {
+        hooks::onRefillTimer();
+    }
+}
+
+
+bool openAudioDevice(std::span<std::uint8_t* const> given, std::size_t bufferBytes)
+{
+    if (given.size() > MaxBuffers) {
         sdl::setFailureReason("");
         return false;
     }
-    std::copy(buffers.begin(), buffers.end(), queue.buffers.begin());
-    queue.bufferBytes = bufferBytes;
-    return openDefaultDevice();
+    std::copy(given.begin(), given.end(), ringBuffers.begin());
+    buffers = {ringBuffers.data(), given.size()};
+    bytesPerBuffer = bufferBytes;
+    if (sdlDeviceWanted()) {
+        return open(sdl::sdlDevice);
+    }
+    // Without a server, whatever SDL finds, unless the server was asked for.
+    return open(sdl::pulseDevice) || (std::getenv("SDL_AUDIODRIVER") == nullptr && open(sdl::sdlDevice));
 }
 
+// A lost device's written buffers wait in it for the next one.
 void writeAudioBuffer(unsigned index)
 {
-    const unsigned count = queue.writeCount.load(std::memory_order_relaxed);
-    queue.written[count % MaxBuffers] = index;
-    queue.writeCount.store(count + 1, std::memory_order_release);
-    if (queue.awaitingWrite.exchange(false)) {
-        queue.nextWrite.release();
-    }
+    chosen->write(index);
 }
 
 void pauseAudioDevice(bool pause)
 {
     paused = pause;
-    applyPause();
+    chosen->pause(paused || held);
 }
 
 void sdl::holdAudio(bool hold)
 {
     held = hold;
-    applyPause();
+    chosen->pause(paused || held);
 }
 
 std::uint64_t framesTaken()
 {
-    return queue.takenFrames.load(std::memory_order_relaxed);
+    return chosen->framesTaken();
 }
 
 std::uint64_t discardAudioBuffers()
 {
-    // SDL's lock keeps the callback out meanwhile; without a device there is no callback.
-    SDL_LockAudioDevice(device.load());
-    queue.playCount = queue.writeCount.load(std::memory_order_relaxed);
-    queue.playedBytes = 0;
-    queue.awaitingWrite = true;
-    (void)queue.nextWrite.try_acquire(); // left by a wait that timed out
-    const std::uint64_t taken = framesTaken();
-    SDL_UnlockAudioDevice(device.load());
-    return taken;
+    return chosen->discard();
 }
 
 void sdl::closeAudioDevice()
 {
-    if (device.load() == 0) {
+    if (opened != nullptr) {
+        opened->close();
+        opened = nullptr;
+    }
+}
+
+void sdl::waitWithAudioDevice(std::span<pollfd> sources)
+{
+    if (opened == &pulseDevice) {
+        waitWithPulseDevice(sources);
         return;
     }
-    if (queue.awaitingWrite.exchange(false)) {
-        queue.nextWrite.release(); // a device still waiting for a buffer
+    while (::poll(sources.data(), sources.size(), -1) < 0 && errno == EINTR) {
     }
-    SDL_CloseAudioDevice(device.load());
-    device.store(0);
+}
+
+void sdl::noteAudioDeviceLost()
+{
+    closeAudioDevice();
+    deviceLost = true;
+    lastReopenTry = std::chrono::steady_clock::now();
+    writeNoticeLine("qelmin: lost the audio device; trying to open one again every second");
 }
 
 void sdl::onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed)
 {
-    if (removed.iscapture != 0 || removed.which != device.load()) {
-        return;
+    if (opened == &sdlDevice && isSdlDevice(removed)) {
+        noteAudioDeviceLost();
     }
-    closeAudioDevice();
-    // A new start of the audio system, as the old one may hold a dead
-    // connection to the sound server.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    deviceLost = true;
-    lastReopenTry = SDL_GetTicks();
-    writeNoticeLine("qelmin: lost the audio device; trying to open one again every second");
 }
 
 void sdl::reopenLostAudioDevice()
 {
-    if (!deviceLost || SDL_GetTicks() - lastReopenTry < ReopenPeriodMs) {
+    if (opened == &pulseDevice && pulseDeviceLost()) {
+        noteAudioDeviceLost();
+    }
+    if (!deviceLost || std::chrono::steady_clock::now() - lastReopenTry < ReopenPeriod) {
         return;
     }
-    lastReopenTry = SDL_GetTicks();
-    if (openDefaultDevice()) {
+    lastReopenTry = std::chrono::steady_clock::now();
+    if (open(*chosen)) {
         deviceLost = false;
         writeNoticeLine("qelmin: audio device back; playing on");
     }

@@ -1,11 +1,10 @@
 // The window that takes the keys, on SDL.
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
-
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/sdl_library.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {
@@ -26,6 +25,18 @@ bool namedKeyOf(const SDL_Keysym& keysym, NamedKey& key)
     }
 }
 
+bool named(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Where nothing names a display, SDL is not even loaded.
+bool displayNamed()
+{
+    return named("DISPLAY") || named("WAYLAND_DISPLAY") || named("SDL_VIDEODRIVER");
+}
+
 bool isHeadless(std::string_view videoDriver)
 {
     return videoDriver == "offscreen" || videoDriver == "dummy";
@@ -35,7 +46,7 @@ int connectionOf(SDL_Window* shown)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(shown, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    if (sdl::api.SDL_GetWindowWMInfo(shown, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         return ConnectionNumber(info.info.x11.display);
     }
     return -1; // another display system: its events are taken at each message
@@ -46,14 +57,17 @@ int connectionOf(SDL_Window* shown)
 void createWindow()
 {
     sdl::startEvents();
+    if (!displayNamed() || !sdl::loadSdl()) {
+        return;
+    }
     // SDL falls back to an offscreen window when there is no display; such a
     // window gets no keys, so the player then runs without one.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        if (!isHeadless(SDL_GetCurrentVideoDriver())) {
-            window = SDL_CreateWindow("qelmin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 160, 80, 0);
+    if (sdl::api.SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (!isHeadless(sdl::api.SDL_GetCurrentVideoDriver())) {
+            window = sdl::api.SDL_CreateWindow("qelmin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 160, 80, 0);
         }
         if (window == nullptr) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl::api.SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     }
     if (window != nullptr) {

@@ -1,0 +1,334 @@
+// The audio device as a PulseAudio stream (PipeWire's server speaks the
+// same protocol), served from the main loop's own poll (pulse_events.h):
+// the player's one thread sleeps in a single poll over its timer, its
+// messages, the display and the server's connection.
+//
+// The stream's target length is the ring's buffers, and the server asks for
+// more once it has played one (minreq), so the device wakes the loop once
+// per buffer. A buffer is finished once the server has played it, not once
+// it is sent: the server's requests add up to what it asked for at the
+// start plus what it has played since. Until then the buffer stays in the
+// ring, so a new stream (after a lost server, or a discard) starts at the
+// first frame the old one had not played.
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/linux/audio_devices.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/linux/pulse_events.h"
+#include "platform/platform.h"
+#include "replay/audio_format.h"
+
+namespace qelmin::platform::sdl {
+namespace {
+
+constexpr unsigned MaxBuffers = 8;
+// For the server to answer a connection or a new stream; a reopen is tried
+// every second.
+constexpr auto AnswerWait = std::chrono::milliseconds(500);
+
+// The written buffers, in the order written, as one run of bytes: the one
+// written n-th (from 0) holds bytes [n * bufferBytes, (n + 1) * bufferBytes).
+std::array<const std::uint8_t*, MaxBuffers> buffers{};
+std::size_t bufferCount = 0;
+std::size_t bufferBytes = 0;
+std::array<unsigned, MaxBuffers> written{}; // buffer indices by write count, modulo MaxBuffers
+std::uint64_t writeCount = 0;
+std::uint64_t finishedCount = 0; // buffers finished (played or discarded)
+std::uint64_t playedEnd = 0;     // the first byte not played
+std::uint64_t sentEnd = 0;       // the first byte not sent to the stream
+std::uint64_t streamStart = 0;   // the stream's first byte
+std::uint64_t firstRequest = 0;  // what the stream asked for when it was made
+std::uint32_t targetLength = 0;  // the stream's, as the server set it
+std::uint64_t takenFrames = 0;
+bool paused = false; // as last asked
+bool corked = false; // as the stream was last told
+bool gone = false;   // the server or the stream, since the open
+bool ready = false;  // the stream, made and not yet gone
+
+pa_context* context = nullptr;
+pa_stream* stream = nullptr;
+
+// Kept rather than asked of libpulse, which checks for a fork at every call.
+bool streamReady()
+{
+    return ready;
+}
+
+// Sends what has been written and not sent, as far as the stream has `room`.
+void sendWritten(std::size_t room)
+{
+    const std::uint64_t writtenEnd = writeCount * bufferBytes;
+    while (room != static_cast<std::size_t>(-1) && room != 0 && sentEnd < writtenEnd) {
+        const std::uint8_t* buffer = buffers[written[sentEnd / bufferBytes % MaxBuffers]];
+        const std::size_t offset = sentEnd % bufferBytes;
+        const std::size_t length = std::min(room, bufferBytes - offset);
+        // Copied: the buffer is the ring's again once it is played.
+        if (pa_stream_write(stream, buffer + offset, length, nullptr, 0, PA_SEEK_RELATIVE) != 0) {
+            return;
+        }
+        sentEnd += length;
+        room -= length;
+    }
+}
+
+// The stream asks for `writable` bytes.
+void notePlayed(std::size_t writable)
+{
+    const std::uint64_t sent = sentEnd - streamStart;
+    const std::uint64_t requested = writable + sent;
+    const std::uint64_t played = std::min(requested > firstRequest ? requested - firstRequest : 0, sent);
+    if (streamStart + played > playedEnd) {
+        takenFrames += (streamStart + played - playedEnd) / BytesPerFrame;
+        playedEnd = streamStart + played;
+    }
+    while (finishedCount < playedEnd / bufferBytes) {
+        ++finishedCount;
+        hooks::onWaveDone();
+    }
+}
+
+void onRequest(pa_stream*, std::size_t writable, void*)
+{
+    notePlayed(writable);
+    sendWritten(writable);
+}
+
+void onStreamState(pa_stream* changed, void*)
+{
+    switch (pa_stream_get_state(changed)) {
+    case PA_STREAM_READY:
+        ready = true;
+        firstRequest = pa_stream_writable_size(changed);
+        targetLength = pa_stream_get_buffer_attr(changed)->tlength;
+        if (corked != paused) {
+            // Asked while the stream was being made; not waited for, as
+            // the server's answers are being served.
+            if (pa_operation* corking = pa_stream_cork(changed, paused ? 1 : 0, nullptr, nullptr)) {
+                pa_operation_unref(corking);
+                corked = paused;
+            }
+        }
+        sendWritten(firstRequest);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        ready = false;
+        gone = true;
+        break;
+    default: break;
+    }
+}
+
+// The server may lengthen the target on its own; it then asks for as much
+// more without anything played.
+void onBufferChange(pa_stream* changed, void*)
+{
+    if (const pa_buffer_attr* lengths = pa_stream_get_buffer_attr(changed)) {
+        firstRequest += lengths->tlength > targetLength ? lengths->tlength - targetLength : 0;
+        targetLength = lengths->tlength;
+    }
+}
+
+void onContextState(pa_context* changed, void*)
+{
+    const pa_context_state_t state = pa_context_get_state(changed);
+    if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
+        gone = true;
+    }
+}
+
+// Serves the server until `answered`; false when it fails or does not
+// answer in time.
+template <typename Answered>
+bool waitUntil(Answered answered)
+{
+    const auto deadline = std::chrono::steady_clock::now() + AnswerWait;
+    while (!answered()) {
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (gone || left.count() <= 0) {
+            return false;
+        }
+        servePulseEvents({}, static_cast<int>(left.count()));
+    }
+    return true;
+}
+
+bool startStream()
+{
+    static_assert(BitsPerSample == 16);
+    const pa_sample_spec format{PA_SAMPLE_S16LE, FramesPerSecond, OutputChannels};
+    stream = pa_stream_new(context, "qelmin", &format, nullptr);
+    if (stream == nullptr) {
+        return false;
+    }
+    pa_buffer_attr lengths{};
+    lengths.maxlength = static_cast<std::uint32_t>(-1);
+    lengths.tlength = static_cast<std::uint32_t>(bufferCount * bufferBytes);
+    lengths.prebuf = static_cast<std::uint32_t>(bufferBytes); // plays as soon as a buffer is there
+    lengths.minreq = static_cast<std::uint32_t>(bufferBytes);
+    lengths.fragsize = static_cast<std::uint32_t>(-1);
+    pa_stream_set_state_callback(stream, onStreamState, nullptr);
+    pa_stream_set_write_callback(stream, onRequest, nullptr);
+    pa_stream_set_buffer_attr_callback(stream, onBufferChange, nullptr);
+    streamStart = sentEnd = playedEnd;
+    corked = paused;
+    // The target length is the whole latency, the server's own included.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | (paused ? PA_STREAM_START_CORKED : 0));
+    return pa_stream_connect_playback(stream, nullptr, &lengths, flags, nullptr, nullptr) == 0;
+}
+
+void stopStream()
+{
+    if (stream == nullptr) {
+        return;
+    }
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_buffer_attr_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
+    ready = false;
+}
+
+void close()
+{
+    stopStream();
+    if (context != nullptr) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+}
+
+// Serves the server until it has done `operation`; false when it fails.
+bool finish(pa_operation* operation)
+{
+    if (operation == nullptr) {
+        return false;
+    }
+    const bool done = waitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; })
+        && pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_unref(operation);
+    return done;
+}
+
+// Waits for the server to take the cork, so that it holds even when the
+// process stops at once after (suspended).
+void cork(bool wanted)
+{
+    if (finish(pa_stream_cork(stream, wanted ? 1 : 0, nullptr, nullptr))) {
+        corked = wanted;
+    }
+}
+
+// The frames played, to the frame, before the stream goes: the requests
+// tell them only up to the last one. Corked, the server stops reading and
+// takes back what its sink had read ahead but not played; its read index
+// is then what went out.
+void takeBackUnplayed()
+{
+    cork(true);
+    if (!corked || !finish(pa_stream_update_timing_info(stream, nullptr, nullptr))) {
+        return;
+    }
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (timing == nullptr || timing->read_index < 0) {
+        return;
+    }
+    const auto readIndex = static_cast<std::uint64_t>(timing->read_index);
+    const std::uint64_t played = streamStart + std::min(readIndex, sentEnd - streamStart);
+    takenFrames = takenFrames + played / BytesPerFrame - playedEnd / BytesPerFrame;
+    playedEnd = played;
+}
+
+void keepFailureReason()
+{
+    const int error = context != nullptr ? pa_context_errno(context) : PA_ERR_INTERNAL;
+    setFailureReason(pa_strerror(error != PA_OK ? error : PA_ERR_TIMEOUT));
+}
+
+bool open(std::span<std::uint8_t* const> given, std::size_t givenBytes)
+{
+    std::copy(given.begin(), given.end(), buffers.begin());
+    bufferCount = given.size();
+    bufferBytes = givenBytes;
+    gone = false;
+    context = pa_context_new(pulseEvents(), "qelmin");
+    if (context == nullptr) {
+        keepFailureReason();
+        return false;
+    }
+    pa_context_set_state_callback(context, onContextState, nullptr);
+    const bool playing = pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0
+        && waitUntil([] { return pa_context_get_state(context) == PA_CONTEXT_READY; }) && startStream()
+        && waitUntil(streamReady);
+    if (!playing) {
+        keepFailureReason();
+        close();
+    }
+    return playing;
+}
+
+void write(unsigned index)
+{
+    written[writeCount % MaxBuffers] = index;
+    ++writeCount;
+    if (streamReady()) {
+        sendWritten(pa_stream_writable_size(stream));
+    }
+}
+
+void pause(bool wanted)
+{
+    paused = wanted;
+    if (streamReady()) {
+        cork(wanted);
+    }
+}
+
+std::uint64_t framesTaken()
+{
+    return takenFrames;
+}
+
+std::uint64_t discard()
+{
+    if (streamReady()) {
+        takeBackUnplayed();
+    }
+    // What the server holds goes with its stream; a new one starts with the
+    // next buffer written.
+    finishedCount = writeCount;
+    playedEnd = sentEnd = writeCount * bufferBytes;
+    if (stream != nullptr) {
+        stopStream();
+        gone = gone || !startStream();
+    }
+    return takenFrames;
+}
+
+} // namespace
+
+const AudioDevice pulseDevice{open, write, pause, framesTaken, discard, close};
+
+bool pulseDeviceLost()
+{
+    return gone;
+}
+
+void waitWithPulseDevice(std::span<pollfd> sources)
+{
+    servePulseEvents(sources, -1);
+}
+
+} // namespace qelmin::platform::sdl

@@ -1,0 +1,240 @@
+// libpulse's events served from the main loop's poll (pulse_events.h).
+//
+// An event freed is only marked so, and goes (its destroy callback called)
+// once the events due have run, as one of them may free another, or itself.
+
+#include "platform/linux/pulse_events.h"
+
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <list>
+#include <vector>
+
+struct pa_io_event {
+    int fd;
+    pa_io_event_flags_t events;
+    pa_io_event_cb_t callback;
+    void* userdata;
+    pa_io_event_destroy_cb_t destroy = nullptr;
+    bool dead = false;
+};
+
+struct pa_time_event {
+    std::chrono::steady_clock::time_point due;
+    bool armed;
+    pa_time_event_cb_t callback;
+    void* userdata;
+    pa_time_event_destroy_cb_t destroy = nullptr;
+    bool dead = false;
+};
+
+struct pa_defer_event {
+    bool enabled;
+    pa_defer_event_cb_t callback;
+    void* userdata;
+    pa_defer_event_destroy_cb_t destroy = nullptr;
+    bool dead = false;
+};
+
+namespace qelmin::platform::sdl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// libpulse marks the times of its own monotonic clock (which is the steady
+// clock's) so, in tv_usec; the others are wall-clock times.
+constexpr long MonotonicTime = 1L << 30;
+
+std::list<pa_io_event> ioEvents;
+std::list<pa_time_event> timeEvents;
+std::list<pa_defer_event> deferEvents;
+std::vector<pollfd> polled;
+std::vector<pa_io_event*> polledEvents; // the io event of each of the first polled
+
+pa_mainloop_api api{};
+
+Clock::time_point dueOf(const timeval& time)
+{
+    const auto offset = std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec & ~MonotonicTime);
+    if ((time.tv_usec & MonotonicTime) != 0) {
+        return Clock::time_point{std::chrono::duration_cast<Clock::duration>(offset)};
+    }
+    const auto fromNow = offset - std::chrono::system_clock::now().time_since_epoch();
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(fromNow);
+}
+
+timeval timevalOf(Clock::time_point due)
+{
+    const auto sinceStart = std::chrono::duration_cast<std::chrono::microseconds>(due.time_since_epoch());
+    return {static_cast<time_t>(sinceStart.count() / 1'000'000),
+            static_cast<suseconds_t>(sinceStart.count() % 1'000'000 | MonotonicTime)};
+}
+
+short pollEventsOf(pa_io_event_flags_t flags)
+{
+    return static_cast<short>(((flags & PA_IO_EVENT_INPUT) != 0 ? POLLIN : 0)
+                              | ((flags & PA_IO_EVENT_OUTPUT) != 0 ? POLLOUT : 0));
+}
+
+pa_io_event_flags_t flagsOf(short revents)
+{
+    return static_cast<pa_io_event_flags_t>(((revents & POLLIN) != 0 ? PA_IO_EVENT_INPUT : 0)
+                                            | ((revents & POLLOUT) != 0 ? PA_IO_EVENT_OUTPUT : 0)
+                                            | ((revents & POLLHUP) != 0 ? PA_IO_EVENT_HANGUP : 0)
+                                            | ((revents & (POLLERR | POLLNVAL)) != 0 ? PA_IO_EVENT_ERROR : 0));
+}
+
+template <typename Event, typename Destroyed>
+void removeDead(std::list<Event>& events, Destroyed destroyed)
+{
+    for (auto event = events.begin(); event != events.end();) {
+        if (event->dead) {
+            destroyed(*event);
+            event = events.erase(event);
+        } else {
+            ++event;
+        }
+    }
+}
+
+void removeDeadEvents()
+{
+    removeDead(ioEvents, [](pa_io_event& event) {
+        if (event.destroy != nullptr) {
+            event.destroy(&api, &event, event.userdata);
+        }
+    });
+    removeDead(timeEvents, [](pa_time_event& event) {
+        if (event.destroy != nullptr) {
+            event.destroy(&api, &event, event.userdata);
+        }
+    });
+    removeDead(deferEvents, [](pa_defer_event& event) {
+        if (event.destroy != nullptr) {
+            event.destroy(&api, &event, event.userdata);
+        }
+    });
+}
+
+// The poll's timeout: none while a deferred event waits, else until the
+// next time event at the latest.
+int timeoutFor(int timeoutMs)
+{
+    if (std::any_of(deferEvents.begin(), deferEvents.end(),
+                    [](const pa_defer_event& event) { return event.enabled && !event.dead; })) {
+        return 0;
+    }
+    const Clock::time_point now = Clock::now();
+    for (const pa_time_event& event : timeEvents) {
+        if (event.armed && !event.dead) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(event.due - now, Clock::duration{}));
+            const int leftMs = static_cast<int>(left.count());
+            timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
+        }
+    }
+    return timeoutMs;
+}
+
+void runDeferred()
+{
+    for (pa_defer_event& event : deferEvents) {
+        if (event.enabled && !event.dead) {
+            event.callback(&api, &event, event.userdata);
+        }
+    }
+}
+
+void runTimedAndPolled()
+{
+    const Clock::time_point now = Clock::now();
+    for (pa_time_event& event : timeEvents) {
+        if (event.armed && !event.dead && event.due <= now) {
+            event.armed = false;
+            const timeval due = timevalOf(event.due);
+            event.callback(&api, &event, &due, event.userdata);
+        }
+    }
+    for (std::size_t i = 0; i < polledEvents.size(); ++i) {
+        pa_io_event& event = *polledEvents[i];
+        if (polled[i].revents != 0 && !event.dead) {
+            event.callback(&api, &event, event.fd, flagsOf(polled[i].revents), event.userdata);
+        }
+    }
+}
+
+pa_io_event* newIo(pa_mainloop_api*, int fd, pa_io_event_flags_t events, pa_io_event_cb_t callback, void* userdata)
+{
+    return &ioEvents.emplace_back(pa_io_event{fd, events, callback, userdata});
+}
+
+pa_time_event* newTime(pa_mainloop_api*, const timeval* time, pa_time_event_cb_t callback, void* userdata)
+{
+    return &timeEvents.emplace_back(
+        pa_time_event{time != nullptr ? dueOf(*time) : Clock::time_point{}, time != nullptr, callback, userdata});
+}
+
+void restartTime(pa_time_event* event, const timeval* time)
+{
+    event->armed = time != nullptr;
+    if (time != nullptr) {
+        event->due = dueOf(*time);
+    }
+}
+
+pa_defer_event* newDefer(pa_mainloop_api*, pa_defer_event_cb_t callback, void* userdata)
+{
+    return &deferEvents.emplace_back(pa_defer_event{true, callback, userdata});
+}
+
+} // namespace
+
+pa_mainloop_api* pulseEvents()
+{
+    api.io_new = newIo;
+    api.io_enable = [](pa_io_event* event, pa_io_event_flags_t events) { event->events = events; };
+    api.io_free = [](pa_io_event* event) { event->dead = true; };
+    api.io_set_destroy = [](pa_io_event* event, pa_io_event_destroy_cb_t destroy) { event->destroy = destroy; };
+    api.time_new = newTime;
+    api.time_restart = restartTime;
+    api.time_free = [](pa_time_event* event) { event->dead = true; };
+    api.time_set_destroy = [](pa_time_event* event, pa_time_event_destroy_cb_t destroy) { event->destroy = destroy; };
+    api.defer_new = newDefer;
+    api.defer_enable = [](pa_defer_event* event, int enabled) { event->enabled = enabled != 0; };
+    api.defer_free = [](pa_defer_event* event) { event->dead = true; };
+    api.defer_set_destroy = [](pa_defer_event* event, pa_defer_event_destroy_cb_t destroy) {
+        event->destroy = destroy;
+    };
+    api.quit = [](pa_mainloop_api*, int) {}; // the player's loop ends on its own
+    return &api;
+}
+
+void servePulseEvents(std::span<pollfd> sources, int timeoutMs)
+{
+    // What the last events (and the player's calls since) left to do first,
+    // before the poll rather than after one that would not wait.
+    runDeferred();
+    removeDeadEvents();
+    polled.clear();
+    polledEvents.clear();
+    for (pa_io_event& event : ioEvents) {
+        if (!event.dead && event.events != PA_IO_EVENT_NULL) {
+            polled.push_back({event.fd, pollEventsOf(event.events), 0});
+            polledEvents.push_back(&event);
+        }
+    }
+    polled.insert(polled.end(), sources.begin(), sources.end());
+    if (::poll(polled.data(), polled.size(), timeoutFor(timeoutMs)) < 0) {
+        for (pollfd& source : polled) {
+            source.revents = 0; // interrupted: nothing came
+        }
+    }
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        sources[i].revents = polled[polledEvents.size() + i].revents;
+    }
+    runTimedAndPolled();
+}
+
+} // namespace qelmin::platform::sdl
