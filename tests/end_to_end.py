@@ -17,6 +17,15 @@ import time
 WAIT = 20.0  # seconds: far beyond what any condition in the suites needs
 
 
+BYTES_PER_FRAME = 4  # of the players' audio: two 16-bit samples
+
+
+def silent_frames(audio, frame=0):
+    """The frames of silence in `audio` from frame `frame` on."""
+    start = frame * BYTES_PER_FRAME
+    return (len(audio) - start - len(audio[start:].lstrip(b"\0"))) // BYTES_PER_FRAME
+
+
 def wait_for(condition, what, timeout=WAIT):
     """Polls `condition` until it gives a true value, which it returns; fails
     the test after `timeout` seconds."""

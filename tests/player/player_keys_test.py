@@ -23,14 +23,13 @@ from collections import namedtuple
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from end_to_end import WAIT, CollectedBytes, XServer, wait_for  # noqa: E402
-from player_notices_test import CLEAR, STATUS, read_terminal  # noqa: E402
+from end_to_end import BYTES_PER_FRAME, WAIT, CollectedBytes, XServer, silent_frames, wait_for  # noqa: E402
+from player_notices_test import STATUS, read_terminal  # noqa: E402
 from player_test import QELMIN, RENDER, OnTerminal, PlayerTest, file_size  # noqa: E402
 
 SETTINGS_RENDER = os.environ["RENDER_WITH_SETTINGS"]
 
 SLIDING = "ever-sliding.mod"  # four channels sounding throughout, no stretch heard twice, 61 s a pass
-FRAME = 4                     # bytes: two 16-bit samples
 RATE = 44100
 WITHIN = RATE // 10           # frames: a key is heard within 100 ms of sound
 REFERENCE_FRAMES = 60 * RATE  # within one pass, where no stretch comes twice; the cases stay in it
@@ -55,26 +54,18 @@ def key_bytes(name):
 def first_difference(stream, at, expected, expected_at):
     """The first frame from `at` in `stream` that differs from `expected`
     read from `expected_at`; the stream's end when none does."""
-    count = min(len(stream) // FRAME - at, len(expected) // FRAME - expected_at)
+    count = min(len(stream) // BYTES_PER_FRAME - at, len(expected) // BYTES_PER_FRAME - expected_at)
     block = 16384
     done = 0
     while done < count:
         size = min(block, count - done)
-        a = stream[(at + done) * FRAME:(at + done + size) * FRAME]
-        b = expected[(expected_at + done) * FRAME:(expected_at + done + size) * FRAME]
+        a = stream[(at + done) * BYTES_PER_FRAME:(at + done + size) * BYTES_PER_FRAME]
+        b = expected[(expected_at + done) * BYTES_PER_FRAME:(expected_at + done + size) * BYTES_PER_FRAME]
         if a != b:
             byte = next(i for i in range(len(a)) if a[i] != b[i])
-            return at + done + byte // FRAME
+            return at + done + byte // BYTES_PER_FRAME
         done += size
     return at + count
-
-
-def leading_silence(data, at=0):
-    """The frames of silence from frame `at` on."""
-    frame = at
-    while (frame + 1) * FRAME <= len(data) and not any(data[frame * FRAME:(frame + 1) * FRAME]):
-        frame += 1
-    return frame - at
 
 
 class Reference:
@@ -119,7 +110,7 @@ class Listener:
         self.paused = False
         self.song = 0
         # SDL's device may play one period of silence before the song.
-        self.at = leading_silence(stream) - leading_silence(reference.frames(DEFAULTS))
+        self.at = silent_frames(stream) - silent_frames(reference.frames(DEFAULTS))
         test.assertLessEqual(self.at, 2048, "silence came before the song")
 
     def expected(self):
@@ -138,11 +129,11 @@ class Listener:
         if name == "Space":
             if not self.paused:
                 self.took_effect(mark, "pause")
-                self.test.assertGreater(leading_silence(self.stream, self.at), 0, "no silence after the pause")
+                self.test.assertGreater(silent_frames(self.stream, self.at), 0, "no silence after the pause")
                 self.paused = True
                 return
             # The silence ends after the key, and play goes on at the frame after the last heard.
-            silence = leading_silence(self.stream, self.at) - leading_silence(self.expected(), self.song)
+            silence = silent_frames(self.stream, self.at) - silent_frames(self.expected(), self.song)
             self.test.assertGreaterEqual(self.at + silence, mark, "play went on before the resume")
             self.test.assertLessEqual(self.at + silence - mark, WITHIN, "resumed late")
             self.at += silence
@@ -165,10 +156,10 @@ class Listener:
         last heard, the silence the device played meanwhile (if any) left
         out."""
         changed = first_difference(self.stream, self.at, self.expected(), self.song)
-        if changed == len(self.stream) // FRAME:
+        if changed == len(self.stream) // BYTES_PER_FRAME:
             return  # no silence at all: the stop came between two of the device's periods
         self.song += changed - self.at
-        silence = leading_silence(self.stream, changed) - leading_silence(self.expected(), self.song)
+        silence = silent_frames(self.stream, changed) - silent_frames(self.expected(), self.song)
         self.test.assertGreater(silence, 0, "the stream changed at the stop")
         self.at = changed + silence
 
@@ -180,12 +171,12 @@ class Listener:
             self.song = target
             return
         # The place in the song found from the frames themselves, once in the pass.
-        stretch = self.stream[self.at * FRAME:(self.at + FIND_FRAMES) * FRAME]
+        stretch = self.stream[self.at * BYTES_PER_FRAME:(self.at + FIND_FRAMES) * BYTES_PER_FRAME]
         found = self.expected().find(stretch)
         self.test.assertNotEqual(found, -1, f"{name}: the frames after the jump are not in the song")
-        self.test.assertEqual(found % FRAME, 0)
+        self.test.assertEqual(found % BYTES_PER_FRAME, 0)
         self.test.assertEqual(self.expected().find(stretch, found + 1), -1, "the stretch is found twice")
-        self.test.assertEqual(found // FRAME, target, f"{name}: jumped from {self.song} to {found // FRAME}")
+        self.test.assertEqual(found // BYTES_PER_FRAME, target, f"{name}: jumped from {self.song} to {found // BYTES_PER_FRAME}")
         if self.settings.muted == 0 and self.settings.volume == 100:
             self.test.assertEqual(stretch, self.reference.rendered_from(target, FIND_FRAMES, self.settings.separation))
         self.song = target
@@ -208,9 +199,9 @@ class Listener:
         the last buffers, which closing the device may cut."""
         if self.paused:
             return
-        end = len(self.stream) // FRAME - 8192
+        end = len(self.stream) // BYTES_PER_FRAME - 8192
         self.test.assertGreater(end, self.at + 4096, "too little was heard after the last key")
-        changed = first_difference(self.stream[:end * FRAME], self.at, self.expected(), self.song)
+        changed = first_difference(self.stream[:end * BYTES_PER_FRAME], self.at, self.expected(), self.song)
         self.test.assertEqual(changed, end, f"the stream differs {changed - self.at} frames after the last key")
 
 
@@ -222,7 +213,7 @@ def press_keys(test, player, keys, press):
     marks = []
     for key in keys:
         time.sleep(KEY_GAP)
-        marks.append(file_size(test.path("out.raw")) // FRAME)
+        marks.append(file_size(test.path("out.raw")) // BYTES_PER_FRAME)
         if callable(key):
             key(player)
         else:

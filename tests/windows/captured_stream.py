@@ -3,7 +3,8 @@ the same module: how far they agree, the silence of a pause cut out, and
 where in a rendering a stretch of the capture lies. Offsets are in bytes
 (16-bit stereo, four to a frame) and always on a frame's start."""
 
-BYTES_PER_FRAME = 4
+from end_to_end import BYTES_PER_FRAME, silent_frames
+
 _BLOCK = 1 << 16
 
 
@@ -24,8 +25,7 @@ def agreeing_bytes(stream, reference):
 
 def leading_silence(audio):
     """The bytes of the silent frames `audio` starts with."""
-    zeros = len(audio) - len(audio.lstrip(b"\0"))
-    return zeros - zeros % BYTES_PER_FRAME
+    return silent_frames(audio) * BYTES_PER_FRAME
 
 
 def first_sound(audio, start=0):

@@ -21,7 +21,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from end_to_end import WAIT, wait_for, write_test_modules  # noqa: E402
 from captured_stream import (BYTES_PER_FRAME, agreeing_bytes, find_in, first_sound,  # noqa: E402
                              leading_silence, pause_length, without_notes_on)
-from wine_session import WineSession  # noqa: E402
+from wine_session import WineSession, without_wine_noise  # noqa: E402
 
 FRAMES_PER_SECOND = 44100
 BYTES_PER_SECOND = FRAMES_PER_SECOND * BYTES_PER_FRAME
@@ -101,7 +101,7 @@ class WindowsPlayerTest(unittest.TestCase):
             self.press(window, key)
         # The keys print nothing: the console's bytes are the load's alone,
         # and standard error, no console, gets no status line.
-        self.assertEqual((player.wait(), player.stdout(), player.errors()), (0, DIAGNOSTICS, ""))
+        self.assertEqual((player.wait(), player.stdout(), without_wine_noise(player.errors())), (0, DIAGNOSTICS, ""))
         return capture.snapshot()[start:]
 
     # -- the program file ----------------------------------------------

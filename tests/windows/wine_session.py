@@ -8,11 +8,20 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
 from end_to_end import AudioCapture, CollectedBytes, RunningProgram, XServer, end_process, wait_for  # noqa: E402
+
+
+def without_wine_noise(errors):
+    """Standard error less what Wine's own runtime writes there now and then
+    as the process ends (a glibc assertion about its threads' locks,
+    "...: ../nptl/pthread_mutex_lock.c:...: Assertion ... failed."): not the
+    player's."""
+    return "".join(line for line in errors.splitlines(True) if ": ../nptl/" not in line)
 
 
 def collect(stream, collected):

@@ -126,6 +126,10 @@ void writeAudioBuffer(unsigned index)
     if (restartOnWrite) {
         restartOnWrite = false;
         waveOutRestart(device);
+    } else if (paused) {
+        // Buffers written after a drop in a pause must not start the device,
+        // which Wine's does now and then after a reset.
+        waveOutPause(device);
     }
 }
 
