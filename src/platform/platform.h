@@ -35,8 +35,9 @@ const char* moduleFileName(int argc, char** argv);
 // file is cut there. False when it cannot be opened or read as a file.
 bool readModuleFile(const char* name, std::span<std::uint8_t> image);
 
-// The 5 ms timer resolution and the 17 ms periodic timer that calls the
-// player's onRefillTimer; false when the system's timer cannot do that.
+// The 17 ms periodic timer that calls the player's onRefillTimer (on
+// Windows with the 5 ms timer resolution it asks for first); false when the
+// system's timer cannot do that.
 bool startRefillTimer();
 
 // Opens the audio device for the player's audio format (replay/audio_format.h)
@@ -88,8 +89,8 @@ const char* failureReason();
 // What the platform calls in the player.
 namespace qelmin::hooks {
 
-void onRefillTimer();   // on the timer's thread
-void onWaveDone();      // on the audio device's thread, for each buffer finished
+void onRefillTimer();   // on the timer's thread (the main loop's, where the timer is one of its waits)
+void onWaveDone();      // on the audio device's thread (or the main loop's), for each buffer finished
 void onRefillMessage(); // on the main loop's thread
 void onSkipKey();       // on the main loop's thread, at every key-down of Z
 void onAction(Action action); // on the main loop's thread, for each key that asks one (never Nothing)
