@@ -92,10 +92,7 @@ TEST_F(RenderTool, BadChannelListsAndVolumesAreRefusedWithTheReason)
         {"--volume half", "option '--volume' needs a percentage from 0 to 100, not 'half'"},
     };
     for (const Case& c : cases) {
-        const Outcome result = render("bits.mod --quiet --frames 100 " + c.options);
-        EXPECT_EQ(result.status, 2) << c.options;
-        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "qelmin-render: " + c.reason) << c.options;
-        EXPECT_EQ(filesBesides({"bits.mod"}), std::vector<std::string>{}) << c.options;
+        expectRefused("bits.mod", "--quiet --frames 100 " + c.options, c.reason);
     }
 }
 

@@ -187,10 +187,7 @@ TEST_F(RenderTool, FormatOptionsOutOfRangeOrForAnotherFormatAreRefused)
         {"--info --bitrate 96", "--info renders nothing: it takes no --bitrate"},
     };
     for (const Case& c : cases) {
-        const Outcome result = render("a.mod --quiet --frames 100 " + c.arguments);
-        EXPECT_EQ(result.status, 2) << c.arguments;
-        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "qelmin-render: " + c.message) << c.arguments;
-        EXPECT_EQ(filesBesides({"a.mod"}), std::vector<std::string>{}) << c.arguments;
+        expectRefused("a.mod", "--quiet --frames 100 " + c.arguments, c.message);
     }
 }
 

@@ -99,6 +99,16 @@ protected:
         return {bytes.begin(), bytes.end()};
     }
 
+    // qelmin-render with `arguments` is refused: status 2, the reason as the
+    // first line of its errors, and no file written besides `input`.
+    void expectRefused(const std::string& input, const std::string& arguments, const std::string& reason) const
+    {
+        const Outcome result = render(input + " " + arguments);
+        EXPECT_EQ(result.status, 2) << arguments;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "qelmin-render: " + reason) << arguments;
+        EXPECT_EQ(filesBesides({input}), std::vector<std::string>{}) << arguments;
+    }
+
     // The names in the test's folder, other than those given.
     std::vector<std::string> filesBesides(std::initializer_list<std::string> expected) const
     {
