@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "qelmin.h"
@@ -10,10 +11,16 @@
 
 namespace qelmin::testing {
 
-// The caller's block, as a C program would allocate it.
+// The caller's block, as a C program would allocate it: zeros, with one
+// spare unit past the player's size to misalign it by.
 struct Block {
-    Block() : memory(std::make_unique<std::max_align_t[]>(qelmin_player_size() / sizeof(std::max_align_t) + 1)) {}
+    Block() : units(qelmin_player_size() / sizeof(std::max_align_t) + 2), memory(std::make_unique<std::max_align_t[]>(units)) {}
     qelmin_player* get() { return reinterpret_cast<qelmin_player*>(memory.get()); }
+    std::span<const unsigned char> bytes() const
+    {
+        return {reinterpret_cast<const unsigned char*>(memory.get()), units * sizeof(std::max_align_t)};
+    }
+    std::size_t units;
     std::unique_ptr<std::max_align_t[]> memory;
 };
 

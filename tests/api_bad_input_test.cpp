@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "qelmin.h"
+#include "testing/api_block.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
 #include "testing/rendered_frames.h"
@@ -23,11 +25,10 @@ std::vector<std::int16_t> render(qelmin_player* player, std::size_t frames)
 
 class ApiBadInput : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_LE(qelmin_player_alignment(), alignof(std::uint64_t)); }
+    void SetUp() override { ASSERT_LE(qelmin_player_alignment(), alignof(std::max_align_t)); }
 
-    // Zeros, with one spare word to misalign the block by.
-    std::vector<std::uint64_t> memory = std::vector<std::uint64_t>(qelmin_player_size() / 8 + 2);
-    qelmin_player* player = reinterpret_cast<qelmin_player*>(memory.data());
+    Block block;
+    qelmin_player* player = block.get();
 };
 
 TEST_F(ApiBadInput, NullAndMisalignedArgumentsAreRefusedAndTouchNothing)
@@ -35,9 +36,9 @@ TEST_F(ApiBadInput, NullAndMisalignedArgumentsAreRefusedAndTouchNothing)
     const std::uint8_t byte = 0;
     EXPECT_EQ(qelmin_load(nullptr, &byte, 1), QELMIN_BAD_ARGUMENT);
     EXPECT_EQ(qelmin_load(player, nullptr, 1), QELMIN_BAD_ARGUMENT);
-    auto* misaligned = reinterpret_cast<qelmin_player*>(reinterpret_cast<char*>(memory.data()) + 1);
+    auto* misaligned = reinterpret_cast<qelmin_player*>(reinterpret_cast<char*>(player) + 1);
     EXPECT_EQ(qelmin_load(misaligned, &byte, 1), QELMIN_BAD_ARGUMENT);
-    EXPECT_EQ(std::count(memory.begin(), memory.end(), 0u), static_cast<long>(memory.size()));
+    EXPECT_EQ(std::count(block.bytes().begin(), block.bytes().end(), 0), static_cast<long>(block.bytes().size()));
 
     qelmin_render(nullptr, nullptr, 100);
     EXPECT_STREQ(qelmin_skip(nullptr), "");

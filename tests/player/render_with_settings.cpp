@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qelmin.h"
+#include "testing/api_block.h"
 
 int main(int argc, char** argv)
 {
@@ -25,9 +26,8 @@ int main(int argc, char** argv)
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
 
-    const std::size_t alignment = qelmin_player_alignment();
-    const std::size_t size = (qelmin_player_size() + alignment - 1) / alignment * alignment;
-    auto* player = static_cast<qelmin_player*>(std::aligned_alloc(alignment, size));
+    qelmin::testing::Block block;
+    qelmin_player* player = block.get();
     if (qelmin_load(player, bytes.data(), bytes.size()) != QELMIN_PLAYABLE
         || qelmin_set_mute_mask(player, static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 0))) != 0
         || qelmin_set_volume(player, static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 0))) != 0
@@ -42,6 +42,5 @@ int main(int argc, char** argv)
         std::fwrite(frames.data(), 2 * sizeof(std::int16_t), count, stdout); // little-endian, as the machine
         left -= count;
     }
-    std::free(player);
     return 0;
 }
