@@ -3,8 +3,14 @@
 #include <cstdint>
 
 #include "output/player.h"
+#include "replay/audio_format.h"
 
 namespace qelmin {
+
+// How far the player and qelmin-render measure a pass: an hour of song, a
+// few milliseconds of ticks. (The C API states its own, longer limit, which
+// its callers may rely on.)
+inline constexpr std::uint64_t PassLimit = 3600ull * FramesPerSecond;
 
 // How many frames renderBuffer makes, from the player's state as it stands,
 // before play moves to an order entry at or before the one being played: the

@@ -4,14 +4,9 @@
 
 #include "output/heard_replay.h"
 #include "output/player.h"
-#include "replay/audio_format.h"
 #include "shell/status_text.h"
 
 namespace qelmin::shell {
-
-// How far a pass is measured: a few milliseconds of ticks for an hour of
-// song, as far as qelmin-render measures it.
-inline constexpr std::uint64_t PassLimit = 3600ull * FramesPerSecond;
 
 // The status line of a playing song: follows the frames the audio device
 // has taken, behind the ones rendered, and redraws a few times a second.

@@ -159,7 +159,7 @@ InputReport inputInfo(const std::string& input, const Options& options)
     }
     ModuleFacts facts{input, readSongInfo(player->module), {0, true, 0}, std::nullopt};
     if (prepared.report.playable) {
-        facts.pass = measurePasses(player->module, player->replay, 1, OneHour);
+        facts.pass = measurePasses(player->module, player->replay, 1, PassLimit);
         if (options.loudness) {
             facts.loudness = measureLoudness(*player, facts.pass.frames);
         }

@@ -100,7 +100,7 @@ Prepared prepare(Player& player, const std::string& input, const Options& option
     if (options.frames) {
         prepared.frames = *options.frames;
     } else {
-        const std::uint64_t end = measurePasses(player.module, player.replay, options.loops, options.loops * OneHour).frames;
+        const std::uint64_t end = measurePasses(player.module, player.replay, options.loops, options.loops * PassLimit).frames;
         if (options.startFrame >= end) {
             prepared.error = "'" + input + "' ends at " + songTimeText(end).c_str() + " (" + std::to_string(end) +
                              " frames), before the --start of " + songTimeText(options.startFrame).c_str();

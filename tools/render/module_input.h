@@ -11,9 +11,6 @@
 
 namespace qelmin::render {
 
-// The longest a pass of the song is measured for.
-inline constexpr std::uint64_t OneHour = 3600ull * FramesPerSecond;
-
 // One module loaded, and the frames the options ask of it.
 struct Prepared {
     std::string error; // empty when there is something to render
