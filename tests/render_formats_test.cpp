@@ -87,7 +87,7 @@ TEST_F(RenderTool, EveryFormatCarriesTheTitleTheEncoderAndTheSampleNames)
 {
     writeFile(dir / "named.mod", namedModule("Night \"Drive\""));
     writeFile(dir / "untitled.mod", namedModule(""));
-    const std::string encoder = "qelmin-render " QELMIN_VERSION_TEXT;
+    const std::string encoder = versionName();
     for (const char* format : {"flac", "opus", "ogg"}) {
         ASSERT_EQ(render(std::string{"named.mod untitled.mod --quiet --seconds 1 --format "} + format).status, 0) << format;
         const auto decode = [&](const std::string& name) {

@@ -20,12 +20,21 @@
 #include <string>
 #include <vector>
 
+#include "qelmin.h"
 #include "testing/run_process.h"
 
 namespace qelmin::testing {
 namespace fs = std::filesystem;
 
 using Bytes = std::vector<std::uint8_t>;
+
+// What the tool says it is, from the version the C API's header states,
+// which the build reads for every program.
+inline std::string versionName()
+{
+    return "qelmin-render " + std::to_string(QELMIN_VERSION_MAJOR) + "." + std::to_string(QELMIN_VERSION_MINOR) + "."
+           + std::to_string(QELMIN_VERSION_PATCH);
+}
 
 inline Bytes readFile(const fs::path& path)
 {

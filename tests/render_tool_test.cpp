@@ -226,7 +226,7 @@ TEST_F(RenderTool, OptionsTakeTheUsualForms)
         EXPECT_TRUE(result.out == plain.out) << forms;
     }
     const Outcome version = render("-V");
-    EXPECT_EQ(std::string(version.out.begin(), version.out.end()), "qelmin-render " QELMIN_VERSION_TEXT "\n");
+    EXPECT_EQ(std::string(version.out.begin(), version.out.end()), versionName() + "\n");
 
     struct Case {
         std::string arguments;
@@ -684,7 +684,7 @@ TEST_F(RenderTool, VersionIsTheProjects)
 {
     const Outcome version = render("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(std::string(version.out.begin(), version.out.end()), "qelmin-render " QELMIN_VERSION_TEXT "\n");
+    EXPECT_EQ(std::string(version.out.begin(), version.out.end()), versionName() + "\n");
 }
 
 } // namespace
