@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "output_target.h"
+#include "posix/write_all.h"
 
 namespace qelmin::render {
 namespace {
@@ -191,22 +192,12 @@ std::string OutputFile::open(const std::string& fileName)
 
 std::string OutputFile::write(const std::uint8_t* bytes, std::size_t count)
 {
-    while (count != 0) {
-        const ssize_t written = ::write(descriptor, bytes, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0 && errno == EPIPE) {
-            discard();
-            endAsSignal(SIGPIPE);
-        }
-        if (written <= 0) {
-            return systemError("cannot write", name);
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
+    const int error = posix::writeAll(descriptor, bytes, count);
+    if (error == EPIPE) {
+        discard();
+        endAsSignal(SIGPIPE);
     }
-    return {};
+    return error == 0 ? std::string{} : systemError("cannot write", name, error);
 }
 
 bool OutputFile::seek(std::uint64_t offset)

@@ -14,6 +14,7 @@
 #include "platform/command_line.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
+#include "posix/write_all.h"
 
 namespace qelmin::platform {
 namespace {
@@ -24,17 +25,8 @@ std::atomic<bool> consoleLineOpen{false}; // the last byte written was not a lin
 
 void sdl::writeAll(int descriptor, const char* bytes, std::size_t count)
 {
-    while (count != 0) {
-        const ssize_t written = ::write(descriptor, bytes, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return; // nowhere to write to: the player goes on regardless
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
+    // Nowhere to write to: the player goes on regardless.
+    [[maybe_unused]] const int error = posix::writeAll(descriptor, bytes, count);
 }
 
 void sdl::endOpenConsoleLine()
