@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "replay/audio_format.h"
+
 namespace qelmin::render {
 namespace {
 
@@ -30,8 +32,7 @@ private:
 
 std::array<std::uint8_t, WavHeaderBytes> wavHeader(std::uint64_t frames, unsigned rate, unsigned bits)
 {
-    constexpr unsigned Channels = 2;
-    const unsigned frameBytes = Channels * bits / 8;
+    const unsigned frameBytes = OutputChannels * bits / 8;
     const auto dataBytes = static_cast<std::uint32_t>(frames * frameBytes);
 
     std::array<std::uint8_t, WavHeaderBytes> header{};
@@ -42,7 +43,7 @@ std::array<std::uint8_t, WavHeaderBytes> wavHeader(std::uint64_t frames, unsigne
     out.text("fmt ");
     out.number(16, 4); // size of the format chunk
     out.number(1, 2);  // PCM
-    out.number(Channels, 2);
+    out.number(OutputChannels, 2);
     out.number(rate, 4);
     out.number(rate * frameBytes, 4); // bytes per second
     out.number(frameBytes, 2);        // block alignment
