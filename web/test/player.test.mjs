@@ -16,11 +16,11 @@ import { tmpdir } from 'node:os';
 import { basename, extname, join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
-const webDir = resolve(process.env.QELMIN_WEB_DIR ?? '../../build-web');
+const webDir = resolve(process.env.QELMIN_WEB_DIR ?? '../../build-web/page');
 const render = resolve(process.env.QELMIN_RENDER ?? '../../build/tools/qelmin-render');
 const writeTestModules = resolve(process.env.WRITE_TEST_MODULES ?? '../../build/testing/write-test-modules');
 const demoPath = resolve('../../examples/demo.mod');
-const artifacts = resolve(process.env.QELMIN_ARTIFACTS ?? join(webDir, 'test-artifacts'));
+const artifacts = resolve(process.env.QELMIN_ARTIFACTS ?? '../../build-web/test-artifacts');
 const scratch = mkdtempSync(join(tmpdir(), 'qelmin-web-'));
 
 const RATE = 44100;
