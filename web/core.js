@@ -5,7 +5,7 @@
 import { QELMIN_CHANNELS, QELMIN_IMAGE_CAPACITY, QELMIN_PLAYABLE } from './api-constants.js';
 
 const WASM_PAGE = 65536;
-const FRAME_BYTES = QELMIN_CHANNELS * Int16Array.BYTES_PER_ELEMENT;
+export const FRAME_BYTES = QELMIN_CHANNELS * Int16Array.BYTES_PER_ELEMENT; // interleaved 16-bit samples
 
 export class Core {
     // `wasm`: a compiled WebAssembly.Module; `blockFrames`: the most frames
