@@ -8,7 +8,7 @@
 #   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
 #   make deb                    build the Debian package into build-package/
 #   make test-package           build the Debian package and check it as installed
-#   make web                    build the browser player into build-web/
+#   make web                    build the browser player into build-web/page/
 #   make test-web               test it in headless Chromium
 #   make windows                cross-build the 32-bit Windows player, build-windows/src/qelmin.exe
 #   make test-windows           test it under Wine
@@ -108,14 +108,17 @@ clean:
 	rm -rf $(PACKAGE_DIR)
 	rm -rf $(FUZZ_DIR) $(TSAN_DIR) $(RELEASE_DIR)
 
+# The page, put together in $(WEB_DIR)/page/, which any static file server serves.
 web: deps-web
-	QELMIN_WERROR=$(WERROR) web/build.sh $(WEB_DIR)
+	cmake --preset web -B $(WEB_DIR) -DQELMIN_WERROR=$(WERROR)
+	cmake --build $(WEB_DIR)
+	@echo "$(WEB_DIR)/page/qelmin.wasm: $$(stat -c %s $(WEB_DIR)/page/qelmin.wasm) bytes; serve $(WEB_DIR)/page"
 
 # qelmin-render from the normal build renders what the page must match; its
 # module builder writes the modules the page plays.
 test-web: deps-test build web
 	cd web/test && npm ci --no-audit --no-fund
-	cd web/test && QELMIN_WEB_DIR=$(abspath $(WEB_DIR)) QELMIN_ARTIFACTS=$(abspath $(WEB_DIR))/test-artifacts \
+	cd web/test && QELMIN_WEB_DIR=$(abspath $(WEB_DIR))/page QELMIN_ARTIFACTS=$(abspath $(WEB_DIR))/test-artifacts \
 	    QELMIN_RENDER=$(abspath $(BUILD_DIR))/tools/qelmin-render \
 	    WRITE_TEST_MODULES=$(abspath $(BUILD_DIR))/testing/write-test-modules npm test
 

@@ -2,8 +2,10 @@
 // call it: one player, the module file's bytes and a block of frames, laid
 // out in the core's memory above everything the module itself uses.
 
-export const IMAGE_CAPACITY = 1572864; // module bytes past this are ignored
+import { QELMIN_CHANNELS, QELMIN_IMAGE_CAPACITY, QELMIN_PLAYABLE } from './api-constants.js';
+
 const WASM_PAGE = 65536;
+export const FRAME_BYTES = QELMIN_CHANNELS * Int16Array.BYTES_PER_ELEMENT; // interleaved 16-bit samples
 
 export class Core {
     // `wasm`: a compiled WebAssembly.Module; `blockFrames`: the most frames
@@ -14,8 +16,8 @@ export class Core {
         const align = (offset, to) => Math.ceil(offset / to) * to;
         this.player = align(core.memory.buffer.byteLength, core.qelmin_player_alignment());
         this.file = align(this.player + core.qelmin_player_size(), 16);
-        this.frames = align(this.file + IMAGE_CAPACITY, 16);
-        const end = this.frames + blockFrames * 4;
+        this.frames = align(this.file + QELMIN_IMAGE_CAPACITY, 16);
+        const end = this.frames + blockFrames * FRAME_BYTES;
         core.memory.grow(Math.ceil((end - core.memory.buffer.byteLength) / WASM_PAGE));
         this.core = core;
         this.memory = core.memory.buffer; // the core allocates nothing, so this stays
@@ -28,16 +30,16 @@ export class Core {
 
     // True when the song plays; `used` tells how many of the bytes were taken.
     load(bytes) {
-        this.used = Math.min(bytes.byteLength, IMAGE_CAPACITY);
+        this.used = Math.min(bytes.byteLength, QELMIN_IMAGE_CAPACITY); // the bytes past it are ignored
         new Uint8Array(this.memory, this.file, this.used).set(new Uint8Array(bytes, 0, this.used));
-        return this.call('load', this.file, this.used) === 1;
+        return this.call('load', this.file, this.used) === QELMIN_PLAYABLE;
     }
 
     // The next `count` frames (up to blockFrames), interleaved, as a view
     // that the next call overwrites.
     render(count) {
         this.call('render', this.frames, count);
-        return new Int16Array(this.memory, this.frames, count * 2);
+        return new Int16Array(this.memory, this.frames, count * QELMIN_CHANNELS);
     }
 
     seek(frame) {

@@ -2,12 +2,14 @@
 // worklet (which runs the qelmin core) and shows what is being heard; the
 // workers read the modules, draw the seek bar's waveform and save WAV files.
 
+import { QELMIN_FRAMES_PER_SECOND as FRAMES_PER_SECOND } from './api-constants.js';
 import { PatternView } from './pattern-view.js';
 import { Playlist } from './playlist.js';
-import { FRAMES_PER_SECOND, formatTime, showSong, spokenTime } from './song-panel.js';
+import { formatTime, showSong, spokenTime } from './song-panel.js';
 import { openStore } from './store.js';
 import { MAX_WAV_FRAMES } from './wav.js';
 import { Waveform } from './waveform.js';
+import { WorkerPool } from './worker-pool.js';
 
 const CONSOLE_LINES = 200;
 const SEEK_STEP_SECONDS = 5;
@@ -29,7 +31,6 @@ const ui = {
     passes: $('passes'), clear: $('clear'), storage: $('storage'),
 };
 const patternView = new PatternView($('patterns'), { mute: toggleMute, solo });
-const waveform = new Waveform($('waveform'));
 const playlist = new Playlist($('playlist'), { play: (index) => openEntry(index, true), remove });
 
 const wasmBytes = fetch(new URL('qelmin.wasm', import.meta.url))
@@ -41,7 +42,7 @@ const workletUrl = new URL('worklet.js', import.meta.url);
 
 // A setting the browser keeps; where it keeps nothing (storage blocked),
 // the page still works and forgets.
-function recall(key, fallback, least = 0, most = 100) {
+function recall(key, fallback, least, most) {
     let value = fallback;
     try {
         value = Number(localStorage.getItem(key) ?? fallback);
@@ -57,79 +58,70 @@ function remember(key, value) {
         // storage blocked: nothing to remember it in
     }
 }
-ui.separation.value = recall(SEPARATION_KEY, 100);
-ui.volume.value = recall(VOLUME_KEY, 100);
+// A slider's setting within its range, its default that of the page.
+const recallSlider = (slider, key) => recall(key, Number(slider.defaultValue), Number(slider.min), Number(slider.max));
+ui.separation.value = recallSlider(ui.separation, SEPARATION_KEY);
+ui.volume.value = recallSlider(ui.volume, VOLUME_KEY);
 ui.passes.value = recall(PASSES_KEY, 0, 0, 2); // 0: for ever, as the player plays
 
 // iPhones mute Web Audio with the ring switch unless the page plays as a player.
 if (navigator.audioSession) navigator.audioSession.type = 'playback';
 
+// What the page plays and shows, in one place; the tests import it
+// (web/test/page-hooks.js).
+export const page = {
+    context: null, // the audio context: made again when an old one cannot resume
+    audio: null, // the promise of the worklet's node and the analysers of its output
+    now: null, // the song loaded: {name, bytes, info, index (in the playlist, or -1), url}
+    loading: [], // songs sent to the worklet, not yet reported loaded
+    queued: null, // the song the worklet plays when this one is over
+    song: null, // the song information of the song playing, null if none plays
+    mask: 0, // the channels muted
+    unheard: [], // the worklet's state reports not yet heard, oldest first
+    heard: null, // the report being heard
+    dragging: false, // the seek bar held
+    seeking: null, // the frame of a seek not yet heard
+    shownFrame: null, // the song frame the page shows as heard
+    loads: 0, // modules the worklet has loaded, playable or not
+    linked: {}, // what the address carries of the song: the second and the frame
+    saving: false, // a WAV file being made
+    askedToPersist: false, // for the storage kept for good
+    playingWhenHidden: false,
+    waveform: new Waveform($('waveform')), // the seek bar's picture
+    get latest() { return this.unheard.at(-1) ?? this.heard; }, // the worklet's latest report
+    get playing() { return Boolean(this.latest?.playing) && this.context.state === 'running'; },
+};
+
 // The audio context is made now, before any tap: under a browser's
 // user-gesture policy it starts suspended, and a tap's handler then only has
 // to resume it, with the worklet and the core loaded long before.
-let context;
-let audio;
 function makeContext() {
-    context = new AudioContext({ sampleRate: FRAMES_PER_SECOND, latencyHint: 'playback' });
-    context.addEventListener('statechange', showControls);
-    audio = startAudio();
+    page.context = new AudioContext({ sampleRate: FRAMES_PER_SECOND, latencyHint: 'playback' });
+    page.context.addEventListener('statechange', showControls);
+    page.audio = startAudio();
 }
 makeContext();
 
-// The workers, each with the core compiled once.
-const WORKERS = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
-const answers = new Map();
-let asked = 0;
-const workers = wasmBytes.then((bytes) => WebAssembly.compile(bytes)).then((wasm) => Array.from(
-    { length: WORKERS }, () => {
-        const worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
-        worker.onmessage = ({ data }) => {
-            const { resolve, reject } = answers.get(data.id);
-            answers.delete(data.id);
-            if (data.error) reject(new Error(data.error)); else resolve(data);
-        };
-        worker.postMessage({ type: 'core', wasm });
-        return worker;
-    }));
-async function ask(task, worker = 0) {
-    const all = await workers;
-    const id = ++asked;
-    return new Promise((resolve, reject) => {
-        answers.set(id, { resolve, reject });
-        all[worker % all.length].postMessage({ id, ...task });
-    });
-}
-
-let now = null; // the song loaded: {name, bytes, info, index (in the playlist, or -1), url}
-const loading = []; // songs sent to the worklet, not yet reported loaded
-let queued = null; // the song the worklet plays when this one is over
-let song = null; // the song information of the song playing, null if none plays
-let mask = 0; // the channels muted
-let states = []; // the worklet's state reports not yet heard, oldest first
-let heard = null; // the report being heard
-let dragging = false;
-let seeking = null; // the frame of a seek not yet heard
-let shownFrame = null; // the song frame the page shows as heard
-let loads = 0; // modules the worklet has loaded, playable or not
-let linked = {}; // what the address carries of the song: the second and the frame
+const workers = new WorkerPool(wasmBytes.then((bytes) => WebAssembly.compile(bytes)),
+    Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1)));
 
 async function startAudio() {
-    await context.audioWorklet.addModule(workletUrl);
-    const node = new AudioWorkletNode(context, 'qelmin', {
+    await page.context.audioWorklet.addModule(workletUrl);
+    const node = new AudioWorkletNode(page.context, 'qelmin', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
         processorOptions: {
             wasm: await wasmBytes, separation: Number(ui.separation.value), volume: Number(ui.volume.value),
         },
     });
     node.port.onmessage = (event) => onWorkletMessage(event.data);
-    const splitter = context.createChannelSplitter(2);
+    const splitter = page.context.createChannelSplitter(2);
     const analysers = [0, 1].map((side) => {
-        const analyser = context.createAnalyser();
+        const analyser = page.context.createAnalyser();
         analyser.fftSize = 2048;
         splitter.connect(analyser, side);
         return analyser;
     });
-    node.connect(context.destination);
+    node.connect(page.context.destination);
     node.connect(splitter);
     requestAnimationFrame(() => draw(analysers));
     return { node, analysers };
@@ -149,37 +141,37 @@ function appendConsole(text) {
 
 // The frames of the passes set (1 or 2) as qelmin-render --loops renders
 // them; null: for ever.
-const passesOf = (song) => ({ 1: song.passFrames, 2: song.twoPassFrames })[Number(ui.passes.value)] ?? null;
+const passesOf = (info) => ({ 1: info.passFrames, 2: info.twoPassFrames })[Number(ui.passes.value)] ?? null;
 
 // The frame at which a song is over, as the passes setting says; null: never.
 const endOf = (info) => (info.playable ? passesOf(info.song) : null);
 
 // A song the worklet has started: `facts` from its load.
 function begin(source, facts) {
-    loads++;
-    now = source;
-    song = facts.playable ? source.info.song : null;
-    states = [];
-    heard = null;
-    seeking = null;
-    shownFrame = null;
-    mask = 0;
-    linked = {};
+    page.loads++;
+    page.now = source;
+    page.song = facts.playable ? source.info.song : null;
+    page.unheard = [];
+    page.heard = null;
+    page.seeking = null;
+    page.shownFrame = null;
+    page.mask = 0;
+    page.linked = {};
     for (const field of [ui.order, ui.pattern, ui.row]) field.textContent = '--'; // until heard
     ui.console.textContent = '';
     ui.song.textContent = source.name;
     appendConsole(facts.text);
-    showMessage(loadVerdict(source.name, facts, song), facts.playable ? 'note' : 'error');
-    showSong(ui, song);
-    patternView.reset(song ? song.channels : 0);
-    ui.card.style.setProperty('--channels', song ? song.channels : ''); // '' leaves the CSS default
-    ui.seek.max = song ? song.passFrames / FRAMES_PER_SECOND : 0;
-    ui.pass.textContent = formatTime(song ? song.passFrames : 0);
+    showMessage(loadVerdict(source.name, facts, page.song), facts.playable ? 'note' : 'error');
+    showSong(ui, page.song);
+    patternView.reset(page.song ? page.song.channels : 0);
+    ui.card.style.setProperty('--channels', page.song ? page.song.channels : ''); // '' leaves the CSS default
+    ui.seek.max = page.song ? page.song.passFrames / FRAMES_PER_SECOND : 0;
+    ui.pass.textContent = formatTime(page.song ? page.song.passFrames : 0);
     playlist.current = source.index;
     playlist.show();
     if (source.index >= 0) remember(CURRENT_KEY, source.index);
-    const frames = song ? song.passFrames : 0;
-    waveform.compute(frames, WORKERS, (from, to, columns) => ask({
+    const frames = page.song ? page.song.passFrames : 0;
+    page.waveform.compute(frames, workers.count, (from, to, columns) => workers.ask({
         type: 'envelope', bytes: source.bytes, frames, columns, from, to,
     }, from)).catch(() => {}); // the bar works without its picture
     queueNext();
@@ -188,10 +180,10 @@ function begin(source, facts) {
 function onWorkletMessage(message) {
     switch (message.type) {
     case 'loaded':
-        begin(loading.shift(), message);
+        begin(page.loading.shift(), message);
         break;
     case 'advanced':
-        begin(queued ?? now, message);
+        begin(page.queued ?? page.now, message);
         break;
     case 'line':
         appendConsole(message.text);
@@ -200,7 +192,7 @@ function onWorkletMessage(message) {
         patternView.addCells(message.pattern, message.cells);
         break;
     case 'state':
-        states.push(message);
+        page.unheard.push(message);
         break;
     }
     showControls();
@@ -221,13 +213,10 @@ function loadVerdict(name, { playable, size, used }, loaded) {
     return notes.join(' ');
 }
 
-const latest = () => states.at(-1) ?? heard;
-const isPlaying = () => Boolean(latest()?.playing) && context.state === 'running';
-
 function showControls() {
-    const playing = isPlaying();
-    for (const control of [ui.play, ui.stop, ui.next, ui.seek]) control.disabled = !song;
-    ui.save.disabled = !song || saving;
+    const playing = page.playing;
+    for (const control of [ui.play, ui.stop, ui.next, ui.seek]) control.disabled = !page.song;
+    ui.save.disabled = !page.song || page.saving;
     ui.play.classList.toggle('playing', playing);
     ui.playLabel.textContent = playing ? 'Pause' : 'Play';
     ui.previousSong.disabled = playlist.neighbour(-1) < 0;
@@ -238,45 +227,45 @@ function showControls() {
 // The context frame being heard now: the output's own timestamp where the
 // browser gives one, else the render time less the output latency.
 function heardContextFrame() {
-    const stamp = context.getOutputTimestamp?.();
+    const stamp = page.context.getOutputTimestamp?.();
     const time = stamp && stamp.contextTime > 0
         ? stamp.contextTime
-        : context.currentTime - (context.outputLatency || 0) - (context.baseLatency || 0);
+        : page.context.currentTime - (page.context.outputLatency || 0) - (page.context.baseLatency || 0);
     return time * FRAMES_PER_SECOND;
 }
 
 // The song frame heard now, and the report that tells what it plays. A
 // context that does not run plays nothing out: all it has is heard.
 function catchUp() {
-    const now = context.state === 'running' ? heardContextFrame() : Infinity;
-    while (states.length > 0 && states[0].at <= now) {
-        heard = states.shift();
-        if (heard.seek === seeking) seeking = null;
+    const at = page.context.state === 'running' ? heardContextFrame() : Infinity;
+    while (page.unheard.length > 0 && page.unheard[0].at <= at) {
+        page.heard = page.unheard.shift();
+        if (page.heard.seek === page.seeking) page.seeking = null;
     }
-    if (!heard) return null;
-    const running = heard.playing && states.length === 0 && context.state === 'running';
-    return heard.frame + (running ? Math.max(0, now - heard.at) : 0);
+    if (!page.heard) return null;
+    const running = page.heard.playing && page.unheard.length === 0 && page.context.state === 'running';
+    return page.heard.frame + (running ? Math.max(0, at - page.heard.at) : 0);
 }
 
 function showHeard() {
     const frame = catchUp();
-    if (frame === null || !song) return;
-    shownFrame = frame;
+    if (frame === null || !page.song) return;
+    page.shownFrame = frame;
     const two = (n) => String(n).padStart(2, '0');
-    ui.order.textContent = two(heard.order);
-    ui.pattern.textContent = two(heard.pattern);
-    ui.row.textContent = two(heard.row);
+    ui.order.textContent = two(page.heard.order);
+    ui.pattern.textContent = two(page.heard.pattern);
+    ui.row.textContent = two(page.heard.row);
     // Play goes on past the end of a pass, as in the player: the clock counts
     // on, the bar stands at its end.
     ui.clock.textContent = formatTime(frame);
-    if (!dragging && seeking === null) {
-        ui.seek.value = Math.min(frame, song.passFrames) / FRAMES_PER_SECOND;
+    if (!page.dragging && page.seeking === null) {
+        ui.seek.value = Math.min(frame, page.song.passFrames) / FRAMES_PER_SECOND;
     }
     // Whole seconds, so that a screen reader on the bar is not told ten times a second.
-    const spoken = `${spokenTime(frame)} of ${spokenTime(song.passFrames)}`;
+    const spoken = `${spokenTime(frame)} of ${spokenTime(page.song.passFrames)}`;
     if (ui.seek.getAttribute('aria-valuetext') !== spoken) ui.seek.setAttribute('aria-valuetext', spoken);
-    patternView.show(heard);
-    link(frame, heard.playing);
+    patternView.show(page.heard);
+    link(frame, page.heard.playing);
 }
 
 // The address tells the moment heard, replaced in place (no new history
@@ -285,9 +274,9 @@ function showHeard() {
 // 30 s).
 function link(frame, playing) {
     const second = Math.floor(frame / FRAMES_PER_SECOND);
-    if (playing ? second === linked.second : linked.second === undefined || frame === linked.frame) return;
-    linked = { second, frame: playing ? null : frame };
-    const module = now.url ? `?module=${encodeURIComponent(now.url)}` : '';
+    if (playing ? second === page.linked.second : page.linked.second === undefined || frame === page.linked.frame) return;
+    page.linked = { second, frame: playing ? null : frame };
+    const module = page.now.url ? `?module=${encodeURIComponent(page.now.url)}` : '';
     try {
         history.replaceState(null, '', `${location.pathname}${module}#t=${formatTime(frame)}`);
     } catch {
@@ -296,14 +285,14 @@ function link(frame, playing) {
 }
 
 async function post(message, transfer) {
-    (await audio).node.port.postMessage(message, transfer);
+    (await page.audio).node.port.postMessage(message, transfer);
 }
 
 // Loads a song {name, bytes, info, index, url} into the worklet, from
 // frame `start`, playing or not.
 async function open(source, play, start = 0) {
     try {
-        loading.push(source);
+        page.loading.push(source);
         await post({ type: 'load', bytes: source.bytes, end: endOf(source.info), start });
         if (play) await post({ type: 'play' });
     } catch (error) {
@@ -315,7 +304,7 @@ async function open(source, play, start = 0) {
 
 async function openEntry(index, play) {
     const entry = playlist.entries[index];
-    context.resume(); // inside the click's or the key's handler
+    page.context.resume(); // inside the click's or the key's handler
     await open({ name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index }, play);
 }
 
@@ -323,7 +312,7 @@ async function openEntry(index, play) {
 // workers taking turns.
 const readEntries = (entries) => Promise.all(entries.map(async (entry, i) => {
     try {
-        const info = await ask({ type: 'info', bytes: await entry.file.arrayBuffer() }, i);
+        const info = await workers.ask({ type: 'info', bytes: await entry.file.arrayBuffer() }, i);
         entry.info = { ...info, reason: info.playable ? '' : 'not a module (its song is empty)' };
     } catch (error) {
         entry.info = { playable: false, reason: `could not be read (${error.message})` };
@@ -332,20 +321,19 @@ const readEntries = (entries) => Promise.all(entries.map(async (entry, i) => {
 
 // The worklet plays the next playable entry, if any, as this one ends.
 async function queueNext() {
-    const index = now && now.index >= 0 && endOf(now.info) !== null ? playlist.neighbour(1) : -1;
+    const index = page.now && page.now.index >= 0 && endOf(page.now.info) !== null ? playlist.neighbour(1) : -1;
     const entry = playlist.entries[index];
-    queued = entry ? { name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index } : null;
-    post({ type: 'queue', bytes: queued?.bytes, end: queued && endOf(queued.info) });
+    page.queued = entry ? { name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index } : null;
+    post({ type: 'queue', bytes: page.queued?.bytes, end: page.queued && endOf(page.queued.info) });
 }
 
 const store = openStore();
-let askedToPersist = false;
 
 // Adds files to the playlist, under their names (a path in a folder); the
 // first module of them plays at once.
 async function addFiles(files, names = files.map((file) => file.webkitRelativePath || file.name)) {
     if (files.length === 0) return;
-    context.resume(); // inside the choice's or the drop's handler
+    page.context.resume(); // inside the choice's or the drop's handler
     ui.hint.textContent = 'click to add more modules, or drop them on the page';
     const kept = await store;
     const first = playlist.entries.length;
@@ -372,8 +360,8 @@ async function addFiles(files, names = files.map((file) => file.webkitRelativePa
 
 // The browser may drop a site's storage when it needs room; asked once.
 async function keepForGood() {
-    if (askedToPersist || !navigator.storage?.persist) return;
-    askedToPersist = true;
+    if (page.askedToPersist || !navigator.storage?.persist) return;
+    page.askedToPersist = true;
     if (!(await navigator.storage.persist())) {
         ui.storage.hidden = false;
         ui.storage.textContent = 'The browser keeps this list only while it has room to spare: it declined to keep it for good.';
@@ -384,8 +372,8 @@ async function remove(index) {
     const [entry] = playlist.entries.splice(index, 1);
     if (playlist.current > index) playlist.current--;
     else if (playlist.current === index) playlist.current = -1;
-    if (now?.index === index) now.index = -1;
-    else if (now?.index > index) now.index--;
+    if (page.now?.index === index) page.now.index = -1;
+    else if (page.now?.index > index) page.now.index--;
     playlist.show();
     queueNext();
     showControls();
@@ -395,7 +383,7 @@ async function remove(index) {
 async function clearAll() {
     playlist.entries = [];
     playlist.current = -1;
-    if (now) now.index = -1;
+    if (page.now) page.now.index = -1;
     playlist.show();
     queueNext();
     showControls();
@@ -409,72 +397,71 @@ function step(direction) {
 
 // Play and pause; the context is resumed right in the click or key handler.
 function togglePlay() {
-    if (!song) return;
-    if (isPlaying()) {
+    if (!page.song) return;
+    if (page.playing) {
         post({ type: 'pause' });
     } else {
-        context.resume();
+        page.context.resume();
         post({ type: 'play' });
     }
 }
 
 function send(type) {
-    if (song) post({ type });
+    if (page.song) post({ type });
 }
 
 // Where the bar can go: within one pass.
 const seekTo = (seconds) => seekFrame(Math.round(Math.min(Math.max(seconds, 0), ui.seek.max) * FRAMES_PER_SECOND));
 
 function seekFrame(frame) {
-    if (!song) return;
-    seeking = frame;
+    if (!page.song) return;
+    page.seeking = frame;
     ui.seek.value = frame / FRAMES_PER_SECOND; // the bar stands there until the seek is heard
-    context.resume(); // the worklet makes the seek, and the clock moves, before play too
+    page.context.resume(); // the worklet makes the seek, and the clock moves, before play too
     post({ type: 'seek', frame });
 }
 
 function setMask(channels) {
-    mask = channels;
-    patternView.showMuted(mask);
-    post({ type: 'mute', mask });
+    page.mask = channels;
+    patternView.showMuted(page.mask);
+    post({ type: 'mute', mask: page.mask });
 }
 function toggleMute(channel) {
-    if (song && channel < song.channels) setMask(mask ^ (1 << channel));
+    if (page.song && channel < page.song.channels) setMask(page.mask ^ (1 << channel));
 }
 // Only that channel sounds; soloing it again brings all back.
 function solo(channel) {
-    if (!song || channel >= song.channels) return;
-    const others = ((1 << song.channels) - 1) & ~(1 << channel);
-    setMask(mask === others ? 0 : others);
+    if (!page.song || channel >= page.song.channels) return;
+    const others = ((1 << page.song.channels) - 1) & ~(1 << channel);
+    setMask(page.mask === others ? 0 : others);
 }
 
 // One pass (or the passes set) as qelmin-render writes it, with the mix heard.
-let saving = false;
 async function saveWav() {
-    if (!song || saving) return;
-    const frames = passesOf(song) ?? song.passFrames;
+    if (!page.song || page.saving) return;
+    const frames = passesOf(page.song) ?? page.song.passFrames;
     if (frames > MAX_WAV_FRAMES) {
         showMessage(`A WAV file holds at most ${MAX_WAV_FRAMES.toLocaleString('en-US')} frames (${formatTime(MAX_WAV_FRAMES)}); `
             + `this song's passes are ${formatTime(frames)}.`);
         return;
     }
-    saving = true;
+    page.saving = true;
     ui.save.textContent = 'Saving…';
     showControls();
     try {
-        const { blob } = await ask({
-            type: 'wav', bytes: now.bytes, frames, mask,
+        const { blob } = await workers.ask({
+            type: 'wav', bytes: page.now.bytes, frames, mask: page.mask,
             separation: Number(ui.separation.value), volume: Number(ui.volume.value),
-        }, WORKERS - 1);
+        }, workers.count - 1);
         const link = document.createElement('a');
         link.href = URL.createObjectURL(blob);
-        link.download = `${now.name.replace(/^.*\//, '').replace(/\.[^.]*$/, '') || 'song'}.wav`;
+        link.download = `${page.now.name.replace(/^.*\//, '').replace(/\.[^.]*$/, '') || 'song'}.wav`;
         link.click();
         setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     } catch (error) {
         showMessage(`The WAV file could not be made: ${error.message}`);
     }
-    saving = false;
+    page.saving = false;
     ui.save.textContent = 'Save WAV';
     showControls();
 }
@@ -482,9 +469,9 @@ async function saveWav() {
 // Left and right, drawn over each other.
 const waveSamples = new Float32Array(2048);
 function draw(analysers) {
-    if (analysers[0].context !== context) return; // a context given up
+    if (analysers[0].context !== page.context) return; // a context given up
     showHeard();
-    waveform.draw(Number(ui.seek.value) / (Number(ui.seek.max) || 1));
+    page.waveform.draw(Number(ui.seek.value) / (Number(ui.seek.max) || 1));
     const canvas = ui.wave;
     const scale = window.devicePixelRatio || 1;
     if (canvas.width !== canvas.clientWidth * scale) {
@@ -514,45 +501,6 @@ function draw(analysers) {
     requestAnimationFrame(() => draw(analysers));
 }
 
-// The largest sample the analysers see now: proof that sound leaves the worklet.
-async function outputPeak() {
-    const { analysers } = await audio;
-    return Math.max(...analysers.map((analyser) => {
-        analyser.getFloatTimeDomainData(waveSamples);
-        return waveSamples.reduce((peak, x) => Math.max(peak, Math.abs(x)), 0);
-    }));
-}
-
-// Renders `frames` frames of a module through the same worklet, offline and
-// exactly: interleaved 16-bit samples as the core makes them. Options as the
-// worklet takes them (start, end, next, separation, volume), and commands:
-// [{at, message}], each message sent while the rendering stands at output
-// frame `at` (a multiple of 128), and answered before it goes on.
-async function renderOffline(bytes, frames, { commands = [], ...options } = {}) {
-    const offline = new OfflineAudioContext({ numberOfChannels: 2, length: frames, sampleRate: FRAMES_PER_SECOND });
-    await offline.audioWorklet.addModule(workletUrl);
-    const node = new AudioWorkletNode(offline, 'qelmin', {
-        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-        processorOptions: { wasm: await wasmBytes, module: bytes, play: true, ...options },
-    });
-    node.connect(offline.destination);
-    const command = (message) => new Promise((done) => {
-        node.port.onmessage = (event) => { if (event.data.type === 'state') done(); };
-        node.port.postMessage(message);
-    });
-    for (const { at, message } of commands) {
-        offline.suspend(at / FRAMES_PER_SECOND).then(() => command(message)).then(() => offline.resume());
-    }
-    const rendered = await offline.startRendering();
-    const [left, right] = [rendered.getChannelData(0), rendered.getChannelData(1)];
-    const samples = new Int16Array(frames * 2);
-    for (let i = 0; i < frames; i++) {
-        samples[2 * i] = Math.round(left[i] * 32768);
-        samples[2 * i + 1] = Math.round(right[i] * 32768);
-    }
-    return samples;
-}
-
 // Emptied after each choice, so that choosing the same files again adds them again.
 for (const input of [ui.file, ui.folder]) {
     input.addEventListener('change', () => {
@@ -570,12 +518,12 @@ ui.save.addEventListener('click', saveWav);
 ui.clear.addEventListener('click', clearAll);
 ui.passes.addEventListener('change', () => {
     remember(PASSES_KEY, ui.passes.value);
-    if (now) post({ type: 'end', frame: endOf(now.info) });
+    if (page.now) post({ type: 'end', frame: endOf(page.now.info) });
     queueNext();
 });
 
-ui.seek.addEventListener('pointerdown', () => { dragging = true; });
-ui.seek.addEventListener('change', () => { dragging = false; });
+ui.seek.addEventListener('pointerdown', () => { page.dragging = true; });
+ui.seek.addEventListener('change', () => { page.dragging = false; });
 ui.seek.addEventListener('input', () => seekTo(Number(ui.seek.value)));
 ui.seek.addEventListener('keydown', (event) => {
     const step = { ArrowLeft: -1, ArrowDown: -1, ArrowRight: 1, ArrowUp: 1 }[event.key];
@@ -645,7 +593,7 @@ async function dropped(transfer) {
 document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    context.resume(); // inside the drop's handler
+    page.context.resume(); // inside the drop's handler
     dropped(event.dataTransfer);
 });
 
@@ -653,22 +601,21 @@ document.addEventListener('drop', (event) => {
 // an interruption resume() can fail: then a new context plays on from the
 // frame heard.
 const RESUME_WAIT_MS = 1500;
-let playingWhenHidden = false;
 document.addEventListener('visibilitychange', async () => {
     if (document.hidden) {
-        playingWhenHidden = isPlaying();
+        page.playingWhenHidden = page.playing;
         return;
     }
-    if (!playingWhenHidden || context.state === 'running') return;
-    const resumed = await Promise.race([context.resume().then(() => context.state === 'running', () => false),
+    if (!page.playingWhenHidden || page.context.state === 'running') return;
+    const resumed = await Promise.race([page.context.resume().then(() => page.context.state === 'running', () => false),
         new Promise((done) => setTimeout(() => done(false), RESUME_WAIT_MS))]);
-    if (resumed || !now) return;
-    const frame = Math.round(shownFrame ?? 0);
-    context.close().catch(() => {});
+    if (resumed || !page.now) return;
+    const frame = Math.round(page.shownFrame ?? 0);
+    page.context.close().catch(() => {});
     makeContext();
-    await open(now, true, frame);
-    await context.resume().catch(() => {});
-    if (context.state !== 'running') showMessage('The browser stopped the sound while the page was away: press Play to go on.');
+    await open(page.now, true, frame);
+    await page.context.resume().catch(() => {});
+    if (page.context.state !== 'running') showMessage('The browser stopped the sound while the page was away: press Play to go on.');
 });
 
 wasmBytes.catch((error) => showMessage(`The player could not load its core: ${error.message}`));
@@ -712,13 +659,3 @@ window.addEventListener('hashchange', () => seekFrame(linkedFrame())); // a mome
 
 if (navigator.serviceWorker) navigator.serviceWorker.register('sw.js').catch(() => {});
 
-// For tests and the curious, from the browser's console.
-window.qelminPage = {
-    renderOffline, outputPeak,
-    get context() { return context; },
-    waveform: () => waveform.columns && { ...waveform.columns, min: [...waveform.columns.min], max: [...waveform.columns.max] },
-    stats: () => ({
-        frames: latest()?.frame ?? 0, heardFrame: shownFrame, unheard: states.length, mask: latest()?.mask ?? 0,
-        playing: isPlaying(), loaded: Boolean(song), loads, time: context.currentTime, state: context.state,
-    }),
-};

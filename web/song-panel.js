@@ -1,7 +1,7 @@
 // What the module says about itself: title, format, length of one pass and
 // its sample slots (where module authors write their greetings).
 
-export const FRAMES_PER_SECOND = 44100;
+import { QELMIN_FRAMES_PER_SECOND as FRAMES_PER_SECOND } from './api-constants.js';
 
 const utf8 = new TextDecoder();
 export const decodeText = (bytes) => utf8.decode(bytes);

@@ -1,7 +1,8 @@
 // Keeps the page, the core and the demo for visits without a network. The
-// cache is named after the build's content (build.sh writes the digest in),
-// so a new build is a new service worker that fills a new cache and drops
-// the old ones: the core never meets scripts of another build.
+// cache is named after the build's content (web/CMakeLists.txt writes the
+// digest and the file list in), so a new build is a new service worker that
+// fills a new cache and drops the old ones: the core never meets scripts of
+// another build.
 
 const CACHE = 'qelmin-@CONTENT@';
 const FILES = [@FILES@];

@@ -8,10 +8,11 @@
 //     of `columns` over the song's first `frames` frames
 //   wav {frames, separation, volume, mask} → {blob}
 
+import { QELMIN_FRAMES_PER_SECOND } from './api-constants.js';
 import { Core } from './core.js';
 import { wavHeader } from './wav.js';
 
-const BLOCK_FRAMES = 44100; // a second: the parts the WAV file is built from
+const BLOCK_FRAMES = QELMIN_FRAMES_PER_SECOND; // a second: the parts the WAV file is built from
 let core;
 
 // A column's first frame: columns share the frames out as evenly as whole frames go.

@@ -2,7 +2,8 @@
 // the audio thread. The page sends it the .wasm bytes and, optionally, a
 // first module in processorOptions ({module, play, start: frame, end,
 // next: {bytes, end}, separation, volume: percent}, so that an offline render
-// starts with the module already loaded), and talks to it through the port:
+// starts with the module already loaded; a separation or volume not given
+// is the core's own after a load), and talks to it through the port:
 //   in:  load {bytes, end, start}, queue {bytes, end}, play, pause, stop, skip,
 //        seek {frame}, end {frame}, separation {percent}, volume {percent}, mute {mask}
 //   out: loaded {playable, text, size, used}, advanced {at, and the same},
@@ -26,8 +27,7 @@ class QelminProcessor extends AudioWorkletProcessor {
         super();
         const { wasm, module, play, start, end, next, separation, volume } = options.processorOptions;
         this.core = new Core(new WebAssembly.Module(wasm), MAX_BLOCK_FRAMES);
-        this.separation = separation ?? 100;
-        this.volume = volume ?? 100;
+        this.mix = { separation, volume }; // set again after every load
         this.loaded = false;
         this.playing = false;
         this.pendingSeek = null;
@@ -53,12 +53,9 @@ class QelminProcessor extends AudioWorkletProcessor {
             this.queued = message.bytes ? message : null;
             return;
         case 'separation':
-            this.separation = message.percent;
-            this.core.call('set_separation', this.separation);
-            return;
         case 'volume':
-            this.volume = message.percent;
-            this.core.call('set_volume', this.volume);
+            this.mix[message.type] = message.percent;
+            this.core.call(`set_${message.type}`, message.percent);
             return;
         }
         if (!this.loaded) return;
@@ -104,8 +101,9 @@ class QelminProcessor extends AudioWorkletProcessor {
     load(bytes, end = null) {
         this.loaded = this.core.load(bytes);
         this.end = end;
-        this.core.call('set_separation', this.separation);
-        this.core.call('set_volume', this.volume);
+        for (const [setting, percent] of Object.entries(this.mix)) {
+            if (percent !== undefined) this.core.call(`set_${setting}`, percent);
+        }
         this.playing = false;
         this.cellsSent = new Set();
     }

@@ -16,11 +16,11 @@ import { tmpdir } from 'node:os';
 import { basename, extname, join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
-const webDir = resolve(process.env.QELMIN_WEB_DIR ?? '../../build-web');
+const webDir = resolve(process.env.QELMIN_WEB_DIR ?? '../../build-web/page');
 const render = resolve(process.env.QELMIN_RENDER ?? '../../build/tools/qelmin-render');
 const writeTestModules = resolve(process.env.WRITE_TEST_MODULES ?? '../../build/testing/write-test-modules');
 const demoPath = resolve('../../examples/demo.mod');
-const artifacts = resolve(process.env.QELMIN_ARTIFACTS ?? join(webDir, 'test-artifacts'));
+const artifacts = resolve(process.env.QELMIN_ARTIFACTS ?? '../../build-web/test-artifacts');
 const scratch = mkdtempSync(join(tmpdir(), 'qelmin-web-'));
 
 const RATE = 44100;
@@ -52,9 +52,19 @@ function serve(dir, modules, served) {
     return new Promise((ready) => server.listen(0, '127.0.0.1', () => ready(server)));
 }
 
-function launch() {
+// The suite's hooks (page-hooks.js) join every page it opens, as an inline
+// module script run once the page's own has run, before the page's load
+// event: nothing to fetch, so they work where the network is cut too.
+const hooks = readFileSync(new URL('page-hooks.js', import.meta.url), 'utf8');
+function addHooks(source) {
+    document.addEventListener('DOMContentLoaded', () => {
+        document.head.append(Object.assign(document.createElement('script'), { type: 'module', textContent: source }));
+    });
+}
+
+async function launch() {
     const profile = join(scratch, 'profile');
-    return chromium.launchPersistentContext(profile, {
+    const browser = await chromium.launchPersistentContext(profile, {
         executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
         headless: true,
         viewport: DESKTOP,
@@ -66,6 +76,8 @@ function launch() {
             '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
         ],
     });
+    await browser.addInitScript(addHooks, hooks);
+    return browser;
 }
 
 // The modules made by the native build's module builder (write-test-modules).
