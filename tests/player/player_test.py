@@ -177,6 +177,16 @@ class WindowTest(PlayerTest):
         self.assertEqual(player.wait(), 0, player.errors())
         self.assertEqual(player.stdout(), SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
 
+    def test_a_display_that_cannot_be_reached_plays_without_a_window(self):
+        # A display number no server listens on: the window cannot open,
+        # and the player plays on all the same.
+        env = dict(self.audio_to("out.raw"), DISPLAY=":%d" % (os.getpid() % 30000 + 30000))
+        player = self.start(SKIP, env)
+        player.wait_for_output(SKIP_DIAGNOSTICS)
+        wait_for(lambda: file_size(self.path("out.raw")) >= 16384, "the audio")
+        self.assertIsNone(player.process.poll(), "the player ended")
+        self.assertEqual(player.stop(signal.SIGTERM), 0, player.errors())
+
     def test_closing_the_window_ends_play(self):
         player = self.start(TUNE, self.silent_audio())
         window = self.window_of(player)
