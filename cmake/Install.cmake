@@ -54,9 +54,9 @@ qelmin-render renders a module into a WAV file, byte for byte what the player
 sends to its audio device. libqelmin.a with qelmin.h and qelmin.pc embeds the
 same player in other programs.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-# The player loads SDL only where it needs it, so the library's own
-# dependency is not found from the binary's.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+# The player loads SDL and XCB only where it needs them, so their libraries'
+# dependencies are not found from the binary's.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libxcb1")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -15,7 +15,7 @@ namespace {
 
 // No audio device is needed for these cases, and none may be played to.
 const std::vector<std::string> QuietAudio{"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null",
-                                          "SDL_DISKAUDIODELAY=0", "SDL_VIDEODRIVER=offscreen"};
+                                          "SDL_DISKAUDIODELAY=0", "DISPLAY="};
 
 class PlayerCommandLine : public ::testing::Test {
 protected:

@@ -298,7 +298,7 @@ class KeysHeardTest(OnTerminal):
 
 class WindowKeysHeardTest(PlayerTest):
     """The same keys in the window, under an X server of the test's own:
-    SDL's keysyms for the named keys, its text for the characters."""
+    the named keys by their keysyms, the characters as Shift types them."""
 
     XDOTOOL_NAMES = {"Space": "space", "PgDn": "Next", "PgUp": "Prior", "Shift+Right": "shift+Right",
                      "-": "minus", "+": "plus", "[": "bracketleft", "]": "bracketright", "!": "exclam"}

@@ -15,7 +15,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from end_to_end import AudioCapture, wait_for  # noqa: E402
-from player_test import RENDER, TUNE, TUNE_DIAGNOSTICS, PlayerTest, PulseServer  # noqa: E402
+from player_test import RENDER, TUNE, TUNE_DIAGNOSTICS, PlayerTest  # noqa: E402
+from pulse_server import PulseServer  # noqa: E402
 
 BYTES_PER_SECOND = 44100 * 4
 
@@ -46,15 +47,10 @@ def follow(played, expected, at=(0, 0)):
 class PulseStreamTest(PlayerTest):
     def setUp(self):
         super().setUp()
-        server = PulseServer(self.directory.name)
+        server = PulseServer(self.directory.name, sink="pipe")
         self.addCleanup(server.stop)
         server.start()
-        fifo = os.path.join(server.runtime, "capture.fifo")
-        server._pactl("load-module", "module-pipe-sink", "file=" + fifo, "sink_name=capture", "format=s16le",
-                      "rate=44100", "channels=2", "use_system_clock_for_timing=yes")
-        server._pactl("set-default-sink", "capture")
-        wait_for(lambda: os.path.exists(fifo), "the pipe sink")
-        self.capture = AudioCapture(fifo)
+        self.capture = AudioCapture(server.fifo)
         self.capture.start()
         self.addCleanup(self.capture.stop)
         self.env.pop("SDL_AUDIODRIVER", None)

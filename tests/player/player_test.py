@@ -23,6 +23,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from end_to_end import WAIT, RunningProgram, XServer, wait_for, write_test_modules  # noqa: E402
+from pulse_server import PulseServer  # noqa: E402
 
 QELMIN = os.environ["QELMIN"]
 HELPER = os.environ["PLAYER_TEST_HELPER"]
@@ -176,52 +177,22 @@ class WindowTest(PlayerTest):
         self.assertEqual(player.wait(), 0, player.errors())
         self.assertEqual(player.stdout(), SKIP_DIAGNOSTICS + b"00000001 \r\n00000000 \r\n")
 
+    def test_a_display_that_cannot_be_reached_plays_without_a_window(self):
+        # A display number no server listens on: the window cannot open,
+        # and the player plays on all the same.
+        env = dict(self.audio_to("out.raw"), DISPLAY=":%d" % (os.getpid() % 30000 + 30000))
+        player = self.start(SKIP, env)
+        player.wait_for_output(SKIP_DIAGNOSTICS)
+        wait_for(lambda: file_size(self.path("out.raw")) >= 16384, "the audio")
+        self.assertIsNone(player.process.poll(), "the player ended")
+        self.assertEqual(player.stop(signal.SIGTERM), 0, player.errors())
+
     def test_closing_the_window_ends_play(self):
         player = self.start(TUNE, self.silent_audio())
         window = self.window_of(player)
         player.wait_for_output(TUNE_DIAGNOSTICS)
         subprocess.run([HELPER, window], env=self.env, timeout=WAIT, check=True)
         self.assertEqual(player.wait(), 0, player.errors())
-
-
-class PulseServer:
-    """A PulseAudio server of the test's own, on a socket in `directory`,
-    playing into a null sink. It can be killed and started again on the same
-    socket."""
-
-    def __init__(self, directory):
-        self.runtime = os.path.join(directory, "pulse")
-        os.mkdir(self.runtime, 0o700)
-        self.socket = os.path.join(self.runtime, "native")
-        self.log = open(os.path.join(directory, "pulseaudio.log"), "ab")
-        self.env = {"PULSE_SERVER": "unix:" + self.socket, "PULSE_RUNTIME_PATH": self.runtime,
-                    "XDG_RUNTIME_DIR": self.runtime, "HOME": directory}
-        self.process = None
-
-    def start(self):
-        self.process = subprocess.Popen(
-            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--log-target=stderr", "--load=module-native-protocol-unix auth-anonymous=1 socket=" + self.socket,
-             "--load=module-null-sink sink_name=out"],
-            env=dict(os.environ, **self.env), stdout=self.log, stderr=self.log)
-        wait_for(lambda: self._pactl("info").returncode == 0, "the PulseAudio server")
-
-    def kill(self):
-        self.process.kill()
-        self.process.wait(timeout=WAIT)
-
-    def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.kill()
-        self.log.close()
-
-    def _pactl(self, *args):
-        return subprocess.run(["pactl", *args], env=dict(os.environ, **self.env), stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, timeout=WAIT)
-
-    def has_stream_of(self, application):
-        listing = self._pactl("list", "sink-inputs").stdout.decode(errors="replace")
-        return 'application.name = "%s"' % application in listing
 
 
 LOST_DEVICE = "qelmin: lost the audio device; trying to open one again every second\n"

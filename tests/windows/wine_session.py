@@ -13,7 +13,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
-from end_to_end import AudioCapture, CollectedBytes, RunningProgram, XServer, end_process, wait_for  # noqa: E402
+from end_to_end import AudioCapture, CollectedBytes, RunningProgram, XServer, end_process  # noqa: E402
+from pulse_server import PulseServer  # noqa: E402
 
 
 def without_wine_noise(errors):
@@ -77,6 +78,7 @@ class WineSession:
         self.root = Path(tempfile.mkdtemp(prefix="qelmin-wine-"))
         self.processes = []
         self.capture = None
+        self.audio_server = None
         self.x_server = None
         self.env = dict(os.environ)
 
@@ -104,6 +106,8 @@ class WineSession:
             self.capture.stop()
         for process in reversed(self.processes):
             end_process(process)
+        if self.audio_server is not None:
+            self.audio_server.stop()
         if self.x_server is not None:
             self.x_server.__exit__(None, None, None)
         shutil.rmtree(self.root, ignore_errors=True)
@@ -120,23 +124,11 @@ class WineSession:
         self.x_server = server
 
     def _start_audio_server(self):
-        runtime = self.root / "pulse"
-        runtime.mkdir(mode=0o700)
-        socket = runtime / "native"
-        fifo = runtime / "capture.fifo"
-        self.env.update(HOME=str(self.root), XDG_RUNTIME_DIR=str(runtime),
-                        PULSE_RUNTIME_PATH=str(runtime), PULSE_SERVER=f"unix:{socket}",
-                        # Without it Wine's stream underruns and the sink inserts silence.
-                        PULSE_LATENCY_MSEC="60")
-        with open(self.root / "pulseaudio.log", "wb") as log:
-            self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                         "--use-pid-file=no", "--log-target=stderr",
-                         f"--load=module-native-protocol-unix auth-anonymous=1 socket={socket}",
-                         f"--load=module-pipe-sink file={fifo} sink_name=capture format=s16le"
-                         " rate=44100 channels=2 use_system_clock_for_timing=yes"],
-                        stdout=log, stderr=log)
-        wait_for(lambda: socket.exists() and fifo.exists(), "the PulseAudio server", timeout=30)
-        self.capture = AudioCapture(fifo)
+        self.audio_server = PulseServer(str(self.root), sink="pipe")
+        self.audio_server.start()
+        # Without a longer latency Wine's stream underruns and the sink inserts silence.
+        self.env.update(self.audio_server.env, PULSE_LATENCY_MSEC="60")
+        self.capture = AudioCapture(self.audio_server.fifo)
         self.capture.start()
 
     def _start_wine(self):

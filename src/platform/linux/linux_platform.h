@@ -12,17 +12,17 @@
 // What the parts of the Linux platform layer share among themselves.
 namespace qelmin::platform::sdl {
 
-// The main loop's start, before the window: SDL's events, the loop's wake-up
-// and the exit signals.
+// The main loop's start, before the window: the loop's wake-up and the exit
+// signals.
 void startEvents();
 
 // The display connection the main loop watches besides its own messages.
 void watchDisplay(int connection);
 
-// What an event from the window asks of the player: for an Act, the
-// action it names.
-enum class WindowRequest { Nothing, Skip, Quit, Act };
-WindowRequest windowRequestOf(const SDL_Event& event, Action& action);
+// Hands the window's events to the player, reading the display's connection
+// when `displaySpoke` (poll() found it readable); false when one ends play:
+// Escape, the window closed or the display gone. True without a window.
+bool takeWindowEvents(bool displaySpoke);
 
 // The main loop's own messages, posted from any thread; an Act carries its
 // action. Suspend: Ctrl-Z or a stop signal; Continued: SIGCONT.

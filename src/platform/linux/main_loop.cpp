@@ -1,12 +1,10 @@
-// The main loop, on the loop's own messages and SDL's events.
+// The main loop, on the loop's own messages, the window's events and SDL's.
 //
 // The loop sleeps in one poll() on its own wake-up eventfd, the refill
-// timer, the display's connection and the audio server's, and takes SDL's
-// events (where SDL is loaded) only then, reading the display only when it
-// has something to say. In SDL_WaitEvent instead, every message pushed from
-// another thread, sixty a second, would cost a round of X wake-up events,
-// nearly doubling the player's CPU time. The messages have a queue of their
-// own, so that a player without SDL has them too.
+// timer, the display's connection and the audio server's, and takes the
+// window's events and SDL's (where SDL plays) only then, reading the display
+// only when it has something to say. The messages have a queue of their own,
+// so that a player without SDL has them too.
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -43,7 +41,7 @@ int displayFd = -1; // the X connection; -1 without a window, which poll() skips
 
 // Sleeps until a message is posted, the refill timer is due or the display
 // has something to say (the audio device's server is served meanwhile);
-// whether SDL must read the display.
+// whether the display's connection is to be read.
 bool waitForWork()
 {
     std::array<pollfd, 3> sources{{{wakeUpFd, POLLIN, 0},
@@ -76,23 +74,6 @@ bool dispatch(const Posted& taken)
     return true;
 }
 
-// Hands one of SDL's events to the player; false when it ends play.
-bool dispatch(const SDL_Event& event)
-{
-    if (event.type == SDL_AUDIODEVICEREMOVED) {
-        sdl::onAudioDeviceRemoved(event.adevice);
-        return true;
-    }
-    Action action = Action::Nothing;
-    switch (sdl::windowRequestOf(event, action)) {
-    case sdl::WindowRequest::Quit: return false;
-    case sdl::WindowRequest::Skip: hooks::onSkipKey(); break;
-    case sdl::WindowRequest::Act: hooks::onAction(action); break;
-    case sdl::WindowRequest::Nothing: break;
-    }
-    return true;
-}
-
 // Every message posted so far, in order; false when one ends play.
 bool dispatchPosted()
 {
@@ -112,22 +93,18 @@ bool dispatchPosted()
     return true;
 }
 
-// SDL's events; false when one ends play.
-bool dispatchEvents(bool displaySpoke)
+// SDL's events, where SDL plays: a device removed is all they can say.
+void takeSdlEvents()
 {
     if (!sdl::sdlLoaded()) {
-        return true;
-    }
-    if (displaySpoke) {
-        sdl::api.SDL_PumpEvents();
+        return;
     }
     SDL_Event event;
     while (sdl::api.SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        if (!dispatch(event)) {
-            return false;
+        if (event.type == SDL_AUDIODEVICEREMOVED) {
+            sdl::onAudioDeviceRemoved(event.adevice);
         }
     }
-    return true;
 }
 
 } // namespace
@@ -172,7 +149,8 @@ void runMessageLoop()
     sdl::startTerminalKeys();
     bool displaySpoke = true; // the window's first events are waiting
     for (;;) {
-        if (!dispatchEvents(displaySpoke) || !dispatchPosted()) {
+        takeSdlEvents();
+        if (!sdl::takeWindowEvents(displaySpoke) || !dispatchPosted()) {
             return;
         }
         // The refill timer wakes the loop many times a second, lost device or not.

@@ -326,9 +326,15 @@ bool pulseDeviceLost()
     return gone;
 }
 
+// The server's requests are answered at the loop's next wake-up, at the
+// latest the next refill tick, 17 ms on: the stream holds four buffers when
+// it asks for one more, and the refill that takes the finished buffer comes
+// at that tick either way. Waking for them as well would cost the loop a
+// wake-up per buffer, 22 a second beside the timer's 59, and a wake-up costs
+// more than the work it does.
 void waitWithPulseDevice(std::span<pollfd> sources)
 {
-    servePulseEvents(sources, -1);
+    servePulseEventsAfter(sources);
 }
 
 } // namespace qelmin::platform::sdl

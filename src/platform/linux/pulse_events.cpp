@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <list>
+#include <optional>
 #include <vector>
 
 struct pa_io_event {
@@ -127,10 +128,11 @@ int timeoutFor(int timeoutMs)
                     [](const pa_defer_event& event) { return event.enabled && !event.dead; })) {
         return 0;
     }
-    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> now; // read only where a time is armed, not at every turn
     for (const pa_time_event& event : timeEvents) {
         if (event.armed && !event.dead) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(event.due - now, Clock::duration{}));
+            now = now.value_or(Clock::now());
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(event.due - *now, Clock::duration{}));
             const int leftMs = static_cast<int>(left.count());
             timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
         }
@@ -149,9 +151,9 @@ void runDeferred()
 
 void runTimedAndPolled()
 {
-    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> now;
     for (pa_time_event& event : timeEvents) {
-        if (event.armed && !event.dead && event.due <= now) {
+        if (event.armed && !event.dead && event.due <= (now = now.value_or(Clock::now()))) {
             event.armed = false;
             const timeval due = timevalOf(event.due);
             event.callback(&api, &event, &due, event.userdata);
@@ -189,6 +191,28 @@ pa_defer_event* newDefer(pa_mainloop_api*, pa_defer_event_cb_t callback, void* u
     return &deferEvents.emplace_back(pa_defer_event{true, callback, userdata});
 }
 
+// The server's descriptors, as libpulse wants them now, into `polled`.
+void pollServer()
+{
+    polled.clear();
+    polledEvents.clear();
+    for (pa_io_event& event : ioEvents) {
+        if (!event.dead && event.events != PA_IO_EVENT_NULL) {
+            polled.push_back({event.fd, pollEventsOf(event.events), 0});
+            polledEvents.push_back(&event);
+        }
+    }
+}
+
+void pollAll(std::span<pollfd> descriptors, int timeoutMs)
+{
+    if (::poll(descriptors.data(), descriptors.size(), timeoutMs) < 0) {
+        for (pollfd& descriptor : descriptors) {
+            descriptor.revents = 0; // interrupted: nothing came
+        }
+    }
+}
+
 } // namespace
 
 pa_mainloop_api* pulseEvents()
@@ -213,27 +237,22 @@ pa_mainloop_api* pulseEvents()
 
 void servePulseEvents(std::span<pollfd> sources, int timeoutMs)
 {
-    // What the last events (and the player's calls since) left to do first,
-    // before the poll rather than after one that would not wait.
     runDeferred();
     removeDeadEvents();
-    polled.clear();
-    polledEvents.clear();
-    for (pa_io_event& event : ioEvents) {
-        if (!event.dead && event.events != PA_IO_EVENT_NULL) {
-            polled.push_back({event.fd, pollEventsOf(event.events), 0});
-            polledEvents.push_back(&event);
-        }
-    }
+    pollServer();
     polled.insert(polled.end(), sources.begin(), sources.end());
-    if (::poll(polled.data(), polled.size(), timeoutFor(timeoutMs)) < 0) {
-        for (pollfd& source : polled) {
-            source.revents = 0; // interrupted: nothing came
-        }
-    }
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        sources[i].revents = polled[polledEvents.size() + i].revents;
-    }
+    pollAll(polled, timeoutFor(timeoutMs));
+    std::copy(polled.end() - static_cast<std::ptrdiff_t>(sources.size()), polled.end(), sources.begin());
+    runTimedAndPolled();
+}
+
+void servePulseEventsAfter(std::span<pollfd> sources)
+{
+    runDeferred();
+    removeDeadEvents();
+    pollAll(sources, timeoutFor(-1));
+    pollServer();
+    pollAll(polled, 0);
     runTimedAndPolled();
 }
 

@@ -2,8 +2,6 @@
 
 #include "platform/linux/sdl_library.h"
 
-#include <dlfcn.h>
-
 #include "platform/linux/linux_platform.h"
 
 namespace qelmin::platform::sdl {
@@ -14,17 +12,6 @@ namespace {
 
 bool loaded = false;
 
-bool resolveAll(void* library)
-{
-    bool resolved = true;
-#define QELMIN_SDL_RESOLVE(name)                                               \
-    api.name = reinterpret_cast<decltype(api.name)>(::dlsym(library, #name)); \
-    resolved = resolved && api.name != nullptr;
-    QELMIN_SDL_FUNCTIONS(QELMIN_SDL_RESOLVE)
-#undef QELMIN_SDL_RESOLVE
-    return resolved;
-}
-
 } // namespace
 
 bool loadSdl()
@@ -32,8 +19,7 @@ bool loadSdl()
     if (loaded) {
         return true;
     }
-    void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
-    if (library == nullptr || !resolveAll(library)) {
+    if (!loadTable("libSDL2-2.0.so.0", api)) {
         const char* reason = ::dlerror();
         setFailureReason(reason != nullptr ? reason : "");
         return false;

@@ -1,26 +1,22 @@
 #pragma once
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 
-// SDL, loaded when the player first needs it: for a window where there is a
-// display, and for an audio system SDL_AUDIODRIVER names (or any, where no
-// PulseAudio server runs). A player with neither maps none of it and its
-// libraries (X, Wayland, ALSA and more: a quarter of the player's memory).
+#include "platform/linux/loaded_library.h"
+
+// SDL, loaded when the player first needs it: for an audio system
+// SDL_AUDIODRIVER names (or any, where no PulseAudio server runs). A player
+// on PulseAudio maps none of it and its libraries (X, Wayland, ALSA and
+// more: a quarter of the player's memory).
 // Its functions are called through `api`, under their own names.
 namespace qelmin::platform::sdl {
 
 #define QELMIN_SDL_FUNCTIONS(F)                                                                            \
-    F(SDL_CloseAudioDevice) F(SDL_CreateWindow) F(SDL_GetAudioDeviceStatus) F(SDL_GetCurrentVideoDriver)  \
-    F(SDL_GetError) F(SDL_GetWindowWMInfo) F(SDL_Init) F(SDL_InitSubSystem) F(SDL_LockAudioDevice)        \
-    F(SDL_OpenAudioDevice) F(SDL_PauseAudioDevice) F(SDL_PeepEvents) F(SDL_PumpEvents) F(SDL_QuitSubSystem) \
-    F(SDL_SetHint) F(SDL_UnlockAudioDevice)
+    F(SDL_CloseAudioDevice) F(SDL_GetAudioDeviceStatus) F(SDL_GetError) F(SDL_Init) F(SDL_InitSubSystem) \
+    F(SDL_LockAudioDevice) F(SDL_OpenAudioDevice) F(SDL_PauseAudioDevice) F(SDL_PeepEvents)               \
+    F(SDL_QuitSubSystem) F(SDL_SetHint) F(SDL_UnlockAudioDevice)
 
-struct SdlFunctions {
-#define QELMIN_SDL_MEMBER(name) decltype(&::name) name = nullptr;
-    QELMIN_SDL_FUNCTIONS(QELMIN_SDL_MEMBER)
-#undef QELMIN_SDL_MEMBER
-};
+QELMIN_LOADED_TABLE(SdlFunctions, QELMIN_SDL_FUNCTIONS)
 
 // Set once, by loadSdl on the main thread, before any other thread uses it.
 extern SdlFunctions api;

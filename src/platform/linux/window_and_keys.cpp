@@ -1,55 +1,201 @@
-// The window that takes the keys, on SDL.
+// The window that takes the keys: a plain X window, through the X
+// protocol's C binding, whose connection the main loop polls beside its
+// other work. Neither a thread nor a toolkit is needed for a window that
+// draws nothing.
 
+#include <xcb/xcb.h>
+
+#include <cstdint>
 #include <cstdlib>
-#include <string_view>
+#include <cstring>
+#include <iterator>
+#include <memory>
 
 #include "platform/linux/linux_platform.h"
-#include "platform/linux/sdl_library.h"
+#include "platform/linux/xcb_library.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {
 namespace {
 
-SDL_Window* window = nullptr;
+constexpr std::uint16_t WindowWidth = 160;
+constexpr std::uint16_t WindowHeight = 80;
+constexpr char Name[] = "qelmin";
+constexpr char Class[] = "qelmin\0qelmin"; // instance and class, each ended by a zero
 
-bool namedKeyOf(const SDL_Keysym& keysym, NamedKey& key)
+// The X keysyms of the keys without a character; those of the printable
+// ASCII characters are their codes.
+constexpr xcb_keysym_t NoSymbol = 0;
+constexpr xcb_keysym_t KeyEscape = 0xff1b;
+constexpr xcb_keysym_t KeyHome = 0xff50;
+constexpr xcb_keysym_t KeyLeft = 0xff51;
+constexpr xcb_keysym_t KeyRight = 0xff53;
+constexpr xcb_keysym_t KeyPageUp = 0xff55;
+constexpr xcb_keysym_t KeyPageDown = 0xff56;
+
+// The window manager's hints, as the X conventions lay them out: a fixed
+// size (the normal hints' minimum and maximum, words 5 to 8) and a window
+// that takes the keyboard's focus (the hints' input field, word 1).
+constexpr std::uint32_t SizeHintsMinimumAndMaximum = 16u | 32u;
+constexpr std::uint32_t SizeHints[18] = {SizeHintsMinimumAndMaximum, 0, 0, 0, 0, WindowWidth, WindowHeight,
+                                         WindowWidth, WindowHeight};
+constexpr std::uint32_t InputHint = 1u;
+constexpr std::uint32_t WindowHints[9] = {InputHint, 1};
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+using KeyboardMapping = std::unique_ptr<xcb_get_keyboard_mapping_reply_t, FreeReply>;
+
+xcb_connection_t* connection = nullptr;
+xcb_atom_t closeRequest = XCB_ATOM_NONE; // WM_DELETE_WINDOW, what closing the window sends
+xcb_keycode_t firstKeycode = 0;
+KeyboardMapping keyboard; // the keysyms of each keycode from firstKeycode on
+
+using sdl::xcb;
+
+xcb_atom_t atomNamed(const char* name)
 {
-    const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
-    switch (keysym.sym) {
-    case SDLK_LEFT: key = shift ? NamedKey::ShiftLeft : NamedKey::Left; return true;
-    case SDLK_RIGHT: key = shift ? NamedKey::ShiftRight : NamedKey::Right; return true;
-    case SDLK_PAGEUP: key = NamedKey::PageUp; return true;
-    case SDLK_PAGEDOWN: key = NamedKey::PageDown; return true;
-    case SDLK_HOME: key = NamedKey::Home; return true;
+    const xcb_intern_atom_cookie_t asked =
+        xcb.xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply{
+        xcb.xcb_intern_atom_reply(connection, asked, nullptr)};
+    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+void readKeyboardMapping()
+{
+    const xcb_setup_t* setup = xcb.xcb_get_setup(connection);
+    firstKeycode = setup->min_keycode;
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    keyboard.reset(xcb.xcb_get_keyboard_mapping_reply(
+        connection, xcb.xcb_get_keyboard_mapping(connection, firstKeycode, count), nullptr));
+}
+
+// The keysym in `column` of the key's list: 0 without Shift, 1 with it.
+xcb_keysym_t keysymOf(xcb_keycode_t keycode, unsigned column)
+{
+    if (keyboard == nullptr || keycode < firstKeycode || column >= keyboard->keysyms_per_keycode) {
+        return NoSymbol;
+    }
+    const unsigned index = (keycode - firstKeycode) * keyboard->keysyms_per_keycode + column;
+    if (index >= keyboard->length) {
+        return NoSymbol;
+    }
+    return xcb.xcb_get_keyboard_mapping_keysyms(keyboard.get())[index];
+}
+
+bool isLowerCaseLetter(xcb_keysym_t keysym)
+{
+    return keysym >= 'a' && keysym <= 'z';
+}
+
+// The character a key types, as the X protocol's rules for a key's first
+// two keysyms give it: Shift (or Caps Lock on a letter) takes the second,
+// and a letter without a second is its own upper case. Held with Control,
+// a key types none; 0 for a key without a printable ASCII character.
+char characterOf(xcb_keycode_t keycode, std::uint16_t modifiers)
+{
+    const xcb_keysym_t plain = keysymOf(keycode, 0);
+    xcb_keysym_t shifted = keysymOf(keycode, 1);
+    if (shifted == NoSymbol) {
+        shifted = isLowerCaseLetter(plain) ? plain - 'a' + 'A' : plain;
+    }
+    const bool shift = (modifiers & XCB_MOD_MASK_SHIFT) != 0;
+    const bool capitals = (modifiers & XCB_MOD_MASK_LOCK) != 0 && isLowerCaseLetter(plain);
+    const xcb_keysym_t typed = shift != capitals ? shifted : plain;
+    if ((modifiers & XCB_MOD_MASK_CONTROL) != 0 || typed < ' ' || typed > '~') {
+        return 0;
+    }
+    return static_cast<char>(typed);
+}
+
+bool namedKeyOf(xcb_keysym_t keysym, bool shift, NamedKey& key)
+{
+    switch (keysym) {
+    case KeyLeft: key = shift ? NamedKey::ShiftLeft : NamedKey::Left; return true;
+    case KeyRight: key = shift ? NamedKey::ShiftRight : NamedKey::Right; return true;
+    case KeyPageUp: key = NamedKey::PageUp; return true;
+    case KeyPageDown: key = NamedKey::PageDown; return true;
+    case KeyHome: key = NamedKey::Home; return true;
     default: return false;
     }
 }
 
-bool named(const char* variable)
+// What a key asks; false when it ends play. Escape and Z are the keys,
+// whatever Shift says; the other characters come as typed, whatever the
+// keyboard's layout. A held key's repeats ask again.
+bool takeKey(const xcb_key_press_event_t& press)
 {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-// Where nothing names a display, SDL is not even loaded.
-bool displayNamed()
-{
-    return named("DISPLAY") || named("WAYLAND_DISPLAY") || named("SDL_VIDEODRIVER");
-}
-
-bool isHeadless(std::string_view videoDriver)
-{
-    return videoDriver == "offscreen" || videoDriver == "dummy";
-}
-
-int connectionOf(SDL_Window* shown)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (sdl::api.SDL_GetWindowWMInfo(shown, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        return ConnectionNumber(info.info.x11.display);
+    const xcb_keysym_t key = keysymOf(press.detail, 0);
+    if (key == KeyEscape) {
+        return false;
     }
-    return -1; // another display system: its events are taken at each message
+    if (key == 'z') {
+        hooks::onSkipKey();
+        return true;
+    }
+    NamedKey named{};
+    Action action = Action::Nothing;
+    if (namedKeyOf(key, (press.state & XCB_MOD_MASK_SHIFT) != 0, named)) {
+        action = actionOfNamedKey(named);
+    } else if (const char character = characterOf(press.detail, press.state); character != 0) {
+        action = actionOfCharacter(character);
+    }
+    if (action != Action::Nothing) {
+        hooks::onAction(action);
+    }
+    return true;
+}
+
+// One event from the display; false when it ends play.
+bool take(const xcb_generic_event_t& event)
+{
+    switch (event.response_type & ~0x80) { // the top bit marks an event another client sent
+    case XCB_KEY_PRESS: return takeKey(reinterpret_cast<const xcb_key_press_event_t&>(event));
+    case XCB_CLIENT_MESSAGE:
+        return reinterpret_cast<const xcb_client_message_event_t&>(event).data.data32[0] != closeRequest;
+    case XCB_MAPPING_NOTIFY:
+        if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request == XCB_MAPPING_KEYBOARD) {
+            readKeyboardMapping();
+        }
+        return true;
+    default: return true;
+    }
+}
+
+void setProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
+                 std::uint32_t count, const void* data)
+{
+    xcb.xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, type, format, count, data);
+}
+
+// The display's screen `number`, the first where it names none that exists.
+const xcb_screen_t* screenOf(int number)
+{
+    xcb_screen_iterator_t screens = xcb.xcb_setup_roots_iterator(xcb.xcb_get_setup(connection));
+    for (int i = 0; i < number && screens.rem > 1; ++i) {
+        xcb.xcb_screen_next(&screens);
+    }
+    return screens.data;
+}
+
+void openWindow(const xcb_screen_t& screen)
+{
+    const xcb_window_t window = xcb.xcb_generate_id(connection);
+    const std::uint32_t attributes[] = {screen.black_pixel, XCB_EVENT_MASK_KEY_PRESS};
+    xcb.xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen.root, 0, 0, WindowWidth, WindowHeight,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, attributes);
+    setProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof Name - 1, Name);
+    setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof Class, Class);
+    setProperty(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, std::size(SizeHints), SizeHints);
+    setProperty(window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, std::size(WindowHints), WindowHints);
+    closeRequest = atomNamed("WM_DELETE_WINDOW");
+    setProperty(window, atomNamed("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, &closeRequest);
+    readKeyboardMapping();
+    xcb.xcb_map_window(connection, window);
+    xcb.xcb_flush(connection);
 }
 
 } // namespace
@@ -57,47 +203,40 @@ int connectionOf(SDL_Window* shown)
 void createWindow()
 {
     sdl::startEvents();
-    if (!displayNamed() || !sdl::loadSdl()) {
+    // Where nothing names a display, the X binding is not even loaded.
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0' || !sdl::loadXcb()) {
         return;
     }
-    // SDL falls back to an offscreen window when there is no display; such a
-    // window gets no keys, so the player then runs without one.
-    if (sdl::api.SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        if (!isHeadless(sdl::api.SDL_GetCurrentVideoDriver())) {
-            window = sdl::api.SDL_CreateWindow("qelmin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 160, 80, 0);
-        }
-        if (window == nullptr) {
-            sdl::api.SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        }
+    int screen = 0;
+    connection = xcb.xcb_connect(nullptr, &screen);
+    if (xcb.xcb_connection_has_error(connection) != 0) {
+        connection = nullptr; // the display cannot be reached: the player runs without a window
+        return;
     }
-    if (window != nullptr) {
-        sdl::watchDisplay(connectionOf(window));
-    }
+    openWindow(*screenOf(screen));
+    sdl::watchDisplay(xcb.xcb_get_file_descriptor(connection));
 }
 
-sdl::WindowRequest sdl::windowRequestOf(const SDL_Event& event, Action& action)
+bool sdl::takeWindowEvents(bool displaySpoke)
 {
-    if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
-        || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
-        return WindowRequest::Quit;
+    if (connection == nullptr) {
+        return true;
     }
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_z) {
-        return WindowRequest::Skip; // key repeats included: each one skips again
-    }
-    if (event.type == SDL_KEYDOWN) {
-        NamedKey key{};
-        if (namedKeyOf(event.key.keysym, key)) {
-            action = actionOfNamedKey(key);
-            return WindowRequest::Act;
+    // The connection is read only when poll() found it readable; the events
+    // a reply brought along are waiting in the queue already.
+    for (;;) {
+        const std::unique_ptr<xcb_generic_event_t, FreeReply> event{
+            displaySpoke ? xcb.xcb_poll_for_event(connection) : xcb.xcb_poll_for_queued_event(connection)};
+        if (event == nullptr) {
+            break;
+        }
+        if (!take(*event)) {
+            return false;
         }
     }
-    // The characters come as text, whatever the keyboard layout; one key
-    // gives one character, so the first is all there is.
-    if (event.type == SDL_TEXTINPUT && event.text.text[1] == '\0') {
-        action = actionOfCharacter(event.text.text[0]);
-        return action != Action::Nothing ? WindowRequest::Act : WindowRequest::Nothing;
-    }
-    return WindowRequest::Nothing;
+    // A display gone is a window closed.
+    return xcb.xcb_connection_has_error(connection) == 0;
 }
 
 } // namespace qelmin::platform

@@ -1,0 +1,15 @@
+// The X binding loaded at run time (xcb_library.h says why).
+
+#include "platform/linux/xcb_library.h"
+
+namespace qelmin::platform::sdl {
+
+XcbFunctions xcb;
+
+bool loadXcb()
+{
+    static const bool loaded = loadTable("libxcb.so.1", xcb);
+    return loaded;
+}
+
+} // namespace qelmin::platform::sdl
