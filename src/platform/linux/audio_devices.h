@@ -11,7 +11,7 @@
 // services (timer_and_audio_device.cpp), which pick one: a PulseAudio
 // stream, served from the main loop's own poll, and SDL's device with a
 // thread of its own, for the audio systems SDL_AUDIODRIVER names.
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 
 // Each does what platform.h says of the device. open is false when the
 // device cannot play (the reason kept for the failure line); after a loss,
@@ -37,4 +37,4 @@ bool isSdlDevice(const SDL_AudioDeviceEvent& removed);
 // Says the device is lost and closes it; reopenLostAudioDevice opens one again.
 void noteAudioDeviceLost();
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

@@ -23,13 +23,13 @@ std::atomic<bool> consoleLineOpen{false}; // the last byte written was not a lin
 
 } // namespace
 
-void sdl::writeAll(int descriptor, const char* bytes, std::size_t count)
+void linux_backend::writeAll(int descriptor, const char* bytes, std::size_t count)
 {
     // Nowhere to write to: the player goes on regardless.
     [[maybe_unused]] const int error = posix::writeAll(descriptor, bytes, count);
 }
 
-void sdl::endOpenConsoleLine()
+void linux_backend::endOpenConsoleLine()
 {
     if (consoleLineOpen.exchange(false) && ::isatty(STDOUT_FILENO) == 1) {
         writeAll(STDOUT_FILENO, "\n", 1);
@@ -57,8 +57,8 @@ void writeConsole(const char* bytes, std::size_t count)
     if (count == 0) {
         return;
     }
-    sdl::clearStatusLine(); // both streams may be the one terminal
-    sdl::writeAll(STDOUT_FILENO, bytes, count);
+    linux_backend::clearStatusLine(); // both streams may be the one terminal
+    linux_backend::writeAll(STDOUT_FILENO, bytes, count);
     consoleLineOpen = bytes[count - 1] != '\n';
 }
 
@@ -76,13 +76,13 @@ bool readModuleFile(const char* name, std::span<std::uint8_t> image)
 {
     const int file = ::open(name, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
-        sdl::setFailureReason(std::strerror(errno));
+        linux_backend::setFailureReason(std::strerror(errno));
         return false;
     }
     struct stat status {};
     const int statusError = ::fstat(file, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
     bool readable = statusError == 0;
-    sdl::setFailureReason(readable ? "" : std::strerror(statusError));
+    linux_backend::setFailureReason(readable ? "" : std::strerror(statusError));
     std::size_t filled = 0;
     while (readable && filled < image.size()) {
         const ssize_t count = ::read(file, image.data() + filled, image.size() - filled);
@@ -90,7 +90,7 @@ bool readModuleFile(const char* name, std::span<std::uint8_t> image)
             continue;
         }
         if (count < 0) {
-            sdl::setFailureReason(std::strerror(errno));
+            linux_backend::setFailureReason(std::strerror(errno));
             readable = filled != 0; // a read error after some data keeps what was read
             break;
         }

@@ -26,7 +26,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
 
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 namespace {
 
 // Besides these, the real-time signals, whose range is the C library's.
@@ -171,4 +171,4 @@ void installExitSignals()
     }
 }
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

@@ -10,7 +10,7 @@
 #include "platform/key_actions.h"
 
 // What the parts of the Linux platform layer share among themselves.
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 
 // The main loop's start, before the window: the loop's wake-up and the exit
 // signals.
@@ -102,4 +102,4 @@ void writeAll(int descriptor, const char* bytes, std::size_t count);
 // Ends the console's last line on a terminal, where it was left open.
 void endOpenConsoleLine();
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

@@ -11,7 +11,7 @@
 //     QELMIN_LOADED_TABLE(LibraryFunctions, LIBRARY_FUNCTIONS)
 //     LibraryFunctions api;
 //     bool loaded = loadTable("libname.so.1", api);
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 
 template <typename Function>
 bool resolveFunction(void* library, const char* name, Function& function)
@@ -42,4 +42,4 @@ bool loadTable(const char* soname, Table& table)
     return library != nullptr && table.resolve(library);
 }
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

@@ -26,7 +26,7 @@ namespace qelmin::platform {
 namespace {
 
 struct Posted {
-    sdl::Message message;
+    linux_backend::Message message;
     Action action;
 };
 // Far more than can wait between two turns of the loop.
@@ -45,16 +45,16 @@ int displayFd = -1; // the X connection; -1 without a window, which poll() skips
 bool waitForWork()
 {
     std::array<pollfd, 3> sources{{{wakeUpFd, POLLIN, 0},
-                                   {sdl::refillTimerDescriptor(), POLLIN, 0},
+                                   {linux_backend::refillTimerDescriptor(), POLLIN, 0},
                                    {displayFd, POLLIN, 0}}};
-    sdl::waitWithAudioDevice(sources);
+    linux_backend::waitWithAudioDevice(sources);
     if ((sources[0].revents & POLLIN) != 0) {
         // Only the wake-up matters, not how many messages it counted.
         std::uint64_t posted = 0;
         [[maybe_unused]] const ssize_t count = ::read(wakeUpFd, &posted, sizeof posted);
     }
     if ((sources[1].revents & POLLIN) != 0) {
-        sdl::onRefillTimerDue();
+        linux_backend::onRefillTimerDue();
     }
     return displayFd < 0 || sources[2].revents != 0;
 }
@@ -63,13 +63,13 @@ bool waitForWork()
 bool dispatch(const Posted& taken)
 {
     switch (taken.message) {
-    case sdl::Message::Refill: hooks::onRefillMessage(); break;
-    case sdl::Message::Skip: hooks::onSkipKey(); break;
-    case sdl::Message::Quit: return false;
-    case sdl::Message::Signal: sdl::endOnTakenSignal();
-    case sdl::Message::Suspend: sdl::suspendPlay(); break;
-    case sdl::Message::Continued: sdl::continuePlay(); break;
-    case sdl::Message::Act: hooks::onAction(taken.action); break;
+    case linux_backend::Message::Refill: hooks::onRefillMessage(); break;
+    case linux_backend::Message::Skip: hooks::onSkipKey(); break;
+    case linux_backend::Message::Quit: return false;
+    case linux_backend::Message::Signal: linux_backend::endOnTakenSignal();
+    case linux_backend::Message::Suspend: linux_backend::suspendPlay(); break;
+    case linux_backend::Message::Continued: linux_backend::continuePlay(); break;
+    case linux_backend::Message::Act: hooks::onAction(taken.action); break;
     }
     return true;
 }
@@ -96,32 +96,32 @@ bool dispatchPosted()
 // SDL's events, where SDL plays: a device removed is all they can say.
 void takeSdlEvents()
 {
-    if (!sdl::sdlLoaded()) {
+    if (!linux_backend::sdlLoaded()) {
         return;
     }
     SDL_Event event;
-    while (sdl::api.SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    while (linux_backend::sdl.SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         if (event.type == SDL_AUDIODEVICEREMOVED) {
-            sdl::onAudioDeviceRemoved(event.adevice);
+            linux_backend::onAudioDeviceRemoved(event.adevice);
         }
     }
 }
 
 } // namespace
 
-void sdl::startEvents()
+void linux_backend::startEvents()
 {
     installExitSignals();
     loopThread = std::this_thread::get_id();
     wakeUpFd = ::eventfd(0, EFD_CLOEXEC);
 }
 
-void sdl::watchDisplay(int connection)
+void linux_backend::watchDisplay(int connection)
 {
     displayFd = connection;
 }
 
-void sdl::postMessage(Message message, Action action)
+void linux_backend::postMessage(Message message, Action action)
 {
     {
         const std::lock_guard<std::mutex> adding{waitingLock};
@@ -140,21 +140,21 @@ void sdl::postMessage(Message message, Action action)
 
 void postRefill()
 {
-    sdl::postMessage(sdl::Message::Refill);
+    linux_backend::postMessage(linux_backend::Message::Refill);
 }
 
 void runMessageLoop()
 {
-    sdl::takeSignalsInMainLoop(); // first: a signal thread ending the process would not see raw mode
-    sdl::startTerminalKeys();
+    linux_backend::takeSignalsInMainLoop(); // first: a signal thread ending the process would not see raw mode
+    linux_backend::startTerminalKeys();
     bool displaySpoke = true; // the window's first events are waiting
     for (;;) {
         takeSdlEvents();
-        if (!sdl::takeWindowEvents(displaySpoke) || !dispatchPosted()) {
+        if (!linux_backend::takeWindowEvents(displaySpoke) || !dispatchPosted()) {
             return;
         }
         // The refill timer wakes the loop many times a second, lost device or not.
-        sdl::reopenLostAudioDevice();
+        linux_backend::reopenLostAudioDevice();
         // The wake-up is read before the next drain, so no message slips past.
         displaySpoke = waitForWork();
     }
@@ -162,9 +162,9 @@ void runMessageLoop()
 
 void exitProcess(int status)
 {
-    sdl::closeAudioDevice();
-    sdl::restoreTerminal();
-    sdl::endOpenConsoleLine();
+    linux_backend::closeAudioDevice();
+    linux_backend::restoreTerminal();
+    linux_backend::endOpenConsoleLine();
     std::exit(status);
 }
 

@@ -39,9 +39,9 @@ std::size_t statusColumns()
 
 void writeNoticeLine(std::string_view text)
 {
-    sdl::clearStatusLine();
+    linux_backend::clearStatusLine();
     const std::string line = std::string{text} + '\n';
-    sdl::writeAll(STDERR_FILENO, line.data(), line.size());
+    linux_backend::writeAll(STDERR_FILENO, line.data(), line.size());
 }
 
 bool statusLineWanted()
@@ -56,13 +56,13 @@ void writeStatusLine(std::string_view text)
         text = text.substr(0, columns);
     }
     // Not over the shell's own line while the player runs in the background.
-    if (sdl::inBackground(STDERR_FILENO)) {
+    if (linux_backend::inBackground(STDERR_FILENO)) {
         return;
     }
     lastStatus = text;
     const std::string line = '\r' + std::string{text} + (EraseLine + 1);
     statusShown = true;
-    sdl::writeAll(STDERR_FILENO, line.data(), line.size());
+    linux_backend::writeAll(STDERR_FILENO, line.data(), line.size());
 }
 
 const char* failureReason()
@@ -70,14 +70,14 @@ const char* failureReason()
     return reason;
 }
 
-void sdl::clearStatusLine()
+void linux_backend::clearStatusLine()
 {
     if (statusShown.exchange(false)) {
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, EraseLine, sizeof EraseLine - 1);
     }
 }
 
-void sdl::redrawStatusLine()
+void linux_backend::redrawStatusLine()
 {
     if (!statusShown && !lastStatus.empty()) {
         const std::string text = lastStatus;
@@ -85,7 +85,7 @@ void sdl::redrawStatusLine()
     }
 }
 
-void sdl::setFailureReason(const char* text)
+void linux_backend::setFailureReason(const char* text)
 {
     std::snprintf(reason, sizeof reason, "%s", text);
 }

@@ -25,7 +25,7 @@
 #include "platform/platform.h"
 #include "replay/audio_format.h"
 
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 namespace {
 
 constexpr unsigned MaxBuffers = 8;
@@ -337,4 +337,4 @@ void waitWithPulseDevice(std::span<pollfd> sources)
     servePulseEventsAfter(sources);
 }
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

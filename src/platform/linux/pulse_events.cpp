@@ -40,7 +40,7 @@ struct pa_defer_event {
     bool dead = false;
 };
 
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -256,4 +256,4 @@ void servePulseEventsAfter(std::span<pollfd> sources)
     runTimedAndPolled();
 }
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

@@ -8,7 +8,7 @@
 // libpulse's events (its main loop API) kept here and served from the
 // player's main loop's own poll: the server's descriptors are polled with
 // the loop's, with no loop of libpulse's own and its wake-up pipe between.
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 
 pa_mainloop_api* pulseEvents();
 
@@ -24,4 +24,4 @@ void servePulseEvents(std::span<pollfd> sources, int timeoutMs);
 // waiting for it: the server's messages wait for the caller's next wake-up.
 void servePulseEventsAfter(std::span<pollfd> sources);
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

@@ -29,7 +29,7 @@
 #include "platform/platform.h"
 #include "replay/audio_format.h"
 
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 namespace {
 
 constexpr unsigned MaxBuffers = 8;
@@ -61,7 +61,7 @@ bool paused = false; // as last asked
 void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
 {
     const auto wanted = static_cast<std::size_t>(length);
-    if (api.SDL_GetAudioDeviceStatus(device.load()) != SDL_AUDIO_PLAYING) {
+    if (sdl.SDL_GetAudioDeviceStatus(device.load()) != SDL_AUDIO_PLAYING) {
         std::memset(stream, 0, wanted); // the device is gone: keep the buffers for the next one
         return;
     }
@@ -95,8 +95,8 @@ bool openDefaultDevice()
     if (!loadSdl()) {
         return false;
     }
-    if (api.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        setFailureReason(api.SDL_GetError());
+    if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        setFailureReason(sdl.SDL_GetError());
         return false;
     }
     SDL_AudioSpec format{};
@@ -107,14 +107,14 @@ bool openDefaultDevice()
     format.samples = FramesPerCallback;
     format.callback = playWrittenBuffers;
     // No obtained format: SDL converts to whatever the hardware plays.
-    const SDL_AudioDeviceID opened = api.SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
+    const SDL_AudioDeviceID opened = sdl.SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     if (opened == 0) {
-        setFailureReason(api.SDL_GetError());
-        api.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        setFailureReason(sdl.SDL_GetError());
+        sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     device.store(opened);
-    api.SDL_PauseAudioDevice(opened, paused ? 1 : 0);
+    sdl.SDL_PauseAudioDevice(opened, paused ? 1 : 0);
     return true;
 }
 
@@ -139,7 +139,7 @@ void pause(bool wanted)
 {
     paused = wanted;
     if (device.load() != 0) {
-        api.SDL_PauseAudioDevice(device.load(), wanted ? 1 : 0);
+        sdl.SDL_PauseAudioDevice(device.load(), wanted ? 1 : 0);
     }
 }
 
@@ -151,13 +151,13 @@ std::uint64_t framesTaken()
 std::uint64_t discard()
 {
     // SDL's lock keeps the callback out meanwhile; without a device there is no callback.
-    api.SDL_LockAudioDevice(device.load());
+    sdl.SDL_LockAudioDevice(device.load());
     queue.playCount = queue.writeCount.load(std::memory_order_relaxed);
     queue.playedBytes = 0;
     queue.awaitingWrite = true;
     (void)queue.nextWrite.try_acquire(); // left by a wait that timed out
     const std::uint64_t taken = framesTaken();
-    api.SDL_UnlockAudioDevice(device.load());
+    sdl.SDL_UnlockAudioDevice(device.load());
     return taken;
 }
 
@@ -169,11 +169,11 @@ void close()
     if (queue.awaitingWrite.exchange(false)) {
         queue.nextWrite.release(); // a device still waiting for a buffer
     }
-    api.SDL_CloseAudioDevice(device.load());
+    sdl.SDL_CloseAudioDevice(device.load());
     device.store(0);
     // The next open starts the audio system anew, as this one may hold a
     // dead connection to the sound server.
-    api.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 } // namespace
@@ -185,4 +185,4 @@ bool isSdlDevice(const SDL_AudioDeviceEvent& removed)
     return removed.iscapture == 0 && removed.which == device.load();
 }
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

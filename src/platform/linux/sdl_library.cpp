@@ -4,9 +4,9 @@
 
 #include "platform/linux/linux_platform.h"
 
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 
-SdlFunctions api;
+SdlFunctions sdl;
 
 namespace {
 
@@ -19,15 +19,15 @@ bool loadSdl()
     if (loaded) {
         return true;
     }
-    if (!loadTable("libSDL2-2.0.so.0", api)) {
+    if (!loadTable("libSDL2-2.0.so.0", sdl)) {
         const char* reason = ::dlerror();
         setFailureReason(reason != nullptr ? reason : "");
         return false;
     }
     // The signals are the player's own (exit_signals.cpp).
-    api.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    api.SDL_SetHint(SDL_HINT_APP_NAME, "qelmin");
-    api.SDL_Init(SDL_INIT_EVENTS);
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl.SDL_SetHint(SDL_HINT_APP_NAME, "qelmin");
+    sdl.SDL_Init(SDL_INIT_EVENTS);
     loaded = true;
     return true;
 }
@@ -37,4 +37,4 @@ bool sdlLoaded()
     return loaded;
 }
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

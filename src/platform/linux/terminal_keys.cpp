@@ -14,7 +14,7 @@
 
 #include "platform/linux/linux_platform.h"
 
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 namespace {
 
 constexpr char Escape = 0x1B;
@@ -184,4 +184,4 @@ void continuePlay()
     holdAudio(false);
 }
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

@@ -35,8 +35,8 @@ int timerFd = -1;
 constexpr unsigned MaxBuffers = 8;
 constexpr auto ReopenPeriod = std::chrono::seconds(1);
 
-const sdl::AudioDevice* opened = nullptr;
-const sdl::AudioDevice* chosen = &sdl::sdlDevice; // the one opened first, which a reopen opens again
+const linux_backend::AudioDevice* opened = nullptr;
+const linux_backend::AudioDevice* chosen = &linux_backend::sdlDevice; // the one opened first, which a reopen opens again
 std::array<std::uint8_t*, MaxBuffers> ringBuffers{};
 std::span<std::uint8_t* const> buffers;
 std::size_t bytesPerBuffer = 0;
@@ -52,7 +52,7 @@ bool sdlDeviceWanted()
     return driver != nullptr && *driver != '\0' && std::string_view{driver} != "pulseaudio";
 }
 
-bool open(const sdl::AudioDevice& device)
+bool open(const linux_backend::AudioDevice& device)
 {
     chosen = &device;
     opened = device.open(buffers, bytesPerBuffer) ? &device : nullptr;
@@ -67,16 +67,16 @@ bool startRefillTimer()
     const itimerspec periodic{period, period};
     timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     const bool started = timerFd >= 0 && ::timerfd_settime(timerFd, 0, &periodic, nullptr) == 0;
-    sdl::setFailureReason(started ? "" : std::strerror(errno));
+    linux_backend::setFailureReason(started ? "" : std::strerror(errno));
     return started;
 }
 
-int sdl::refillTimerDescriptor()
+int linux_backend::refillTimerDescriptor()
 {
     return timerFd;
 }
 
-void sdl::onRefillTimerDue()
+void linux_backend::onRefillTimerDue()
 {
     // Periods missed while the loop was busy come as one: the refill takes
     // every finished buffer at once anyway.
@@ -90,17 +90,17 @@ void sdl::onRefillTimerDue()
 bool openAudioDevice(std::span<std::uint8_t* const> given, std::size_t bufferBytes)
 {
     if (given.size() > MaxBuffers) {
-        sdl::setFailureReason("");
+        linux_backend::setFailureReason("");
         return false;
     }
     std::copy(given.begin(), given.end(), ringBuffers.begin());
     buffers = {ringBuffers.data(), given.size()};
     bytesPerBuffer = bufferBytes;
     if (sdlDeviceWanted()) {
-        return open(sdl::sdlDevice);
+        return open(linux_backend::sdlDevice);
     }
     // Without a server, whatever SDL finds, unless the server was asked for.
-    return open(sdl::pulseDevice) || (std::getenv("SDL_AUDIODRIVER") == nullptr && open(sdl::sdlDevice));
+    return open(linux_backend::pulseDevice) || (std::getenv("SDL_AUDIODRIVER") == nullptr && open(linux_backend::sdlDevice));
 }
 
 // A lost device's written buffers wait in it for the next one.
@@ -115,7 +115,7 @@ void pauseAudioDevice(bool pause)
     chosen->pause(paused || held);
 }
 
-void sdl::holdAudio(bool hold)
+void linux_backend::holdAudio(bool hold)
 {
     held = hold;
     chosen->pause(paused || held);
@@ -131,7 +131,7 @@ std::uint64_t discardAudioBuffers()
     return chosen->discard();
 }
 
-void sdl::closeAudioDevice()
+void linux_backend::closeAudioDevice()
 {
     if (opened != nullptr) {
         opened->close();
@@ -139,7 +139,7 @@ void sdl::closeAudioDevice()
     }
 }
 
-void sdl::waitWithAudioDevice(std::span<pollfd> sources)
+void linux_backend::waitWithAudioDevice(std::span<pollfd> sources)
 {
     if (opened == &pulseDevice) {
         waitWithPulseDevice(sources);
@@ -149,7 +149,7 @@ void sdl::waitWithAudioDevice(std::span<pollfd> sources)
     }
 }
 
-void sdl::noteAudioDeviceLost()
+void linux_backend::noteAudioDeviceLost()
 {
     closeAudioDevice();
     deviceLost = true;
@@ -157,14 +157,14 @@ void sdl::noteAudioDeviceLost()
     writeNoticeLine("qelmin: lost the audio device; trying to open one again every second");
 }
 
-void sdl::onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed)
+void linux_backend::onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed)
 {
     if (opened == &sdlDevice && isSdlDevice(removed)) {
         noteAudioDeviceLost();
     }
 }
 
-void sdl::reopenLostAudioDevice()
+void linux_backend::reopenLostAudioDevice()
 {
     if (opened == &pulseDevice && pulseDeviceLost()) {
         noteAudioDeviceLost();

@@ -52,7 +52,7 @@ xcb_atom_t closeRequest = XCB_ATOM_NONE; // WM_DELETE_WINDOW, what closing the w
 xcb_keycode_t firstKeycode = 0;
 KeyboardMapping keyboard; // the keysyms of each keycode from firstKeycode on
 
-using sdl::xcb;
+using linux_backend::xcb;
 
 xcb_atom_t atomNamed(const char* name)
 {
@@ -202,10 +202,10 @@ void openWindow(const xcb_screen_t& screen)
 
 void createWindow()
 {
-    sdl::startEvents();
+    linux_backend::startEvents();
     // Where nothing names a display, the X binding is not even loaded.
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0' || !sdl::loadXcb()) {
+    if (display == nullptr || *display == '\0' || !linux_backend::loadXcb()) {
         return;
     }
     int screen = 0;
@@ -215,10 +215,10 @@ void createWindow()
         return;
     }
     openWindow(*screenOf(screen));
-    sdl::watchDisplay(xcb.xcb_get_file_descriptor(connection));
+    linux_backend::watchDisplay(xcb.xcb_get_file_descriptor(connection));
 }
 
-bool sdl::takeWindowEvents(bool displaySpoke)
+bool linux_backend::takeWindowEvents(bool displaySpoke)
 {
     if (connection == nullptr) {
         return true;

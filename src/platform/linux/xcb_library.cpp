@@ -2,7 +2,7 @@
 
 #include "platform/linux/xcb_library.h"
 
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 
 XcbFunctions xcb;
 
@@ -12,4 +12,4 @@ bool loadXcb()
     return loaded;
 }
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend

@@ -7,7 +7,7 @@
 // The X protocol's C binding, loaded for the window where a display is named:
 // a player without a window maps none of it. Its functions are called
 // through `xcb`, under their own names.
-namespace qelmin::platform::sdl {
+namespace qelmin::platform::linux_backend {
 
 #define QELMIN_XCB_FUNCTIONS(F)                                                                                \
     F(xcb_change_property) F(xcb_connect) F(xcb_connection_has_error) F(xcb_create_window) F(xcb_flush)        \
@@ -24,4 +24,4 @@ extern XcbFunctions xcb;
 // Loads the library, once; false when it cannot be loaded.
 bool loadXcb();
 
-} // namespace qelmin::platform::sdl
+} // namespace qelmin::platform::linux_backend
