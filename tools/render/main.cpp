@@ -142,7 +142,7 @@ int renderAll(const Options& options)
 Loudness measureLoudness(Player& player, std::uint64_t frames)
 {
     PcmStream stream{player, frames, {FramesPerSecond, 16, FullSeparation, FullVolume}};
-    LoudnessMeter meter{FramesPerSecond, 16, true};
+    LoudnessMeter meter{FramesPerSecond, 16};
     for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
         meter.add(samples);
     }
