@@ -12,7 +12,9 @@
 namespace qelmin::render {
 namespace {
 
-constexpr std::size_t BuffersPerChunk = 16;
+// 8,192 frames: a block, its resampled doubles and its samples stay in a
+// core's own cache, which matters with every core rendering.
+constexpr std::size_t BuffersPerChunk = 4;
 constexpr std::size_t ChunkFrames = BuffersPerChunk * FramesPerBuffer;
 
 } // namespace
