@@ -12,10 +12,10 @@ namespace qelmin::render {
 // 100 ms, the absolute and the relative gate) and the sample peak of
 // interleaved stereo samples of `bits` bits at `rate` frames a second, as
 // they come: what ReplayGain 2.0's track gain and peak take. The same
-// measure as LoudnessMeter's (libebur128) integrated loudness, to the last
-// digits; made here because every tagged file takes it, and libebur128
+// measure as LoudnessMeter's (libebur128) integrated loudness, within a
+// millionth of a LU; made here because every tagged file takes it, and libebur128
 // filters one channel at a time with its state in memory and sums each
-// 100 ms four times, which cost a fifth of a FLAC render. Here both
+// 100 ms four times, which took a quarter of a FLAC render's time. Here both
 // channels are filtered together, in the lanes of one register, and each
 // 100 ms is summed once.
 class TrackLoudness {
