@@ -13,11 +13,11 @@ namespace qelmin::render {
 // interleaved stereo samples of `bits` bits at `rate` frames a second, as
 // they come: what ReplayGain 2.0's track gain and peak take. The same
 // measure as LoudnessMeter's (libebur128) integrated loudness, within a
-// millionth of a LU; made here because every tagged file takes it, and libebur128
-// filters one channel at a time with its state in memory and sums each
-// 100 ms four times, which took a quarter of a FLAC render's time. Here both
-// channels are filtered together, in the lanes of one register, and each
-// 100 ms is summed once.
+// millionth of a LU; made here because every tagged file takes it, and
+// libebur128 filters one channel at a time with its state in memory and
+// sums each 100 ms four times, which took a quarter of a FLAC render's
+// time. Here both channels are filtered together, in the lanes of one
+// register, and each 100 ms is summed once.
 class TrackLoudness {
 public:
     TrackLoudness(unsigned rate, unsigned bits);
