@@ -7,17 +7,19 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "info_report.h"
+#include "input_workers.h"
 #include "loudness.h"
 #include "module_input.h"
 #include "options.h"
@@ -38,11 +40,11 @@ void printMessage(const std::string& message)
 }
 
 // Runs `job(i, framesDone)` for every input i, on as many threads as -j
-// asks. The main thread keeps the progress bar (over `planned` frames of
-// each input, `passes` of them for each frame of output) and prints each
-// input's report once it and every input before it are done, so its lines
-// come whole and in the inputs' order. Returns the worst status of the
-// reports.
+// asks, those that take the most of the `planned` frames first. The main
+// thread keeps the progress bar (over the planned frames of each input,
+// `passes` of them for each frame of output) and prints each input's report
+// once it and every input before it are done, so its lines come whole and
+// in the inputs' order. Returns the worst status of the reports.
 template <class Job>
 int forEachInput(const Options& options, const std::vector<std::uint64_t>& planned, bool showProgress, unsigned passes,
                  Job job)
@@ -51,22 +53,20 @@ int forEachInput(const Options& options, const std::vector<std::uint64_t>& plann
     std::vector<std::atomic<std::uint64_t>> framesDone(count);
     // A report is written by its worker alone, then published by its flag
     // (release), and read by the main thread only once it sees the flag
-    // (acquire): the flags and the counts are all the threads share.
+    // (acquire): the flags and the counts are all the threads share. The
+    // worker wakes the main thread, which otherwise only wakes to draw the
+    // bar; the lock makes sure that it is not between seeing no flag and
+    // waiting.
     std::vector<InputReport> reports(count);
     std::vector<std::atomic<bool>> reported(count);
-    std::atomic<std::size_t> nextInput{0};
-    const auto work = [&] {
-        for (std::size_t i = nextInput++; i < count; i = nextInput++) {
-            reports[i] = job(i, framesDone[i]);
-            reported[i].store(true, std::memory_order_release);
-        }
-    };
-    const unsigned processors = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-    const std::size_t jobs = std::min<std::size_t>(options.jobs.value_or(std::min(processors, MaxJobs)), count);
-    std::vector<std::thread> workers;
-    for (std::size_t j = 0; j < jobs; ++j) {
-        workers.emplace_back(work);
-    }
+    std::mutex waking;
+    std::condition_variable wake;
+    InputWorkers workers{workerCount(options, count), longestFirst(planned), [&](std::size_t i) {
+                             reports[i] = job(i, framesDone[i]);
+                             reported[i].store(true, std::memory_order_release);
+                             { const std::lock_guard<std::mutex> locked{waking}; }
+                             wake.notify_one();
+                         }};
 
     std::uint64_t total = 0;
     for (const std::uint64_t frames : planned) {
@@ -77,8 +77,10 @@ int forEachInput(const Options& options, const std::vector<std::uint64_t>& plann
     std::uint64_t printedFrames = 0; // of the inputs printed: all they planned, failed or not
     progress.reach(0);
     for (std::size_t printed = 0; printed < count;) {
-        if (!reported[printed].load(std::memory_order_acquire)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        {
+            std::unique_lock<std::mutex> locked{waking};
+            wake.wait_for(locked, std::chrono::milliseconds(100),
+                          [&] { return reported[printed].load(std::memory_order_acquire); });
         }
         for (; printed < count && reported[printed].load(std::memory_order_acquire); ++printed) {
             const InputReport& report = reports[printed];
@@ -97,9 +99,7 @@ int forEachInput(const Options& options, const std::vector<std::uint64_t>& plann
         // Full only once every input is done and told.
         progress.reach(printed == count ? total : std::min(shown, total - 1));
     }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    workers.join();
     progress.finish();
     return status;
 }
@@ -119,11 +119,13 @@ int renderAll(const Options& options)
     const std::size_t count = options.inputs.size();
     // What each input will take, and the outputs it claims: an input whose
     // output an earlier one claimed fails rather than replace it.
+    std::vector<InputPlan> plans(count);
+    onThreads(workerCount(options, count), count, [&](std::size_t i) { plans[i] = planInput(options.inputs[i], options); });
     std::vector<std::uint64_t> planned(count);
     std::vector<std::string> clashes(count);
     std::set<std::string> claimed;
     for (std::size_t i = 0; i < count; ++i) {
-        const InputPlan plan = planInput(options.inputs[i], options);
+        const InputPlan& plan = plans[i];
         planned[i] = plan.frames;
         for (const std::string& output : plan.outputs) {
             const std::string path = std::filesystem::path{output}.lexically_normal().string();
@@ -142,7 +144,7 @@ int renderAll(const Options& options)
 Loudness measureLoudness(Player& player, std::uint64_t frames)
 {
     PcmStream stream{player, frames, {FramesPerSecond, 16, FullSeparation, FullVolume}};
-    LoudnessMeter meter{FramesPerSecond, 16, true};
+    LoudnessMeter meter{FramesPerSecond, 16};
     for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
         meter.add(samples);
     }
@@ -167,9 +169,26 @@ InputReport inputInfo(const std::string& input, const Options& options)
     return {{}, options.json ? infoJson(facts) : infoTable(facts), 0};
 }
 
+// The frames of one pass of `input`, which --loudness renders; none where
+// it cannot be loaded or played.
+std::uint64_t passFrames(const std::string& input)
+{
+    const auto player = std::make_unique<Player>();
+    const Prepared prepared = load(*player, input);
+    if (!prepared.loaded || !prepared.report.playable) {
+        return 0;
+    }
+    return measurePasses(player->module, player->replay, 1, OneHour).frames;
+}
+
 int printInfo(const Options& options)
 {
-    const std::vector<std::uint64_t> planned(options.inputs.size(), 0);
+    // The passes to measure, for the longest to start first.
+    const std::size_t count = options.inputs.size();
+    std::vector<std::uint64_t> planned(count, 0);
+    if (options.loudness) {
+        onThreads(workerCount(options, count), count, [&](std::size_t i) { planned[i] = passFrames(options.inputs[i]); });
+    }
     const int status = forEachInput(options, planned, false, 1, [&](std::size_t i, std::atomic<std::uint64_t>&) {
         return inputInfo(options.inputs[i], options);
     });

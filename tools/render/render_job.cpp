@@ -11,6 +11,7 @@
 #include "output/seek_ahead.h"
 #include "output_file.h"
 #include "pcm_stream.h"
+#include "track_loudness.h"
 
 namespace qelmin::render {
 namespace {
@@ -34,12 +35,13 @@ bool carriesReplayGain(FileFormat format)
 
 // The gain that brings what was measured to the reference; none for
 // silence, which has no loudness.
-std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
+std::optional<ReplayGain> replayGainOf(const TrackLoudness& measured)
 {
-    if (!loudness.integrated) {
+    const std::optional<double> integrated = measured.integrated();
+    if (!integrated) {
         return std::nullopt;
     }
-    return ReplayGain{ReplayGainReference - *loudness.integrated, loudness.samplePeak};
+    return ReplayGain{ReplayGainReference - *integrated, measured.samplePeak()};
 }
 
 // One pass over the render from `start` (loaded, not yet played), with
@@ -79,7 +81,7 @@ std::string writeOutput(OutputFile& output, Player& player, const Player& start,
     const EncodeSettings settings = encodeSettings(options);
     const bool measured = carriesReplayGain(settings.format);
     const bool tagAfter = settings.format == FileFormat::Flac && output.temporaryFile() != nullptr;
-    LoudnessMeter meter{settings.rate, settings.bits, false};
+    TrackLoudness meter{settings.rate, settings.bits};
     Tags tags = prepared.tags;
     if (measured && !tagAfter) {
         const std::string error = streamPass(player, start, muted, prepared, options, framesDone,
@@ -90,7 +92,7 @@ std::string writeOutput(OutputFile& output, Player& player, const Player& start,
         if (!error.empty()) {
             return error;
         }
-        tags.replayGain = replayGainOf(meter.result());
+        tags.replayGain = replayGainOf(meter);
     }
     std::string error;
     const auto encoder = makeEncoder(settings, tags, framesAtRate(prepared.frames, settings.rate), output, error);
@@ -106,7 +108,7 @@ std::string writeOutput(OutputFile& output, Player& player, const Player& start,
     if (error.empty()) {
         error = encoder->finish();
     }
-    if (const auto gain = replayGainOf(meter.result()); error.empty() && tagAfter && gain) {
+    if (const auto gain = replayGainOf(meter); error.empty() && tagAfter && gain) {
         error = addFlacReplayGain(*output.temporaryFile(), *gain);
     }
     return error.empty() ? output.commit() : error;
