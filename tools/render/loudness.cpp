@@ -18,9 +18,12 @@ struct LoudnessMeter::State {
     std::vector<double> frames;
 };
 
-LoudnessMeter::LoudnessMeter(unsigned rate, unsigned bits) : scale(std::ldexp(1.0, 1 - static_cast<int>(bits)))
+LoudnessMeter::LoudnessMeter(unsigned rate, unsigned bits, bool measureAll)
+    : scale(std::ldexp(1.0, 1 - static_cast<int>(bits))), full(measureAll)
 {
-    ebur128_state* meter = ebur128_init(2, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    const int mode = full ? EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK
+                          : EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK;
+    ebur128_state* meter = ebur128_init(2, rate, mode);
     if (meter == nullptr) {
         throw std::bad_alloc{}; // its one way to fail, given two channels and a rate in range
     }
@@ -51,10 +54,14 @@ Loudness LoudnessMeter::result() const
         double peak = 0;
         ebur128_sample_peak(state->meter, channel, &peak);
         loudness.samplePeak = std::max(loudness.samplePeak, peak);
-        ebur128_true_peak(state->meter, channel, &peak);
-        loudness.truePeak = std::max(loudness.truePeak, peak);
+        if (full) {
+            ebur128_true_peak(state->meter, channel, &peak);
+            loudness.truePeak = std::max(loudness.truePeak, peak);
+        }
     }
-    ebur128_loudness_range(state->meter, &loudness.range);
+    if (full) {
+        ebur128_loudness_range(state->meter, &loudness.range);
+    }
     return loudness;
 }
 

@@ -17,13 +17,13 @@ struct Loudness {
 
 inline constexpr double ReplayGainReference = -18.0; // LUFS, ReplayGain 2.0's
 
-// Measures all of Loudness of interleaved stereo samples of `bits` bits at
-// `rate` frames a second, as they come (ReplayGain, which takes only the
-// integrated loudness and the sample peak, has TrackLoudness). Out of
-// memory, it throws std::bad_alloc.
+// Measures interleaved stereo samples of `bits` bits at `rate` frames a
+// second, as they come. `full` measures all of Loudness; otherwise only the
+// integrated loudness and the sample peak, which is what ReplayGain takes
+// and much quicker. Out of memory, it throws std::bad_alloc.
 class LoudnessMeter {
 public:
-    LoudnessMeter(unsigned rate, unsigned bits);
+    LoudnessMeter(unsigned rate, unsigned bits, bool full);
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
     ~LoudnessMeter();
@@ -35,6 +35,7 @@ private:
     struct State;
     std::unique_ptr<State> state;
     double scale;
+    bool full;
 };
 
 // Decibels of full scale for a peak; −∞ for 0.

@@ -144,7 +144,7 @@ int renderAll(const Options& options)
 Loudness measureLoudness(Player& player, std::uint64_t frames)
 {
     PcmStream stream{player, frames, {FramesPerSecond, 16, FullSeparation, FullVolume}};
-    LoudnessMeter meter{FramesPerSecond, 16};
+    LoudnessMeter meter{FramesPerSecond, 16, true};
     for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
         meter.add(samples);
     }
@@ -178,7 +178,7 @@ std::uint64_t passFrames(const std::string& input)
     if (!prepared.loaded || !prepared.report.playable) {
         return 0;
     }
-    return measurePasses(player->module, player->replay, 1, OneHour).frames;
+    return measurePasses(player->module, player->replay, 1, PassLimit).frames;
 }
 
 int printInfo(const Options& options)

@@ -98,10 +98,9 @@ std::span<const std::int32_t> PcmStream::next()
         renderChunk();
         const std::size_t count = static_cast<std::size_t>(renderDone - before) * 2;
         const unsigned shift = settings.bits - 16;
-        samples.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto sample = static_cast<std::int16_t>(rendered[2 * i] | rendered[2 * i + 1] << 8);
-            samples[i] = static_cast<std::int32_t>(sample) * (1 << shift);
+            samples.push_back(static_cast<std::int32_t>(sample) * (1 << shift));
         }
     } else {
         while (samples.empty() && given < outputFrames) {

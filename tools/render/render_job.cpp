@@ -11,7 +11,6 @@
 #include "output/seek_ahead.h"
 #include "output_file.h"
 #include "pcm_stream.h"
-#include "track_loudness.h"
 
 namespace qelmin::render {
 namespace {
@@ -35,13 +34,12 @@ bool carriesReplayGain(FileFormat format)
 
 // The gain that brings what was measured to the reference; none for
 // silence, which has no loudness.
-std::optional<ReplayGain> replayGainOf(const TrackLoudness& measured)
+std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
 {
-    const std::optional<double> integrated = measured.integrated();
-    if (!integrated) {
+    if (!loudness.integrated) {
         return std::nullopt;
     }
-    return ReplayGain{ReplayGainReference - *integrated, measured.samplePeak()};
+    return ReplayGain{ReplayGainReference - *loudness.integrated, loudness.samplePeak};
 }
 
 // One pass over the render from `start` (loaded, not yet played), with
@@ -81,7 +79,7 @@ std::string writeOutput(OutputFile& output, Player& player, const Player& start,
     const EncodeSettings settings = encodeSettings(options);
     const bool measured = carriesReplayGain(settings.format);
     const bool tagAfter = settings.format == FileFormat::Flac && output.temporaryFile() != nullptr;
-    TrackLoudness meter{settings.rate, settings.bits};
+    LoudnessMeter meter{settings.rate, settings.bits, false};
     Tags tags = prepared.tags;
     if (measured && !tagAfter) {
         const std::string error = streamPass(player, start, muted, prepared, options, framesDone,
@@ -92,7 +90,7 @@ std::string writeOutput(OutputFile& output, Player& player, const Player& start,
         if (!error.empty()) {
             return error;
         }
-        tags.replayGain = replayGainOf(meter);
+        tags.replayGain = replayGainOf(meter.result());
     }
     std::string error;
     const auto encoder = makeEncoder(settings, tags, framesAtRate(prepared.frames, settings.rate), output, error);
@@ -108,7 +106,7 @@ std::string writeOutput(OutputFile& output, Player& player, const Player& start,
     if (error.empty()) {
         error = encoder->finish();
     }
-    if (const auto gain = replayGainOf(meter); error.empty() && tagAfter && gain) {
+    if (const auto gain = replayGainOf(meter.result()); error.empty() && tagAfter && gain) {
         error = addFlacReplayGain(*output.temporaryFile(), *gain);
     }
     return error.empty() ? output.commit() : error;
