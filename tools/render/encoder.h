@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encode_settings.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::render {
 

@@ -48,7 +48,7 @@ public:
         }
         padding->length = PaddingBytes;
         FLAC__StreamMetadata* metadata[] = {comments, padding};
-        FLAC__stream_encoder_set_channels(encoder, 2);
+        FLAC__stream_encoder_set_channels(encoder, OutputChannels);
         FLAC__stream_encoder_set_bits_per_sample(encoder, settings.bits);
         FLAC__stream_encoder_set_sample_rate(encoder, settings.rate);
         FLAC__stream_encoder_set_compression_level(encoder, settings.flacLevel);
@@ -64,7 +64,7 @@ public:
 
     std::string write(std::span<const std::int32_t> samples) override
     {
-        if (!FLAC__stream_encoder_process_interleaved(encoder, samples.data(), static_cast<uint32_t>(samples.size() / 2))) {
+        if (!FLAC__stream_encoder_process_interleaved(encoder, samples.data(), static_cast<uint32_t>(samples.size() / OutputChannels))) {
             return failure();
         }
         return {};

@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "replay/audio_format.h"
+
 namespace qelmin::render {
 
 struct LoudnessMeter::State {
@@ -23,7 +25,7 @@ LoudnessMeter::LoudnessMeter(unsigned rate, unsigned bits, bool measureAll)
 {
     const int mode = full ? EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK
                           : EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK;
-    ebur128_state* meter = ebur128_init(2, rate, mode);
+    ebur128_state* meter = ebur128_init(OutputChannels, rate, mode);
     if (meter == nullptr) {
         throw std::bad_alloc{}; // its one way to fail, given two channels and a rate in range
     }
@@ -38,7 +40,7 @@ void LoudnessMeter::add(std::span<const std::int32_t> samples)
     for (std::size_t i = 0; i < samples.size(); ++i) {
         state->frames[i] = samples[i] * scale;
     }
-    ebur128_add_frames_double(state->meter, state->frames.data(), samples.size() / 2);
+    ebur128_add_frames_double(state->meter, state->frames.data(), samples.size() / OutputChannels);
 }
 
 Loudness LoudnessMeter::result() const

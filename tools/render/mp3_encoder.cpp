@@ -54,7 +54,7 @@ public:
         }
         lame_set_in_samplerate(lame, static_cast<int>(settings.rate));
         lame_set_out_samplerate(lame, static_cast<int>(settings.rate)); // LAME would resample otherwise
-        lame_set_num_channels(lame, 2);
+        lame_set_num_channels(lame, OutputChannels);
         lame_set_mode(lame, JOINT_STEREO);
         lame_set_brate(lame, static_cast<int>(settings.bitrate));
         lame_set_quality(lame, 2);
@@ -80,7 +80,7 @@ public:
 
     std::string write(std::span<const std::int32_t> samples) override
     {
-        const std::size_t frames = samples.size() / 2;
+        const std::size_t frames = samples.size() / OutputChannels;
         narrowed.assign(samples.begin(), samples.end());
         encoded.resize(frames * 5 / 4 + 7200); // LAME's own bound
         const int count = lame_encode_buffer_interleaved(lame, narrowed.data(), static_cast<int>(frames),

@@ -39,7 +39,7 @@ public:
         }
         const OpusEncCallbacks callbacks{writeBytes, closeStream};
         int status = OPE_OK;
-        encoder = ope_encoder_create_callbacks(&callbacks, this, comments, static_cast<opus_int32>(settings.rate), 2, 0,
+        encoder = ope_encoder_create_callbacks(&callbacks, this, comments, static_cast<opus_int32>(settings.rate), OutputChannels, 0,
                                                &status);
         if (encoder == nullptr) {
             return std::string{"cannot start the Opus encoder: "} + ope_strerror(status);
@@ -55,7 +55,7 @@ public:
     std::string write(std::span<const std::int32_t> samples) override
     {
         narrowed.assign(samples.begin(), samples.end());
-        if (const int status = ope_encoder_write(encoder, narrowed.data(), static_cast<int>(samples.size() / 2));
+        if (const int status = ope_encoder_write(encoder, narrowed.data(), static_cast<int>(samples.size() / OutputChannels));
             status != OPE_OK) {
             return failure(status);
         }

@@ -114,11 +114,11 @@ std::span<const std::int32_t> PcmStream::next()
             resampled.resize((inputFrames + 64) * 2 * settings.rate / FramesPerSecond + 4096);
             std::size_t made = 0;
             if (inputFrames != 0) {
-                soxr_process(resampler->soxr, rendered.data(), inputFrames, nullptr, resampled.data(), resampled.size() / 2,
+                soxr_process(resampler->soxr, rendered.data(), inputFrames, nullptr, resampled.data(), resampled.size() / OutputChannels,
                              &made);
             } else if (!resampler->flushed) {
                 // No more input: what the filter still holds.
-                soxr_process(resampler->soxr, nullptr, 0, nullptr, resampled.data(), resampled.size() / 2, &made);
+                soxr_process(resampler->soxr, nullptr, 0, nullptr, resampled.data(), resampled.size() / OutputChannels, &made);
                 resampler->flushed = made == 0;
             }
             if (last && made == 0 && resampler->flushed) {
@@ -130,7 +130,7 @@ std::span<const std::int32_t> PcmStream::next()
             quantise(resampled.data(), made * 2);
         }
     }
-    const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(samples.size() / 2, outputFrames - given));
+    const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(samples.size() / OutputChannels, outputFrames - given));
     samples.resize(frames * 2);
     given += frames;
     return samples;

@@ -32,7 +32,7 @@ public:
 
     std::string start(const EncodeSettings& settings, const Tags& tags)
     {
-        if (vorbis_encode_init_vbr(&info, 2, static_cast<long>(settings.rate), static_cast<float>(settings.quality / 10)) != 0) {
+        if (vorbis_encode_init_vbr(&info, OutputChannels, static_cast<long>(settings.rate), static_cast<float>(settings.quality / 10)) != 0) {
             return "the Vorbis encoder takes no " + std::to_string(settings.rate) + " frames a second at quality " +
                    std::to_string(settings.quality);
         }
