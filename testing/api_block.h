@@ -11,17 +11,20 @@
 
 namespace qelmin::testing {
 
-// The caller's block, as a C program would allocate it: zeros, with one
-// spare unit past the player's size to misalign it by.
+// The caller's block, as a C program would allocate it: zeros, padding and
+// all, with one spare unit past the player's size to misalign it by.
 struct Block {
-    Block() : units(qelmin_player_size() / sizeof(std::max_align_t) + 2), memory(std::make_unique<std::max_align_t[]>(units)) {}
+    struct alignas(std::max_align_t) Unit {
+        unsigned char bytes[alignof(std::max_align_t)];
+    };
+    Block() : units(qelmin_player_size() / sizeof(Unit) + 2), memory(std::make_unique<Unit[]>(units)) {}
     qelmin_player* get() { return reinterpret_cast<qelmin_player*>(memory.get()); }
     std::span<const unsigned char> bytes() const
     {
-        return {reinterpret_cast<const unsigned char*>(memory.get()), units * sizeof(std::max_align_t)};
+        return {reinterpret_cast<const unsigned char*>(memory.get()), units * sizeof(Unit)};
     }
     std::size_t units;
-    std::unique_ptr<std::max_align_t[]> memory;
+    std::unique_ptr<Unit[]> memory;
 };
 
 // The samples qelmin_render hands out over calls of the given frame counts.
