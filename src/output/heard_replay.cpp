@@ -21,7 +21,6 @@ void startHeardReplay(HeardReplay& heard, const ReplayState& replay, std::uint64
 {
     heard = HeardReplay{};
     heard.replay = replay;
-    heard.startClock = replay.clock.outputClock - BytesPerFrame * frame;
     heard.frames = frame;
     heard.orderIndex = replay.position.orderIndex;
     heard.rowOffset = replay.position.rowOffset;
@@ -30,24 +29,23 @@ void startHeardReplay(HeardReplay& heard, const ReplayState& replay, std::uint64
 void followToFrame(HeardReplay& heard, const Module& module, std::uint64_t frames)
 {
     ReplayState& replay = heard.replay;
-    for (;;) {
-        const std::uint64_t tick = std::max(nextTickFrame(replay.clock, heard.startClock), heard.frames);
-        // A skip comes between the frames where the rendering replay stood.
-        while (heard.skipCount != 0 && heard.skipFrames[0] <= tick) {
+    const std::uint64_t from = heard.frames; // the frame after the clock's
+    // A skip comes between the frames where the rendering replay stood.
+    const auto skipUpTo = [&](std::uint64_t frame) {
+        while (heard.skipCount != 0 && heard.skipFrames[0] <= frame) {
             skipNow(heard, module);
         }
-        if (tick >= frames) {
-            break;
-        }
+    };
+    const auto beforeTick = [&](std::uint64_t walked) {
+        skipUpTo(from + walked);
         if (replay.clock.tickCounter == 0) {
             heard.orderIndex = replay.position.orderIndex;
             heard.rowOffset = replay.position.rowOffset;
         }
-        runTickOnFrame(replay, module, heard.startClock, tick);
-        heard.frames = tick + 1;
-    }
-    heard.frames = std::max(heard.frames, frames);
-    replay.clock.outputClock = heard.startClock + BytesPerFrame * heard.frames;
+        return true;
+    };
+    heard.frames += walkTicks(replay, module, frames > from ? frames - from : 0, beforeTick, NoMixing);
+    skipUpTo(heard.frames + framesBeforeNextTick(replay.clock));
 }
 
 void skipAtFrame(HeardReplay& heard, const Module& module, std::uint64_t frame)

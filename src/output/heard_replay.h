@@ -19,7 +19,6 @@ struct HeardReplay {
     static constexpr unsigned SkipCapacity = 8;
 
     ReplayState replay;
-    std::uint64_t startClock;  // the clock before frame 0
     std::uint64_t frames;      // frames followed so far
     std::uint32_t orderIndex;  // of the row last read by a row tick
     std::uint32_t rowOffset;

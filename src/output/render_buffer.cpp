@@ -113,9 +113,8 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
     sums.left[0] = player.render.prevLeft;
     sums.right[0] = player.render.prevRight;
 
-    std::size_t frame = 0;
-    while (frame < FramesPerBuffer) {
-        const TickSpan span = nextTickSpan(replay, module, FramesPerBuffer - frame);
+    walkTicks(replay, module, FramesPerBuffer, EveryTick, [&](std::uint64_t first, TickSpan span) {
+        const auto frame = static_cast<std::size_t>(first);
         const auto frames = static_cast<std::size_t>(span.frames);
         const auto rampFrames = static_cast<std::size_t>(span.ramping);
         for (unsigned c = 0; c < channelCount; ++c) {
@@ -128,8 +127,7 @@ void renderBuffer(Player& player, std::span<std::uint8_t, BufferBytes> destinati
                                                                            : SumUpdate::Add;
             mixChannelSpan(replay.channels[c], module, kernels, mode, sideOf(sums, c) + frame, frames, rampFrames);
         }
-        frame += frames;
-    }
+    });
 
     kernels.store(destination.data(), sums.left.data(), sums.right.data());
     player.render.prevLeft = sums.left[FramesPerBuffer];

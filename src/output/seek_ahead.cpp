@@ -15,15 +15,13 @@ void seekAhead(Player& player, std::uint64_t frames)
     ReplayState& replay = player.replay;
     const Module& module = player.module;
     const unsigned channelCount = module.song.channelCount;
-    while (frames != 0) {
-        const TickSpan span = nextTickSpan(replay, module, frames);
+    walkTicks(replay, module, frames, EveryTick, [&](std::uint64_t first, TickSpan span) {
         const std::uint64_t quiet = span.frames - span.ramping;
-        frames -= span.frames;
-        if (frames != 0) {
+        if (first + span.frames != frames) {
             for (unsigned c = 0; c < channelCount; ++c) {
                 passUnheard(replay.channels[c], module, span.ramping, quiet);
             }
-            continue;
+            return;
         }
         // The frame after the seek averages with the last one's sums.
         const bool lastRamps = quiet == 0;
@@ -39,7 +37,7 @@ void seekAhead(Player& player, std::uint64_t frames)
         }
         player.render.prevLeft = static_cast<std::int16_t>(sums[0]);
         player.render.prevRight = static_cast<std::int16_t>(sums[1]);
-    }
+    });
 }
 
 } // namespace qelmin

@@ -27,29 +27,34 @@ bool rowCanMoveOrder(const Module& module, const SongPosition& position)
     return false;
 }
 
-// Steps the ticks of one pass on `replay` from `startClock`, leaving it as
-// the render leaves it after the pass (the next pass's first tick not yet run).
-SongPasses stepOnePass(ReplayState& replay, const Module& module, std::uint64_t startClock, std::uint64_t frameLimit)
+// Steps the ticks of one pass on `replay` from its clock, leaving it as the
+// render leaves it after the pass (the next pass's first tick not yet run).
+SongPasses stepOnePass(ReplayState& replay, const Module& module, std::uint64_t frameLimit)
 {
+    // Of the last row tick run: the entry it was played at, whether its row
+    // could move play, and whether play moved back there.
+    std::uint32_t playedOrder = 0;
+    bool canMove = false;
     bool movedBack = false;
-    for (;;) {
-        const std::uint64_t frame = nextTickFrame(replay.clock, startClock);
-        if (frame >= frameLimit) {
-            return {frameLimit, false, replay.position.orderIndex};
+    bool lastRanRow = false; // the tick run last was a row tick
+    const auto beforeTick = [&](std::uint64_t) {
+        const std::uint32_t order = replay.position.orderIndex;
+        if (lastRanRow) {
+            movedBack = order < playedOrder || (canMove && order == playedOrder);
         }
-        const bool rowTick = replay.clock.tickCounter == 0;
-        if (rowTick && movedBack) {
-            replay.clock.outputClock = startClock + BytesPerFrame * frame;
-            return {frame, true, replay.position.orderIndex};
+        lastRanRow = replay.clock.tickCounter == 0;
+        if (!lastRanRow) {
+            return true;
         }
-        const std::uint32_t playedOrder = replay.position.orderIndex;
-        const bool canMove = rowTick && rowCanMoveOrder(module, replay.position);
-        runTickOnFrame(replay, module, startClock, frame);
-        if (rowTick) {
-            const std::uint32_t nextOrder = replay.position.orderIndex;
-            movedBack = nextOrder < playedOrder || (canMove && nextOrder == playedOrder);
+        if (movedBack) {
+            return false; // this row tick starts the next pass
         }
-    }
+        playedOrder = order;
+        canMove = rowCanMoveOrder(module, replay.position);
+        return true;
+    };
+    const std::uint64_t frames = walkTicks(replay, module, frameLimit, beforeTick, NoMixing);
+    return {frames, frames < frameLimit, replay.position.orderIndex};
 }
 
 } // namespace
@@ -66,7 +71,7 @@ SongPasses measurePasses(const Module& module, const ReplayState& from, unsigned
     ReplayState replay = from;
     SongPasses total{0, true, replay.position.orderIndex};
     for (unsigned pass = 0; pass < passes && total.complete; ++pass) {
-        const SongPasses one = stepOnePass(replay, module, replay.clock.outputClock, frameLimit - total.frames);
+        const SongPasses one = stepOnePass(replay, module, frameLimit - total.frames);
         total = {total.frames + one.frames, one.complete, one.restartOrder};
     }
     return total;

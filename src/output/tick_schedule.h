@@ -23,16 +23,20 @@ namespace qelmin {
     return std::max(clock.nextTickTime, clock.rampEnd);
 }
 
+// Whether the next tick runs on the frame after the clock's.
+[[nodiscard]] inline bool tickDueOnNextFrame(const ReplayClock& clock)
+{
+    return clock.outputClock + BytesPerFrame >= tickDueTime(clock);
+}
+
 // Runs the tick if it falls on the frame after the clock's. The clock then
 // stands at that frame, which starts the tick's ramp.
 inline bool runDueTick(ReplayState& replay, const Module& module)
 {
-    ReplayClock& clock = replay.clock;
-    const std::uint64_t next = clock.outputClock + BytesPerFrame;
-    if (next < tickDueTime(clock)) {
+    if (!tickDueOnNextFrame(replay.clock)) {
         return false;
     }
-    clock.outputClock = next;
+    replay.clock.outputClock += BytesPerFrame;
     processTick(replay, module);
     return true;
 }
@@ -55,19 +59,37 @@ inline TickSpan nextTickSpan(ReplayState& replay, const Module& module, std::uin
     return {frames, ramping};
 }
 
-// The frame (counted from 0 at `startClock`, the clock before that frame) on
-// which the next tick runs, for a replay stepped tick by tick without mixing.
-[[nodiscard]] inline std::uint64_t nextTickFrame(const ReplayClock& clock, std::uint64_t startClock)
+// Walks the replay over `frames` frames after its clock's, as the renderer
+// plays them, in the spans of nextTickSpan: `onSpan(first, span)` is told
+// each, `first` counted from 0. Before a tick runs, `beforeTick(frame)`, the
+// tick's frame counted so, may stop the walk there: the tick is not run and
+// the clock stays on the frame before it. Returns the frames walked. The
+// renderer, the seek, the heard replay and the pass scan all walk so.
+template <class BeforeTick, class OnSpan>
+std::uint64_t walkTicks(ReplayState& replay, const Module& module, std::uint64_t frames, BeforeTick&& beforeTick,
+                        OnSpan&& onSpan)
 {
-    return (clock.outputClock - startClock) / BytesPerFrame + framesBefore(clock.outputClock, tickDueTime(clock));
+    std::uint64_t walked = 0;
+    while (walked < frames) {
+        if (tickDueOnNextFrame(replay.clock) && !beforeTick(walked)) {
+            break;
+        }
+        const TickSpan span = nextTickSpan(replay, module, frames - walked);
+        onSpan(walked, span);
+        walked += span.frames;
+    }
+    return walked;
 }
 
-// Runs the next tick on frame `frame` (counted as above), as the renderer
-// runs it there.
-inline void runTickOnFrame(ReplayState& replay, const Module& module, std::uint64_t startClock, std::uint64_t frame)
+// For a walk that runs every tick, or one that only steps the replay.
+inline constexpr auto EveryTick = [](std::uint64_t) { return true; };
+inline constexpr auto NoMixing = [](std::uint64_t, TickSpan) {};
+
+// The frame on which the next tick runs, counted from the frame after the
+// clock's.
+[[nodiscard]] inline std::uint64_t framesBeforeNextTick(const ReplayClock& clock)
 {
-    replay.clock.outputClock = startClock + BytesPerFrame * (frame + 1);
-    processTick(replay, module);
+    return framesBefore(clock.outputClock, tickDueTime(clock));
 }
 
 } // namespace qelmin
