@@ -57,6 +57,9 @@ function serve(dir, modules, served) {
 // event: nothing to fetch, so they work where the network is cut too.
 const hooks = readFileSync(new URL('page-hooks.js', import.meta.url), 'utf8');
 function addHooks(source) {
+    if (location.protocol !== 'http:') {
+        return; // a blank page before a navigation: nothing of the page's to import
+    }
     document.addEventListener('DOMContentLoaded', () => {
         document.head.append(Object.assign(document.createElement('script'), { type: 'module', textContent: source }));
     });
