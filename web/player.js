@@ -86,6 +86,7 @@ export const page = {
     linked: {}, // what the address carries of the song: the second and the frame
     saving: false, // a WAV file being made
     askedToPersist: false, // for the storage kept for good
+    storing: Promise.resolve(), // the last of what the store was asked to do
     playingWhenHidden: false,
     waveform: new Waveform($('waveform')), // the seek bar's picture
     get latest() { return this.unheard.at(-1) ?? this.heard; }, // the worklet's latest report
@@ -329,23 +330,31 @@ async function queueNext() {
 
 const store = openStore();
 
+// Has the store do `act(store)` after what it was asked before, and gives
+// the promise of its result (undefined if it fails). Neither the list nor
+// the sound waits for it: a slow disk only delays what a reload finds.
+function later(act) {
+    const result = page.storing.then(async () => act(await store)).catch(() => undefined);
+    page.storing = result;
+    return result;
+}
+
 // Adds files to the playlist, under their names (a path in a folder); the
 // first module of them plays at once.
 async function addFiles(files, names = files.map((file) => file.webkitRelativePath || file.name)) {
     if (files.length === 0) return;
     page.context.resume(); // inside the choice's or the drop's handler
     ui.hint.textContent = 'click to add more modules, or drop them on the page';
-    const kept = await store;
     const first = playlist.entries.length;
     const added = files.map((file, i) => ({ name: names[i], file }));
     playlist.entries.push(...added);
     playlist.show();
     await readEntries(added);
-    for (const entry of added) {
-        entry.key = await kept.add({ name: entry.name, file: entry.file }).catch(() => undefined);
-    }
-    if (kept.kept) keepForGood();
     playlist.show();
+    for (const entry of added) {
+        entry.key = later((kept) => kept.add({ name: entry.name, file: entry.file }));
+    }
+    if ((await store).kept) keepForGood();
     const playable = added.findIndex((entry) => entry.info.playable);
     if (playable >= 0) {
         await openEntry(first + playable, true);
@@ -368,7 +377,7 @@ async function keepForGood() {
     }
 }
 
-async function remove(index) {
+function remove(index) {
     const [entry] = playlist.entries.splice(index, 1);
     if (playlist.current > index) playlist.current--;
     else if (playlist.current === index) playlist.current = -1;
@@ -377,17 +386,20 @@ async function remove(index) {
     playlist.show();
     queueNext();
     showControls();
-    if (entry.key !== undefined) await (await store).remove(entry.key);
+    later(async (kept) => {
+        const key = await entry.key; // set once its addition is done, which came first
+        if (key !== undefined) await kept.remove(key);
+    });
 }
 
-async function clearAll() {
+function clearAll() {
     playlist.entries = [];
     playlist.current = -1;
     if (page.now) page.now.index = -1;
     playlist.show();
     queueNext();
     showControls();
-    await (await store).clear();
+    later((kept) => kept.clear());
 }
 
 function step(direction) {

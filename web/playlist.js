@@ -8,7 +8,7 @@ export class Playlist {
     // `actions`: play(index) and remove(index), called from the rows.
     constructor(list, actions) {
         this.list = list;
-        this.entries = []; // {key, name, file, info}: info undefined while the core reads it
+        this.entries = []; // {key, name, file, info}: info undefined while the core reads it, key a promise until stored
         this.current = -1; // the entry playing, or -1 for a song from elsewhere
         list.addEventListener('click', (event) => {
             const row = event.target.closest('li');

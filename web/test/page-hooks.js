@@ -49,6 +49,12 @@ async function outputPeak() {
 
 window.qelminPage = {
     renderOffline, outputPeak,
+    kept: () => page.storing, // done once the store has done all it was asked
+    // A store as slow as a busy disk: it does nothing more until released.
+    holdStore: () => {
+        const held = new Promise((release) => { window.qelminPage.releaseStore = release; });
+        page.storing = page.storing.then(() => held);
+    },
     get context() { return page.context; },
     waveform: () => {
         const { columns } = page.waveform;

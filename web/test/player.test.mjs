@@ -239,6 +239,11 @@ describe('browser player', () => {
     // Until the playlist holds `count` rows, each read by the core.
     const playlistRead = (count) => page.waitForFunction((rows) => document.querySelectorAll('#playlist li').length === rows
         && !document.querySelector('#playlist').textContent.includes('reading'), count);
+    // The list is kept in the background; a reload finds what was kept by then.
+    const reloadKept = async () => {
+        await page.evaluate(() => window.qelminPage.kept());
+        await page.reload();
+    };
     const playlistRows = () => page.$$eval('#playlist li', (rows) => rows.map((row) => ({
         title: row.querySelector('.entry-title').textContent, facts: row.querySelector('.entry-facts').textContent,
         bad: row.classList.contains('bad'), current: row.getAttribute('aria-current') === 'true',
@@ -252,7 +257,7 @@ describe('browser player', () => {
         await page.waitForFunction(() => window.qelminPage.stats().loaded); // the demo, or an entry kept
         if ((await playlistRows()).length > 0) {
             await page.click('#clear');
-            await page.waitForFunction(() => document.querySelectorAll('#playlist li').length === 0);
+            await page.evaluate(() => window.qelminPage.kept());
             await page.goto(home());
             await page.waitForFunction(() => window.qelminPage.stats().loaded);
         }
@@ -589,6 +594,8 @@ describe('browser player', () => {
     it('takes five dropped files into the playlist, the one that is no module marked, and keeps them over a reload', async () => {
         const notes = writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n');
         const files = [demoPath, tunePath, oddPath, notes, widePath];
+        // Read and played with the store still busy: the list waits for no disk.
+        await page.evaluate(() => window.qelminPage.holdStore());
         await dropFiles(files);
         const expected = files.map((path) => {
             if (path === notes) {
@@ -619,7 +626,8 @@ describe('browser player', () => {
         await page.keyboard.press('p');
         await playing('Hi été !');
 
-        await page.reload();
+        await page.evaluate(() => window.qelminPage.releaseStore());
+        await reloadKept();
         await page.waitForFunction(() => window.qelminPage.stats().loaded);
         await playlistRead(5);
         assert.deepEqual(shown(await playlistRows()), expected, 'after a reload');
@@ -633,7 +641,7 @@ describe('browser player', () => {
 
         await page.click('#playlist li:nth-child(2) .remove');
         assert.deepEqual(shown(await playlistRows()), expected.filter((_, i) => i !== 1));
-        await page.reload();
+        await reloadKept();
         await playlistRead(4);
         assert.deepEqual(shown(await playlistRows()), expected.filter((_, i) => i !== 1), 'removed for good');
         // A folder chosen adds each of its files, under the folder's name.
