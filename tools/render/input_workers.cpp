@@ -15,16 +15,10 @@ std::size_t workerCount(const Options& options, std::size_t count)
     return std::min<std::size_t>(options.jobs.value_or(std::min(processors, MaxJobs)), count);
 }
 
-std::vector<std::size_t> inInputOrder(std::size_t count)
-{
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    return order;
-}
-
 std::vector<std::size_t> longestFirst(const std::vector<std::uint64_t>& frames)
 {
-    std::vector<std::size_t> order = inInputOrder(frames.size());
+    std::vector<std::size_t> order(frames.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&frames](std::size_t a, std::size_t b) { return frames[a] > frames[b]; });
     return order;
 }

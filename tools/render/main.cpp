@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -39,38 +40,47 @@ void printMessage(const std::string& message)
     std::fprintf(stderr, "qelmin-render: %s\n", message.c_str());
 }
 
-// Runs `job(i, framesDone)` for every input i, on as many threads as -j
-// asks, those that take the most of the `planned` frames first. The main
-// thread keeps the progress bar (over the planned frames of each input,
-// `passes` of them for each frame of output) and prints each input's report
-// once it and every input before it are done, so its lines come whole and
-// in the inputs' order. Returns the worst status of the reports.
-template <class Job>
-int forEachInput(const Options& options, const std::vector<std::uint64_t>& planned, bool showProgress, unsigned passes,
-                 Job job)
+// Plans every input, `plan(i, player)` returning the frames it will take
+// (`passes` of them for each frame of output); then, once `planned()` has
+// seen every plan (on the thread that made the last), runs
+// `job(i, player, framesDone)` for every input i, those that take the most
+// frames first. Both on as many threads as -j asks. The main thread keeps the progress bar (over the planned frames)
+// and prints each input's report once it and every input before it are
+// done, so its lines come whole and in the inputs' order. Returns the worst
+// status of the reports.
+template <class Plan, class Planned, class Job>
+int forEachInput(const Options& options, bool showProgress, unsigned passes, Plan plan, Planned planned, Job job)
 {
     const std::size_t count = options.inputs.size();
+    std::vector<std::uint64_t> frames(count, 0);
     std::vector<std::atomic<std::uint64_t>> framesDone(count);
     // A report is written by its worker alone, then published by its flag
     // (release), and read by the main thread only once it sees the flag
-    // (acquire): the flags and the counts are all the threads share. The
-    // worker wakes the main thread, which otherwise only wakes to draw the
-    // bar; the lock makes sure that it is not between seeing no flag and
-    // waiting.
+    // (acquire): the flags and the counts are all the threads share, besides
+    // the plans, which are read only once every one is made. The worker
+    // wakes the main thread, which otherwise only wakes to draw the bar; the
+    // lock makes sure that it is not between seeing no flag and waiting.
     std::vector<InputReport> reports(count);
     std::vector<std::atomic<bool>> reported(count);
     std::mutex waking;
     std::condition_variable wake;
-    InputWorkers workers{workerCount(options, count), longestFirst(planned), [&](std::size_t i) {
-                             reports[i] = job(i, framesDone[i]);
+    InputWorkers workers{workerCount(options, count), count,
+                         [&](std::size_t i, Player& player) { frames[i] = plan(i, player); },
+                         [&] {
+                             planned();
+                             return longestFirst(frames);
+                         },
+                         [&](std::size_t i, Player& player) {
+                             reports[i] = job(i, player, framesDone[i]);
                              reported[i].store(true, std::memory_order_release);
                              { const std::lock_guard<std::mutex> locked{waking}; }
                              wake.notify_one();
                          }};
+    workers.waitForOrder();
 
     std::uint64_t total = 0;
-    for (const std::uint64_t frames : planned) {
-        total += frames;
+    for (const std::uint64_t taken : frames) {
+        total += taken;
     }
     Progress progress{showProgress, total, passes};
     int status = 0;
@@ -90,7 +100,7 @@ int forEachInput(const Options& options, const std::vector<std::uint64_t>& plann
             }
             std::fwrite(report.output.data(), 1, report.output.size(), stdout);
             status = std::max(status, report.status);
-            printedFrames += planned[printed];
+            printedFrames += frames[printed];
         }
         std::uint64_t shown = printedFrames;
         for (std::size_t i = printed; i < count; ++i) {
@@ -117,27 +127,31 @@ int renderAll(const Options& options)
     }
 
     const std::size_t count = options.inputs.size();
-    // What each input will take, and the outputs it claims: an input whose
-    // output an earlier one claimed fails rather than replace it.
     std::vector<InputPlan> plans(count);
-    onThreads(workerCount(options, count), count, [&](std::size_t i) { plans[i] = planInput(options.inputs[i], options); });
-    std::vector<std::uint64_t> planned(count);
     std::vector<std::string> clashes(count);
-    std::set<std::string> claimed;
-    for (std::size_t i = 0; i < count; ++i) {
-        const InputPlan& plan = plans[i];
-        planned[i] = plan.frames;
-        for (const std::string& output : plan.outputs) {
-            const std::string path = std::filesystem::path{output}.lexically_normal().string();
-            if (output != "-" && !claimed.insert(path).second && clashes[i].empty()) {
-                clashes[i] = "'" + options.inputs[i] + "' would go to '" + output + "', written already for another input";
+    // The outputs each input claims: an input whose output an earlier one
+    // claimed fails rather than replace it.
+    const auto findClashes = [&] {
+        std::set<std::string> claimed;
+        for (std::size_t i = 0; i < count; ++i) {
+            for (const std::string& output : plans[i].outputs) {
+                const std::string path = std::filesystem::path{output}.lexically_normal().string();
+                if (output != "-" && !claimed.insert(path).second && clashes[i].empty()) {
+                    clashes[i] = "'" + options.inputs[i] + "' would go to '" + output + "', written already for another input";
+                }
             }
         }
-    }
-    return forEachInput(options, planned, !options.quiet && ::isatty(STDERR_FILENO) == 1, passesPerOutput(options),
-                        [&](std::size_t i, std::atomic<std::uint64_t>& framesDone) {
-                            return renderInput(options.inputs[i], options, clashes[i], framesDone);
-                        });
+    };
+    return forEachInput(
+        options, !options.quiet && ::isatty(STDERR_FILENO) == 1, passesPerOutput(options),
+        [&](std::size_t i, Player& player) {
+            plans[i] = planInput(options.inputs[i], options, player);
+            return plans[i].frames;
+        },
+        findClashes,
+        [&](std::size_t i, Player& player, std::atomic<std::uint64_t>& framesDone) {
+            return renderInput(options.inputs[i], options, plans[i], clashes[i], player, framesDone);
+        });
 }
 
 // The loudness of the render's first `frames` frames, as the player plays them.
@@ -151,47 +165,52 @@ Loudness measureLoudness(Player& player, std::uint64_t frames)
     return meter.result();
 }
 
-// What one input holds, for --info.
-InputReport inputInfo(const std::string& input, const Options& options)
+// One pass of the module loaded into `player`, when it can be played.
+std::optional<SongPasses> onePass(const Player& player, const Prepared& loaded)
 {
-    const auto player = std::make_unique<Player>();
-    const Prepared prepared = load(*player, input);
+    if (!loaded.loaded || !loaded.report.playable) {
+        return std::nullopt;
+    }
+    return measurePasses(player.module, player.replay, 1, PassLimit);
+}
+
+// What one input holds, for --info, loaded into `player`; `pass` is its
+// pass where that is measured already.
+InputReport inputInfo(const std::string& input, const Options& options, Player& player,
+                      const std::optional<SongPasses>& pass)
+{
+    const Prepared prepared = load(player, input);
     if (!prepared.loaded) {
         return {"qelmin-render: " + prepared.error + "\n", {}, 1};
     }
-    ModuleFacts facts{input, readSongInfo(player->module), {0, true, 0}, std::nullopt};
-    if (prepared.report.playable) {
-        facts.pass = measurePasses(player->module, player->replay, 1, PassLimit);
+    ModuleFacts facts{input, readSongInfo(player.module), {0, true, 0}, std::nullopt};
+    if (const std::optional<SongPasses> measured = pass ? pass : onePass(player, prepared)) {
+        facts.pass = *measured;
         if (options.loudness) {
-            facts.loudness = measureLoudness(*player, facts.pass.frames);
+            facts.loudness = measureLoudness(player, facts.pass.frames);
         }
     }
     return {{}, options.json ? infoJson(facts) : infoTable(facts), 0};
 }
 
-// The frames of one pass of `input`, which --loudness renders; none where
-// it cannot be loaded or played.
-std::uint64_t passFrames(const std::string& input)
-{
-    const auto player = std::make_unique<Player>();
-    const Prepared prepared = load(*player, input);
-    if (!prepared.loaded || !prepared.report.playable) {
-        return 0;
-    }
-    return measurePasses(player->module, player->replay, 1, PassLimit).frames;
-}
-
 int printInfo(const Options& options)
 {
-    // The passes to measure, for the longest to start first.
-    const std::size_t count = options.inputs.size();
-    std::vector<std::uint64_t> planned(count, 0);
-    if (options.loudness) {
-        onThreads(workerCount(options, count), count, [&](std::size_t i) { planned[i] = passFrames(options.inputs[i]); });
-    }
-    const int status = forEachInput(options, planned, false, 1, [&](std::size_t i, std::atomic<std::uint64_t>&) {
-        return inputInfo(options.inputs[i], options);
-    });
+    // --loudness measures each pass first, for the longest to be rendered
+    // first, and hands it to the report.
+    std::vector<std::optional<SongPasses>> passes(options.inputs.size());
+    const int status = forEachInput(
+        options, false, 1,
+        [&](std::size_t i, Player& player) -> std::uint64_t {
+            if (!options.loudness) {
+                return 0;
+            }
+            passes[i] = onePass(player, load(player, options.inputs[i]));
+            return passes[i] ? passes[i]->frames : 0;
+        },
+        [] {},
+        [&](std::size_t i, Player& player, std::atomic<std::uint64_t>&) {
+            return inputInfo(options.inputs[i], options, player, passes[i]);
+        });
     if (std::fflush(stdout) != 0) {
         printMessage(std::string{"cannot write the information: "} + std::strerror(errno));
         return 1;

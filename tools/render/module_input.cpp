@@ -1,10 +1,10 @@
 #include "module_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <span>
 
 #include "channel_list.h"
 #include "encode_settings.h"
@@ -17,28 +17,6 @@
 
 namespace qelmin::render {
 namespace {
-
-struct ModuleRead {
-    std::string error; // empty when the file was read
-    bool cut = false;  // the file holds more than the image
-};
-
-// Reads the file into the image, cut at the image's capacity as the player does.
-ModuleRead readModule(const std::string& name, std::span<std::uint8_t> image)
-{
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
-        return {"cannot read '" + name + "': " + std::strerror(errno)};
-    }
-    ModuleRead result;
-    const bool filled = std::fread(image.data(), 1, image.size(), file) == image.size();
-    result.cut = filled && std::fgetc(file) != EOF;
-    if (std::ferror(file) != 0) {
-        result.error = "cannot read '" + name + "': " + std::strerror(errno);
-    }
-    std::fclose(file);
-    return result;
-}
 
 // What every output of `input` says of itself.
 Tags tagsFor(const Module& module, const std::string& input)
@@ -65,18 +43,49 @@ Tags tagsFor(const Module& module, const std::string& input)
 
 } // namespace
 
-Prepared load(Player& player, const std::string& input)
+ModuleFile readModuleFile(const std::string& name)
+{
+    ModuleFile file;
+    std::FILE* stream = std::fopen(name.c_str(), "rb");
+    if (stream == nullptr) {
+        file.error = "cannot read '" + name + "': " + std::strerror(errno);
+        return file;
+    }
+    // In steps, as a file's size is not known before it is read (a pipe),
+    // and most are far smaller than an image.
+    constexpr std::size_t ReadStep = 64 * 1024;
+    for (std::size_t read = ReadStep; read == ReadStep && file.bytes.size() < ModuleImageSize;) {
+        const std::size_t had = file.bytes.size();
+        file.bytes.resize(std::min(had + ReadStep, ModuleImageSize));
+        read = std::fread(file.bytes.data() + had, 1, file.bytes.size() - had, stream);
+        file.bytes.resize(had + read);
+    }
+    // Cut at the image's capacity, as the player does.
+    file.cut = file.bytes.size() == ModuleImageSize && std::fgetc(stream) != EOF;
+    if (std::ferror(stream) != 0) {
+        file.error = "cannot read '" + name + "': " + std::strerror(errno);
+    }
+    std::fclose(stream);
+    return file;
+}
+
+Prepared load(Player& player, const ModuleFile& file)
 {
     player = Player{};
     Prepared loaded;
-    const ModuleRead read = readModule(input, player.module.image.bytes);
-    loaded.error = read.error;
-    loaded.cut = read.cut;
+    loaded.error = file.error;
+    loaded.cut = file.cut;
     loaded.loaded = loaded.error.empty();
     if (loaded.loaded) {
+        std::copy(file.bytes.begin(), file.bytes.end(), player.module.image.bytes.begin());
         loaded.report = loadSong(player);
     }
     return loaded;
+}
+
+Prepared load(Player& player, const std::string& input)
+{
+    return load(player, readModuleFile(input));
 }
 
 Prepared prepare(Player& player, const std::string& input, const Options& options)

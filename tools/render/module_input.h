@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "encoder.h"
 #include "module/parse_module.h"
@@ -22,7 +23,19 @@ struct Prepared {
     Tags tags;
 };
 
-// Reads and loads `input` into a fresh player.
+// A module file's bytes, as many as a module image holds.
+struct ModuleFile {
+    std::string error; // empty when the file was read
+    bool cut = false;  // the file holds more than the image
+    std::vector<std::uint8_t> bytes;
+};
+
+[[nodiscard]] ModuleFile readModuleFile(const std::string& name);
+
+// Loads `file` into `player`, reset to a fresh one first.
+[[nodiscard]] Prepared load(Player& player, const ModuleFile& file);
+
+// Reads and loads `input` into `player`, reset to a fresh one first.
 [[nodiscard]] Prepared load(Player& player, const std::string& input);
 
 // Loads `input` and works out what to render of it, without rendering or

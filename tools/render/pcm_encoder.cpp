@@ -16,12 +16,10 @@ public:
     std::string write(std::span<const std::int32_t> samples) override
     {
         bytes.resize(samples.size() * bytesPerSample);
-        std::uint8_t* at = bytes.data();
-        for (const std::int32_t sample : samples) {
-            const auto value = static_cast<std::uint32_t>(sample);
-            for (unsigned i = 0; i < bytesPerSample; ++i) {
-                *at++ = static_cast<std::uint8_t>(value >> (8 * i));
-            }
+        if (bytesPerSample == 2) {
+            pack<2>(samples);
+        } else {
+            pack<3>(samples);
         }
         return output.write(bytes.data(), bytes.size());
     }
@@ -29,6 +27,20 @@ public:
     std::string finish() override { return {}; }
 
 private:
+    // The sample size fixed at compile time, so the loop is vectorised.
+    template <unsigned Size>
+    void pack(std::span<const std::int32_t> samples)
+    {
+        std::uint8_t* at = bytes.data();
+        for (const std::int32_t sample : samples) {
+            const auto value = static_cast<std::uint32_t>(sample);
+            for (unsigned i = 0; i < Size; ++i) {
+                at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+            }
+            at += Size;
+        }
+    }
+
     OutputFile& output;
     unsigned bytesPerSample;
     std::vector<std::uint8_t> bytes;

@@ -89,20 +89,23 @@ void PcmStream::quantise(const double* values, std::size_t count)
 
 std::span<const std::int32_t> PcmStream::next()
 {
-    samples.clear();
     if (given >= outputFrames) {
         return {};
     }
     if (!resampler) {
         const std::uint64_t before = renderDone;
         renderChunk();
-        const std::size_t count = static_cast<std::size_t>(renderDone - before) * 2;
-        const unsigned shift = settings.bits - 16;
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto sample = static_cast<std::int16_t>(rendered[2 * i] | rendered[2 * i + 1] << 8);
-            samples.push_back(static_cast<std::int32_t>(sample) * (1 << shift));
+        // Sized, not grown sample by sample: a loop the compiler vectorises,
+        // which counts where the samples are only written out.
+        samples.resize(static_cast<std::size_t>(renderDone - before) * OutputChannels);
+        const std::uint8_t* bytes = rendered.data();
+        const int scale = 1 << (settings.bits - 16);
+        for (std::int32_t& sample : samples) {
+            sample = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8) * scale;
+            bytes += 2;
         }
     } else {
+        samples.clear();
         while (samples.empty() && given < outputFrames) {
             std::size_t inputFrames = 0;
             if (renderDone < renderFrames) {

@@ -1,13 +1,12 @@
 #include "render_job.h"
 
 #include <filesystem>
-#include <memory>
 
+#include "channel_list.h"
 #include "console_text/console_text.h"
 #include "encode_settings.h"
 #include "encoder.h"
 #include "loudness.h"
-#include "module_input.h"
 #include "output/seek_ahead.h"
 #include "output_file.h"
 #include "pcm_stream.h"
@@ -42,15 +41,15 @@ std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
     return ReplayGain{ReplayGainReference - *loudness.integrated, loudness.samplePeak};
 }
 
-// One pass over the render from `start` (loaded, not yet played), with
+// One pass over the render of `module`, loaded afresh into `player`, with
 // `muted` left out of the mix, each block of the output's samples handed to
 // `take`, which returns an error or empty. A pass gives the same samples
 // every time.
 template <class Take>
-std::string streamPass(Player& player, const Player& start, ChannelMask muted, const Prepared& prepared,
+std::string streamPass(Player& player, const ModuleFile& module, ChannelMask muted, const Prepared& prepared,
                        const Options& options, std::atomic<std::uint64_t>& framesDone, Take take)
 {
-    player = start;
+    (void)load(player, module); // its report is the one checked before the first pass
     player.muted = muted;
     seekAhead(player, options.startFrame);
     const EncodeSettings settings = encodeSettings(options);
@@ -73,7 +72,7 @@ std::string streamPass(Player& player, const Player& start, ChannelMask muted, c
 // samples as they are encoded and added after the audio to a FLAC file
 // being written to a file; otherwise, as the tags come before the audio, on
 // a pass of its own first.
-std::string writeOutput(OutputFile& output, Player& player, const Player& start, ChannelMask muted,
+std::string writeOutput(OutputFile& output, Player& player, const ModuleFile& module, ChannelMask muted,
                         const Prepared& prepared, const Options& options, std::atomic<std::uint64_t>& framesDone)
 {
     const EncodeSettings settings = encodeSettings(options);
@@ -82,7 +81,7 @@ std::string writeOutput(OutputFile& output, Player& player, const Player& start,
     LoudnessMeter meter{settings.rate, settings.bits, false};
     Tags tags = prepared.tags;
     if (measured && !tagAfter) {
-        const std::string error = streamPass(player, start, muted, prepared, options, framesDone,
+        const std::string error = streamPass(player, module, muted, prepared, options, framesDone,
                                              [&meter](std::span<const std::int32_t> samples) {
                                                  meter.add(samples);
                                                  return std::string{};
@@ -97,7 +96,7 @@ std::string writeOutput(OutputFile& output, Player& player, const Player& start,
     if (!encoder) {
         return error;
     }
-    error = streamPass(player, start, muted, prepared, options, framesDone, [&](std::span<const std::int32_t> samples) {
+    error = streamPass(player, module, muted, prepared, options, framesDone, [&](std::span<const std::int32_t> samples) {
         if (tagAfter) {
             meter.add(samples);
         }
@@ -135,20 +134,18 @@ unsigned passesPerOutput(const Options& options)
     return carriesReplayGain(options.format) ? 2 : 1;
 }
 
-InputPlan planInput(const std::string& input, const Options& options)
+InputPlan planInput(const std::string& input, const Options& options, Player& player)
 {
-    const auto player = std::make_unique<Player>();
-    const Prepared prepared = prepare(*player, input, options);
-    if (!prepared.error.empty()) {
-        return {};
+    InputPlan plan{prepare(player, input, options), {}, 0};
+    if (plan.prepared.error.empty()) {
+        plan.outputs = outputsFor(options, input, plan.prepared.report.channelCount);
+        plan.frames = plan.prepared.frames * plan.outputs.size() * passesPerOutput(options);
     }
-    InputPlan plan{outputsFor(options, input, prepared.report.channelCount), 0};
-    plan.frames = prepared.frames * plan.outputs.size() * passesPerOutput(options);
     return plan;
 }
 
-InputReport renderInput(const std::string& input, const Options& options, const std::string& clash,
-                        std::atomic<std::uint64_t>& framesDone)
+InputReport renderInput(const std::string& input, const Options& options, const InputPlan& plan,
+                        const std::string& clash, Player& player, std::atomic<std::uint64_t>& framesDone)
 {
     InputReport report;
     const auto fail = [&report](const std::string& message, int status = 1) {
@@ -159,9 +156,7 @@ InputReport renderInput(const std::string& input, const Options& options, const 
     if (!clash.empty()) {
         return fail(clash);
     }
-    // The loaded module, from which each output's passes start afresh.
-    const auto start = std::make_unique<Player>();
-    const Prepared prepared = prepare(*start, input, options);
+    const Prepared& prepared = plan.prepared;
     if (prepared.loaded && !options.quiet) {
         if (prepared.cut) {
             report.messages += messageLine("'" + input + "' is cut at " + std::to_string(ModuleImageSize) +
@@ -178,18 +173,26 @@ InputReport renderInput(const std::string& input, const Options& options, const 
     if (!prepared.error.empty()) {
         return fail(prepared.error, prepared.status);
     }
-    const std::vector<std::string> outputs = outputsFor(options, input, prepared.report.channelCount);
-    const auto player = std::make_unique<Player>();
-    for (std::size_t channel = 0; channel < outputs.size(); ++channel) {
-        const std::string& name = outputs[channel];
+    // The module each output's passes load afresh: read again, as a module
+    // image is too big to keep for every input planned, and once, so that
+    // every pass plays the same.
+    const ModuleFile module = readModuleFile(input);
+    if (const Prepared again = load(player, module); !again.error.empty()) {
+        return fail(again.error);
+    } else if (again.report.channelCount != prepared.report.channelCount || !again.report.playable) {
+        return fail("'" + input + "' changed while it was rendered");
+    }
+    const ChannelMask unheard = mutedFor(options.mute, options.solo);
+    for (std::size_t channel = 0; channel < plan.outputs.size(); ++channel) {
+        const std::string& name = plan.outputs[channel];
         if (name != "-" && sameFile(input, name)) {
             return fail("the output '" + name + "' is the input module; name another with -o");
         }
-        const ChannelMask muted = options.stems ? static_cast<ChannelMask>(~(1u << channel)) : start->muted;
+        const ChannelMask muted = options.stems ? static_cast<ChannelMask>(~(1u << channel)) : unheard;
         OutputFile output;
         std::string error = output.open(name);
         if (error.empty()) {
-            error = writeOutput(output, *player, *start, muted, prepared, options, framesDone);
+            error = writeOutput(output, player, module, muted, prepared, options, framesDone);
         }
         if (!error.empty()) {
             return fail(error);

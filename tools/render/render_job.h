@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "module_input.h"
 #include "options.h"
 
 namespace qelmin::render {
 
 // What rendering an input will take, read before any is rendered: the
+// module's facts and what to render of it (or why it cannot be), the
 // outputs it goes to (none when it cannot be rendered) and the frames of the
 // render it takes, all its outputs and passes together.
 struct InputPlan {
+    Prepared prepared;
     std::vector<std::string> outputs;
     std::uint64_t frames = 0;
 };
@@ -21,7 +24,8 @@ struct InputPlan {
 // is measured before the pass that encodes.
 [[nodiscard]] unsigned passesPerOutput(const Options& options);
 
-[[nodiscard]] InputPlan planInput(const std::string& input, const Options& options);
+// Plans `input` with `player`, which it leaves loaded.
+[[nodiscard]] InputPlan planInput(const std::string& input, const Options& options, Player& player);
 
 // What an input's render has to say on standard error, whole lines, and
 // on standard output (--info's), and the exit status it asks for.
@@ -31,10 +35,11 @@ struct InputReport {
     int status = 0;
 };
 
-// Renders `input` to each of its outputs, adding the frames it renders to
-// `framesDone` as it goes. `clash`, when not empty, is why it may not (its
-// output is an earlier input's).
-[[nodiscard]] InputReport renderInput(const std::string& input, const Options& options, const std::string& clash,
+// Renders `input` as `plan` says to each of its outputs, with `player`,
+// adding the frames it renders to `framesDone` as it goes. `clash`, when
+// not empty, is why it may not (its output is an earlier input's).
+[[nodiscard]] InputReport renderInput(const std::string& input, const Options& options, const InputPlan& plan,
+                                      const std::string& clash, Player& player,
                                       std::atomic<std::uint64_t>& framesDone);
 
 } // namespace qelmin::render
