@@ -176,13 +176,15 @@ fuzz-run: fuzz
 		tests/robustness/regressions
 
 # The player under ThreadSanitizer, through its end-to-end tests: a few
-# seconds of play on SDL's disk audio driver, with skip key presses. Any race
-# report ends the player with a non-zero status and fails the test.
+# seconds of play on SDL's disk audio driver, with skip key presses; and
+# qelmin-render -j's threads, through its tests of several inputs. Any race
+# report ends the program with a non-zero status and fails the test.
 tsan: deps-test
 	scripts/install-deps tsan
 	cmake --preset tsan -B $(TSAN_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(TSAN_DIR)
-	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN_DIR) -R '^player\.' --output-on-failure
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN_DIR) --output-on-failure \
+	    -R '^player\.|^RenderTool\.(FourJobs|MessagesComeInTheInputsOrder|SeveralInputs)'
 
 # A new user's first steps, in a fresh Debian 12 root: make play and the
 # README's build by hand (test-fresh-full: the whole make test as well).

@@ -44,10 +44,10 @@ void printMessage(const std::string& message)
 // (`passes` of them for each frame of output); then, once `planned()` has
 // seen every plan (on the thread that made the last), runs
 // `job(i, player, framesDone)` for every input i, those that take the most
-// frames first. Both on as many threads as -j asks. The main thread keeps the progress bar (over the planned frames)
-// and prints each input's report once it and every input before it are
-// done, so its lines come whole and in the inputs' order. Returns the worst
-// status of the reports.
+// frames first. Both on as many threads as -j asks. The main thread keeps
+// the progress bar (over the planned frames) and prints each input's report
+// once it and every input before it are done, so its lines come whole and
+// in the inputs' order. Returns the worst status of the reports.
 template <class Plan, class Planned, class Job>
 int forEachInput(const Options& options, bool showProgress, unsigned passes, Plan plan, Planned planned, Job job)
 {
