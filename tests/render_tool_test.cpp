@@ -593,6 +593,23 @@ TEST_F(RenderTool, SeveralInputsEachToTheirOwnFileAndAFailureStopsNoOther)
         << clash.err;
 }
 
+// A pipe reads once: what was read to plan the render is what is rendered
+// and measured, even where a pass is measured before the one written.
+TEST_F(RenderTool, ModuleFromAPipeRendersAsFromAFile)
+{
+    writeFile(dir / "a.mod", demo);
+    ASSERT_EQ(render("a.mod -o file.flac --frames 30000 --quiet").status, 0);
+    ASSERT_EQ(render("/dev/stdin -o piped.flac --frames 30000 --quiet", "cat a.mod | ").status, 0);
+    EXPECT_TRUE(readFile(dir / "piped.flac") == readFile(dir / "file.flac")); // ReplayGain measured first
+
+    const Outcome file = render("--info --loudness --json a.mod");
+    const Outcome piped = render("--info --loudness --json /dev/stdin", "cat a.mod | ");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    std::string expected{file.out.begin(), file.out.end()};
+    expected.replace(expected.find("a.mod"), 5, "/dev/stdin");
+    EXPECT_EQ(std::string(piped.out.begin(), piped.out.end()), expected);
+}
+
 // On a terminal: one bar over all the inputs, erased for each message and
 // drawn again after it, ending full on a line of its own.
 TEST_F(RenderTool, OneProgressBarOverSeveralInputs)

@@ -174,12 +174,12 @@ std::optional<SongPasses> onePass(const Player& player, const Prepared& loaded)
     return measurePasses(player.module, player.replay, 1, PassLimit);
 }
 
-// What one input holds, for --info, loaded into `player`; `pass` is its
-// pass where that is measured already.
-InputReport inputInfo(const std::string& input, const Options& options, Player& player,
+// What one input holds, for --info, read into `file` and loaded into
+// `player`; `pass` is its pass where that is measured already.
+InputReport inputInfo(const std::string& input, const ModuleFile& file, const Options& options, Player& player,
                       const std::optional<SongPasses>& pass)
 {
-    const Prepared prepared = load(player, input);
+    const Prepared prepared = load(player, file);
     if (!prepared.loaded) {
         return {"qelmin-render: " + prepared.error + "\n", {}, 1};
     }
@@ -198,18 +198,21 @@ int printInfo(const Options& options)
     // --loudness measures each pass first, for the longest to be rendered
     // first, and hands it to the report.
     std::vector<std::optional<SongPasses>> passes(options.inputs.size());
+    std::vector<std::optional<ModuleFile>> kept(options.inputs.size());
     const int status = forEachInput(
         options, false, 1,
         [&](std::size_t i, Player& player) -> std::uint64_t {
             if (!options.loudness) {
                 return 0;
             }
-            passes[i] = onePass(player, load(player, options.inputs[i]));
+            ModuleFile file = readModuleFile(options.inputs[i]);
+            passes[i] = onePass(player, load(player, file));
+            kept[i] = keptFor(std::move(file));
             return passes[i] ? passes[i]->frames : 0;
         },
         [] {},
         [&](std::size_t i, Player& player, std::atomic<std::uint64_t>&) {
-            return inputInfo(options.inputs[i], options, player, passes[i]);
+            return inputInfo(options.inputs[i], readAgain(options.inputs[i], kept[i]), options, player, passes[i]);
         });
     if (std::fflush(stdout) != 0) {
         printMessage(std::string{"cannot write the information: "} + std::strerror(errno));

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "channel_list.h"
 #include "encode_settings.h"
 #include "console_text/info_table.h"
@@ -62,6 +64,8 @@ ModuleFile readModuleFile(const std::string& name)
     }
     // Cut at the image's capacity, as the player does.
     file.cut = file.bytes.size() == ModuleImageSize && std::fgetc(stream) != EOF;
+    struct stat status {};
+    file.again = ::fstat(::fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
     if (std::ferror(stream) != 0) {
         file.error = "cannot read '" + name + "': " + std::strerror(errno);
     }
@@ -83,14 +87,22 @@ Prepared load(Player& player, const ModuleFile& file)
     return loaded;
 }
 
-Prepared load(Player& player, const std::string& input)
+std::optional<ModuleFile> keptFor(ModuleFile&& file)
 {
-    return load(player, readModuleFile(input));
+    if (file.again) {
+        return std::nullopt;
+    }
+    return std::move(file);
 }
 
-Prepared prepare(Player& player, const std::string& input, const Options& options)
+ModuleFile readAgain(const std::string& name, const std::optional<ModuleFile>& kept)
 {
-    Prepared prepared = load(player, input);
+    return kept ? *kept : readModuleFile(name);
+}
+
+Prepared prepare(Player& player, const std::string& input, const ModuleFile& file, const Options& options)
+{
+    Prepared prepared = load(player, file);
     if (!prepared.loaded) {
         return prepared;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,21 +26,28 @@ struct Prepared {
 
 // A module file's bytes, as many as a module image holds.
 struct ModuleFile {
-    std::string error; // empty when the file was read
-    bool cut = false;  // the file holds more than the image
+    std::string error;  // empty when the file was read
+    bool cut = false;   // the file holds more than the image
+    bool again = true;  // a regular file, which reads the same again; a pipe does not
     std::vector<std::uint8_t> bytes;
 };
 
 [[nodiscard]] ModuleFile readModuleFile(const std::string& name);
 
+// What to keep of `file`, read first, for readAgain: the file itself where
+// it cannot be read again, else nothing (an archive's modules are too many
+// to hold them all).
+[[nodiscard]] std::optional<ModuleFile> keptFor(ModuleFile&& file);
+
+// The file `name` as it was read first: read afresh, or the bytes `kept`.
+[[nodiscard]] ModuleFile readAgain(const std::string& name, const std::optional<ModuleFile>& kept);
+
 // Loads `file` into `player`, reset to a fresh one first.
 [[nodiscard]] Prepared load(Player& player, const ModuleFile& file);
 
-// Reads and loads `input` into `player`, reset to a fresh one first.
-[[nodiscard]] Prepared load(Player& player, const std::string& input);
-
-// Loads `input` and works out what to render of it, without rendering or
-// printing anything; the player is left muted as --mute and --solo ask.
-[[nodiscard]] Prepared prepare(Player& player, const std::string& input, const Options& options);
+// Loads `file`, read from `input`, and works out what to render of it,
+// without rendering or printing anything; the player is left muted as
+// --mute and --solo ask.
+[[nodiscard]] Prepared prepare(Player& player, const std::string& input, const ModuleFile& file, const Options& options);
 
 } // namespace qelmin::render

@@ -136,7 +136,8 @@ unsigned passesPerOutput(const Options& options)
 
 InputPlan planInput(const std::string& input, const Options& options, Player& player)
 {
-    InputPlan plan{prepare(player, input, options), {}, 0};
+    ModuleFile file = readModuleFile(input);
+    InputPlan plan{prepare(player, input, file, options), keptFor(std::move(file)), {}, 0};
     if (plan.prepared.error.empty()) {
         plan.outputs = outputsFor(options, input, plan.prepared.report.channelCount);
         plan.frames = plan.prepared.frames * plan.outputs.size() * passesPerOutput(options);
@@ -176,7 +177,7 @@ InputReport renderInput(const std::string& input, const Options& options, const 
     // The module each output's passes load afresh: read again, as a module
     // image is too big to keep for every input planned, and once, so that
     // every pass plays the same.
-    const ModuleFile module = readModuleFile(input);
+    const ModuleFile module = readAgain(input, plan.kept);
     if (const Prepared again = load(player, module); !again.error.empty()) {
         return fail(again.error);
     } else if (again.report.channelCount != prepared.report.channelCount || !again.report.playable) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace qelmin::render {
 // render it takes, all its outputs and passes together.
 struct InputPlan {
     Prepared prepared;
+    std::optional<ModuleFile> kept; // for readAgain
     std::vector<std::string> outputs;
     std::uint64_t frames = 0;
 };
