@@ -174,9 +174,9 @@ InputReport renderInput(const std::string& input, const Options& options, const 
     if (!prepared.error.empty()) {
         return fail(prepared.error, prepared.status);
     }
-    // The module each output's passes load afresh: read again, as a module
-    // image is too big to keep for every input planned, and once, so that
-    // every pass plays the same.
+    // The module each output's passes load afresh: read again (a pipe's
+    // bytes kept from the plan), as a module image is too big to keep for
+    // every input planned, and once, so that every pass plays the same.
     const ModuleFile module = readAgain(input, plan.kept);
     if (const Prepared again = load(player, module); !again.error.empty()) {
         return fail(again.error);
