@@ -27,18 +27,26 @@ public:
     std::string finish() override { return {}; }
 
 private:
-    // The sample size fixed at compile time, so the loop is vectorised.
+    // The sample size fixed at compile time, and blocks of a fixed count
+    // through pointers that alias nothing, so the compiler vectorises it at
+    // -O2 too.
     template <unsigned Size>
     void pack(std::span<const std::int32_t> samples)
     {
-        std::uint8_t* at = bytes.data();
-        for (const std::int32_t sample : samples) {
-            const auto value = static_cast<std::uint32_t>(sample);
-            for (unsigned i = 0; i < Size; ++i) {
-                at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        constexpr std::size_t Block = 64;
+        const auto put = [](const std::int32_t* __restrict from, std::uint8_t* __restrict to, std::size_t count) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const auto value = static_cast<std::uint32_t>(from[k]);
+                for (unsigned i = 0; i < Size; ++i) {
+                    to[k * Size + i] = static_cast<std::uint8_t>(value >> (8 * i));
+                }
             }
-            at += Size;
+        };
+        std::size_t done = 0;
+        for (; done + Block <= samples.size(); done += Block) {
+            put(samples.data() + done, bytes.data() + done * Size, Block);
         }
+        put(samples.data() + done, bytes.data() + done * Size, samples.size() - done);
     }
 
     OutputFile& output;

@@ -17,6 +17,16 @@ namespace {
 constexpr std::size_t BuffersPerChunk = 4;
 constexpr std::size_t ChunkFrames = BuffersPerChunk * FramesPerBuffer;
 
+// A whole chunk's 16-bit samples to integers scaled by `scale`. Its count
+// fixed and its pointers aliasing nothing, the compiler vectorises it at -O2
+// too, which counts where the samples are only written out.
+void widenChunkSamples(const std::uint8_t* __restrict bytes, std::int32_t* __restrict samples, int scale)
+{
+    for (std::size_t i = 0; i < ChunkFrames * OutputChannels; ++i) {
+        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8) * scale;
+    }
+}
+
 } // namespace
 
 struct PcmStream::Resampler {
@@ -87,56 +97,59 @@ void PcmStream::quantise(const double* values, std::size_t count)
     }
 }
 
+// The render's own samples, shifted up for 24 bits; returns the frames made.
+std::size_t PcmStream::widenChunk()
+{
+    const std::uint64_t before = renderDone;
+    renderChunk();
+    // Always the whole chunk; a short last chunk's stale tail is not handed out.
+    samples.resize(ChunkFrames * OutputChannels);
+    widenChunkSamples(rendered.data(), samples.data(), 1 << (settings.bits - 16));
+    return static_cast<std::size_t>(renderDone - before);
+}
+
+// The render resampled and quantised; returns the frames made.
+std::size_t PcmStream::resampleChunk()
+{
+    samples.clear();
+    while (samples.empty() && given < outputFrames) {
+        std::size_t inputFrames = 0;
+        if (renderDone < renderFrames) {
+            const std::uint64_t before = renderDone;
+            renderChunk();
+            inputFrames = static_cast<std::size_t>(renderDone - before);
+        }
+        const bool last = renderDone >= renderFrames;
+        resampled.resize((inputFrames + 64) * 2 * settings.rate / FramesPerSecond + 4096);
+        std::size_t made = 0;
+        if (inputFrames != 0) {
+            soxr_process(resampler->soxr, rendered.data(), inputFrames, nullptr, resampled.data(), resampled.size() / OutputChannels,
+                         &made);
+        } else if (!resampler->flushed) {
+            // No more input: what the filter still holds.
+            soxr_process(resampler->soxr, nullptr, 0, nullptr, resampled.data(), resampled.size() / OutputChannels, &made);
+            resampler->flushed = made == 0;
+        }
+        if (last && made == 0 && resampler->flushed) {
+            // The resampler gave all it had; the rest of the length is silence.
+            const std::size_t silent = static_cast<std::size_t>(std::min<std::uint64_t>(outputFrames - given, ChunkFrames));
+            samples.assign(silent * 2, 0);
+            break;
+        }
+        quantise(resampled.data(), made * 2);
+    }
+    return samples.size() / OutputChannels;
+}
+
 std::span<const std::int32_t> PcmStream::next()
 {
     if (given >= outputFrames) {
         return {};
     }
-    if (!resampler) {
-        const std::uint64_t before = renderDone;
-        renderChunk();
-        // Sized, not grown sample by sample: a loop the compiler vectorises,
-        // which counts where the samples are only written out.
-        samples.resize(static_cast<std::size_t>(renderDone - before) * OutputChannels);
-        const std::uint8_t* bytes = rendered.data();
-        const int scale = 1 << (settings.bits - 16);
-        for (std::int32_t& sample : samples) {
-            sample = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8) * scale;
-            bytes += 2;
-        }
-    } else {
-        samples.clear();
-        while (samples.empty() && given < outputFrames) {
-            std::size_t inputFrames = 0;
-            if (renderDone < renderFrames) {
-                const std::uint64_t before = renderDone;
-                renderChunk();
-                inputFrames = static_cast<std::size_t>(renderDone - before);
-            }
-            const bool last = renderDone >= renderFrames;
-            resampled.resize((inputFrames + 64) * 2 * settings.rate / FramesPerSecond + 4096);
-            std::size_t made = 0;
-            if (inputFrames != 0) {
-                soxr_process(resampler->soxr, rendered.data(), inputFrames, nullptr, resampled.data(), resampled.size() / OutputChannels,
-                             &made);
-            } else if (!resampler->flushed) {
-                // No more input: what the filter still holds.
-                soxr_process(resampler->soxr, nullptr, 0, nullptr, resampled.data(), resampled.size() / OutputChannels, &made);
-                resampler->flushed = made == 0;
-            }
-            if (last && made == 0 && resampler->flushed) {
-                // The resampler gave all it had; the rest of the length is silence.
-                const std::size_t silent = static_cast<std::size_t>(std::min<std::uint64_t>(outputFrames - given, ChunkFrames));
-                samples.assign(silent * 2, 0);
-                break;
-            }
-            quantise(resampled.data(), made * 2);
-        }
-    }
-    const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(samples.size() / OutputChannels, outputFrames - given));
-    samples.resize(frames * 2);
+    const std::size_t made = resampler ? resampleChunk() : widenChunk();
+    const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(made, outputFrames - given));
     given += frames;
-    return samples;
+    return {samples.data(), frames * OutputChannels};
 }
 
 } // namespace qelmin::render

@@ -46,6 +46,8 @@ private:
     struct Resampler;
 
     void renderChunk();
+    std::size_t widenChunk();
+    std::size_t resampleChunk();
     void quantise(const double* samples, std::size_t count);
 
     Player& player;
