@@ -279,5 +279,27 @@ TEST(RenderBuffer, PlaysSilenceForASampleNumberWithoutData)
     EXPECT_EQ(player->replay.channels[0].playState, Stopped); // its length 0 ends it at once
 }
 
+// A cleared player that played a longer module plays the next as a fresh one
+// does: here a module cut inside its sample, which reads zeros past its end
+// where the image still held the longer one's sample bytes, and the mute and
+// the replay it left are gone too.
+TEST(RenderBuffer, ClearedPlayerPlaysTheNextModuleAsAFreshOne)
+{
+    ModuleBuilder mod;
+    mod.sample(1, constantSample(20000, 100)).order({0}).cell(0, 0, 0, {.sample = 1, .period = 428});
+    const std::vector<std::uint8_t> longer = mod.build();
+    const std::vector<std::uint8_t> cut(longer.begin(), longer.end() - 19000);
+    auto reused = loadedPlayer(longer);
+    reused->muted = 0b0001;
+    (void)renderFrames(*reused, 4);
+
+    clearPlayer(*reused, longer.size());
+    std::copy(cut.begin(), cut.end(), reused->module.image.bytes.begin());
+    (void)loadSong(*reused);
+    auto fresh = loadedPlayer(cut);
+
+    EXPECT_EQ(renderFrames(*reused, 8), renderFrames(*fresh, 8));
+}
+
 } // namespace
 } // namespace qelmin::testing

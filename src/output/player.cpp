@@ -1,9 +1,21 @@
 #include "output/player.h"
 
+#include <algorithm>
+
 #include "output/render_buffer.h"
 #include "replay/replay.h"
 
 namespace qelmin {
+
+void clearPlayer(Player& player, std::size_t imageBytesWritten)
+{
+    std::fill_n(player.module.image.bytes.begin(), std::min(imageBytesWritten, ModuleImageSize), 0);
+    player.module.song = {};
+    player.module.samples = {};
+    player.replay = {};
+    player.render = {};
+    player.muted = 0;
+}
 
 ParseReport loadSong(Player& player)
 {

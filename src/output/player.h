@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "module/module.h"
@@ -35,6 +36,13 @@ struct Player {
     // middle of a note resumes it where it now is.
     ChannelMask muted;
 };
+
+// Makes `player` what a value-initialised Player is, where no byte of its
+// image past the first `imageBytesWritten` can be other than zero (loads
+// alone write the image): a player used for module after module is then not
+// cleared through all its 1.7 MB each time, which costs more than loading a
+// module and measuring its song.
+void clearPlayer(Player& player, std::size_t imageBytesWritten);
 
 // Parses the image already in `player.module.image`, resets the replay and
 // sets the mix scale. An empty song (not `playable`) is parsed only: there is

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "output/player.h"
+#include "module_input.h"
 
 namespace qelmin::render {
 
@@ -28,7 +28,7 @@ struct Options;
 // One pool of threads for two rounds over `count` inputs, each thread with
 // one player for all it does: fresh ones for each input would have their
 // pages faulted in anew, which with every core busy costs more than
-// resetting one. First each thread plans the next input not yet planned,
+// clearing one. First each thread plans the next input not yet planned,
 // `plan(i, player)`, in the inputs' order; the thread that makes the last
 // plan asks `choose()` for the order to render them in, and then each
 // thread renders the next input of that order, `render(i, player)`: a
@@ -68,7 +68,7 @@ public:
 private:
     void work()
     {
-        const auto player = std::make_unique<Player>();
+        const auto player = makeReusedPlayer();
         for (std::size_t i = nextPlan++; i < inputs; i = nextPlan++) {
             plan(i, *player);
             if (++plansMade == inputs) {

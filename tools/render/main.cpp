@@ -65,12 +65,12 @@ int forEachInput(const Options& options, bool showProgress, unsigned passes, Pla
     std::mutex waking;
     std::condition_variable wake;
     InputWorkers workers{workerCount(options, count), count,
-                         [&](std::size_t i, Player& player) { frames[i] = plan(i, player); },
+                         [&](std::size_t i, ReusedPlayer& player) { frames[i] = plan(i, player); },
                          [&] {
                              planned();
                              return longestFirst(frames);
                          },
-                         [&](std::size_t i, Player& player) {
+                         [&](std::size_t i, ReusedPlayer& player) {
                              reports[i] = job(i, player, framesDone[i]);
                              reported[i].store(true, std::memory_order_release);
                              { const std::lock_guard<std::mutex> locked{waking}; }
@@ -144,12 +144,12 @@ int renderAll(const Options& options)
     };
     return forEachInput(
         options, !options.quiet && ::isatty(STDERR_FILENO) == 1, passesPerOutput(options),
-        [&](std::size_t i, Player& player) {
+        [&](std::size_t i, ReusedPlayer& player) {
             plans[i] = planInput(options.inputs[i], options, player);
             return plans[i].frames;
         },
         findClashes,
-        [&](std::size_t i, Player& player, std::atomic<std::uint64_t>& framesDone) {
+        [&](std::size_t i, ReusedPlayer& player, std::atomic<std::uint64_t>& framesDone) {
             return renderInput(options.inputs[i], options, plans[i], clashes[i], player, framesDone);
         });
 }
@@ -176,10 +176,11 @@ std::optional<SongPasses> onePass(const Player& player, const Prepared& loaded)
 
 // What one input holds, for --info, read into `file` and loaded into
 // `player`; `pass` is its pass where that is measured already.
-InputReport inputInfo(const std::string& input, const ModuleFile& file, const Options& options, Player& player,
+InputReport inputInfo(const std::string& input, const ModuleFile& file, const Options& options, ReusedPlayer& reused,
                       const std::optional<SongPasses>& pass)
 {
-    const Prepared prepared = load(player, file);
+    const Prepared prepared = load(reused, file);
+    Player& player = reused.player;
     if (!prepared.loaded) {
         return {"qelmin-render: " + prepared.error + "\n", {}, 1};
     }
@@ -201,17 +202,18 @@ int printInfo(const Options& options)
     std::vector<std::optional<ModuleFile>> kept(options.inputs.size());
     const int status = forEachInput(
         options, false, 1,
-        [&](std::size_t i, Player& player) -> std::uint64_t {
+        [&](std::size_t i, ReusedPlayer& player) -> std::uint64_t {
             if (!options.loudness) {
                 return 0;
             }
             ModuleFile file = readModuleFile(options.inputs[i]);
-            passes[i] = onePass(player, load(player, file));
+            const Prepared loaded = load(player, file);
+            passes[i] = onePass(player.player, loaded);
             kept[i] = keptFor(std::move(file));
             return passes[i] ? passes[i]->frames : 0;
         },
         [] {},
-        [&](std::size_t i, Player& player, std::atomic<std::uint64_t>&) {
+        [&](std::size_t i, ReusedPlayer& player, std::atomic<std::uint64_t>&) {
             return inputInfo(options.inputs[i], readAgain(options.inputs[i], kept[i]), options, player, passes[i]);
         });
     if (std::fflush(stdout) != 0) {

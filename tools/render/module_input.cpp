@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -73,9 +74,21 @@ ModuleFile readModuleFile(const std::string& name)
     return file;
 }
 
-Prepared load(Player& player, const ModuleFile& file)
+std::unique_ptr<ReusedPlayer, FreeMemory> makeReusedPlayer()
 {
-    player = Player{};
+    // All zeros is the fresh state: calloc's pages are, without writing them.
+    auto* const reused = static_cast<ReusedPlayer*>(std::calloc(1, sizeof(ReusedPlayer)));
+    if (reused == nullptr) {
+        throw std::bad_alloc{};
+    }
+    return std::unique_ptr<ReusedPlayer, FreeMemory>{reused};
+}
+
+Prepared load(ReusedPlayer& reused, const ModuleFile& file)
+{
+    Player& player = reused.player;
+    clearPlayer(player, reused.imageWritten);
+    reused.imageWritten = file.bytes.size();
     Prepared loaded;
     loaded.error = file.error;
     loaded.cut = file.cut;
@@ -100,9 +113,10 @@ ModuleFile readAgain(const std::string& name, const std::optional<ModuleFile>& k
     return kept ? *kept : readModuleFile(name);
 }
 
-Prepared prepare(Player& player, const std::string& input, const ModuleFile& file, const Options& options)
+Prepared prepare(ReusedPlayer& reused, const std::string& input, const ModuleFile& file, const Options& options)
 {
-    Prepared prepared = load(player, file);
+    Prepared prepared = load(reused, file);
+    Player& player = reused.player;
     if (!prepared.loaded) {
         return prepared;
     }

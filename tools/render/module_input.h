@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,12 +44,26 @@ struct ModuleFile {
 // The file `name` as it was read first: read afresh, or the bytes `kept`.
 [[nodiscard]] ModuleFile readAgain(const std::string& name, const std::optional<ModuleFile>& kept);
 
-// Loads `file` into `player`, reset to a fresh one first.
-[[nodiscard]] Prepared load(Player& player, const ModuleFile& file);
+// A player kept for module after module, with how far its image has been
+// written. Made on pages of zeros, which are faulted in only as they are
+// used: few of its 1.7 MB are, and with every core busy the faults cost.
+struct ReusedPlayer {
+    Player player;
+    std::size_t imageWritten;
+};
+
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+[[nodiscard]] std::unique_ptr<ReusedPlayer, FreeMemory> makeReusedPlayer();
+
+// Loads `file` into `reused`, cleared to a fresh player first.
+[[nodiscard]] Prepared load(ReusedPlayer& reused, const ModuleFile& file);
 
 // Loads `file`, read from `input`, and works out what to render of it,
 // without rendering or printing anything; the player is left muted as
 // --mute and --solo ask.
-[[nodiscard]] Prepared prepare(Player& player, const std::string& input, const ModuleFile& file, const Options& options);
+[[nodiscard]] Prepared prepare(ReusedPlayer& reused, const std::string& input, const ModuleFile& file, const Options& options);
 
 } // namespace qelmin::render

@@ -41,15 +41,16 @@ std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
     return ReplayGain{ReplayGainReference - *loudness.integrated, loudness.samplePeak};
 }
 
-// One pass over the render of `module`, loaded afresh into `player`, with
+// One pass over the render of `module`, loaded afresh into `reused`, with
 // `muted` left out of the mix, each block of the output's samples handed to
 // `take`, which returns an error or empty. A pass gives the same samples
 // every time.
 template <class Take>
-std::string streamPass(Player& player, const ModuleFile& module, ChannelMask muted, const Prepared& prepared,
+std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted, const Prepared& prepared,
                        const Options& options, std::atomic<std::uint64_t>& framesDone, Take take)
 {
-    (void)load(player, module); // its report is the one checked before the first pass
+    (void)load(reused, module); // its report is the one checked before the first pass
+    Player& player = reused.player;
     player.muted = muted;
     seekAhead(player, options.startFrame);
     const EncodeSettings settings = encodeSettings(options);
@@ -72,7 +73,7 @@ std::string streamPass(Player& player, const ModuleFile& module, ChannelMask mut
 // samples as they are encoded and added after the audio to a FLAC file
 // being written to a file; otherwise, as the tags come before the audio, on
 // a pass of its own first.
-std::string writeOutput(OutputFile& output, Player& player, const ModuleFile& module, ChannelMask muted,
+std::string writeOutput(OutputFile& output, ReusedPlayer& player, const ModuleFile& module, ChannelMask muted,
                         const Prepared& prepared, const Options& options, std::atomic<std::uint64_t>& framesDone)
 {
     const EncodeSettings settings = encodeSettings(options);
@@ -134,7 +135,7 @@ unsigned passesPerOutput(const Options& options)
     return carriesReplayGain(options.format) ? 2 : 1;
 }
 
-InputPlan planInput(const std::string& input, const Options& options, Player& player)
+InputPlan planInput(const std::string& input, const Options& options, ReusedPlayer& player)
 {
     ModuleFile file = readModuleFile(input);
     InputPlan plan{prepare(player, input, file, options), keptFor(std::move(file)), {}, 0};
@@ -146,7 +147,7 @@ InputPlan planInput(const std::string& input, const Options& options, Player& pl
 }
 
 InputReport renderInput(const std::string& input, const Options& options, const InputPlan& plan,
-                        const std::string& clash, Player& player, std::atomic<std::uint64_t>& framesDone)
+                        const std::string& clash, ReusedPlayer& player, std::atomic<std::uint64_t>& framesDone)
 {
     InputReport report;
     const auto fail = [&report](const std::string& message, int status = 1) {

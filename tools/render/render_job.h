@@ -27,7 +27,7 @@ struct InputPlan {
 [[nodiscard]] unsigned passesPerOutput(const Options& options);
 
 // Plans `input` with `player`, which it leaves loaded.
-[[nodiscard]] InputPlan planInput(const std::string& input, const Options& options, Player& player);
+[[nodiscard]] InputPlan planInput(const std::string& input, const Options& options, ReusedPlayer& player);
 
 // What an input's render has to say on standard error, whole lines, and
 // on standard output (--info's), and the exit status it asks for.
@@ -41,7 +41,7 @@ struct InputReport {
 // adding the frames it renders to `framesDone` as it goes. `clash`, when
 // not empty, is why it may not (its output is an earlier input's).
 [[nodiscard]] InputReport renderInput(const std::string& input, const Options& options, const InputPlan& plan,
-                                      const std::string& clash, Player& player,
+                                      const std::string& clash, ReusedPlayer& player,
                                       std::atomic<std::uint64_t>& framesDone);
 
 } // namespace qelmin::render
