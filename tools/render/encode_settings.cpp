@@ -56,23 +56,23 @@ std::string settleFormat(Options& options)
         return error;
     }
     const FileFormat format = options.format;
-    const std::string output = "for " + named(format) + " output";
+    const std::string output = named(format) + " output";
     if (options.flacLevel && format != FileFormat::Flac) {
-        return "--flac-level applies to flac output, not " + output;
+        return "--flac-level applies to flac output, not to " + output;
     }
     if (options.quality && format != FileFormat::Vorbis) {
-        return "--quality applies to ogg (Vorbis) output, not " + output;
+        return "--quality applies to ogg (Vorbis) output, not to " + output;
     }
     if (options.bits && !holdsTwentyFourBits(format)) {
-        return "--bits applies to wav, flac and raw output, which hold 16 or 24 bits, not " + output;
+        return "--bits applies to wav, flac and raw output, which hold 16 or 24 bits, not to " + output;
     }
     if (options.bitrate) {
         if (format != FileFormat::Opus && format != FileFormat::Mp3) {
-            return "--bitrate applies to opus and mp3 output, not " + output;
+            return "--bitrate applies to opus and mp3 output, not to " + output;
         }
         const BitrateRange range = format == FileFormat::Opus ? BitrateRange{6, 510} : BitrateRange{8, 320};
         if (*options.bitrate < range.lowest || *options.bitrate > range.highest) {
-            return "--bitrate " + output + " goes from " + std::to_string(range.lowest) + " to " +
+            return "--bitrate for " + output + " goes from " + std::to_string(range.lowest) + " to " +
                    std::to_string(range.highest) + " kb/s, not " + std::to_string(*options.bitrate);
         }
     }
