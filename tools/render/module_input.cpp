@@ -88,13 +88,14 @@ Prepared load(ReusedPlayer& reused, const ModuleFile& file)
 {
     Player& player = reused.player;
     clearPlayer(player, reused.imageWritten);
-    reused.imageWritten = file.bytes.size();
+    reused.imageWritten = 0;
     Prepared loaded;
     loaded.error = file.error;
     loaded.cut = file.cut;
     loaded.loaded = loaded.error.empty();
     if (loaded.loaded) {
         std::copy(file.bytes.begin(), file.bytes.end(), player.module.image.bytes.begin());
+        reused.imageWritten = file.bytes.size();
         loaded.report = loadSong(player);
     }
     return loaded;
