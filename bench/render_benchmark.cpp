@@ -2,9 +2,18 @@
 // multiple of real time (counter "realtime"); "sounding" is the average
 // number of channels heard at the end of a buffer. And the time an exact seek
 // takes to land ten minutes into a busy module, from load.
+//
+// `--module FILE` (before Google Benchmark's own options) adds the same
+// render of FILE, as renderModule/FILE, for comparing a whole program's
+// speed on that module with its core's (bench/render-speed).
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "output/player.h"
 #include "output/render_buffer.h"
@@ -15,12 +24,11 @@
 namespace qelmin::bench {
 namespace {
 
-void renderBusyModule(benchmark::State& state, const char* tag)
+void renderModule(benchmark::State& state, const std::vector<std::uint8_t>& file)
 {
-    const std::vector<std::uint8_t> file = testing::busyModule(tag);
     const auto player = testing::playerWithImage(file);
     if (!loadSong(*player).playable) {
-        state.SkipWithError("the busy module has no song");
+        state.SkipWithError("the module has no song");
         return;
     }
     std::array<std::uint8_t, BufferBytes> buffer{};
@@ -40,6 +48,11 @@ void renderBusyModule(benchmark::State& state, const char* tag)
     state.counters["realtime"] = benchmark::Counter(frames / FramesPerSecond, benchmark::Counter::kIsRate);
     state.counters["sounding"] = benchmark::Counter(static_cast<double>(soundingChannels),
                                                     benchmark::Counter::kAvgIterations);
+}
+
+void renderBusyModule(benchmark::State& state, const char* tag)
+{
+    renderModule(state, testing::busyModule(tag));
 }
 
 BENCHMARK_CAPTURE(renderBusyModule, 4_channels, "M.K.");
@@ -67,7 +80,39 @@ void seekTenMinutes(benchmark::State& state, const char* tag)
 
 BENCHMARK_CAPTURE(seekTenMinutes, 12_channels, "12CH")->Unit(benchmark::kMillisecond);
 
+// Registers the render of the module file `name`; false when it cannot be read.
+bool registerModule(const std::string& name)
+{
+    std::ifstream in{name, std::ios::binary};
+    std::vector<std::uint8_t> file{std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+    if (!in.is_open() || file.empty()) {
+        std::fprintf(stderr, "qelmin_render_benchmark: cannot read '%s'\n", name.c_str());
+        return false;
+    }
+    benchmark::RegisterBenchmark(("renderModule/" + name).c_str(),
+                                 [file = std::move(file)](benchmark::State& state) { renderModule(state, file); });
+    return true;
+}
+
 } // namespace
 } // namespace qelmin::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--module") == 0) {
+        if (!qelmin::bench::registerModule(argv[2])) {
+            return 1;
+        }
+        // Google Benchmark reads the rest, after the program's name.
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

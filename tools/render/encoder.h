@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encode_settings.h"
+#include "pcm_stream.h"
 #include "replay/audio_format.h"
 
 namespace qelmin::render {
@@ -33,8 +34,8 @@ struct Tags {
 struct TagField;
 [[nodiscard]] std::vector<TagField> replayGainFields(const ReplayGain& gain);
 
-// Writes one output file in one format from interleaved stereo samples,
-// each within the settings' bits (signed), at the settings' rate.
+// Writes one output file in one format from a render's blocks, at the
+// settings' rate and bits.
 class Encoder {
 public:
     Encoder() = default;
@@ -43,7 +44,7 @@ public:
     virtual ~Encoder() = default;
 
     // The error, or empty; so for each call.
-    [[nodiscard]] virtual std::string write(std::span<const std::int32_t> samples) = 0;
+    [[nodiscard]] virtual std::string write(const PcmBlock& block) = 0;
     // Ends the stream: what the codec holds back, and the header's sizes.
     [[nodiscard]] virtual std::string finish() = 0;
 };

@@ -62,8 +62,9 @@ public:
         return {};
     }
 
-    std::string write(std::span<const std::int32_t> samples) override
+    std::string write(const PcmBlock& block) override
     {
+        const std::span<const std::int32_t> samples = block.samples();
         if (!FLAC__stream_encoder_process_interleaved(encoder, samples.data(), static_cast<uint32_t>(samples.size() / OutputChannels))) {
             return failure();
         }

@@ -158,8 +158,8 @@ Loudness measureLoudness(Player& player, std::uint64_t frames)
 {
     PcmStream stream{player, frames, {FramesPerSecond, 16, FullSeparation, FullVolume}};
     LoudnessMeter meter{FramesPerSecond, 16, true};
-    for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
-        meter.add(samples);
+    for (PcmBlock block = stream.next(); !block.empty(); block = stream.next()) {
+        meter.add(block.samples());
     }
     return meter.result();
 }

@@ -78,8 +78,9 @@ public:
         return output.write(tag.data(), tag.size());
     }
 
-    std::string write(std::span<const std::int32_t> samples) override
+    std::string write(const PcmBlock& block) override
     {
+        const std::span<const std::int32_t> samples = block.samples();
         const std::size_t frames = samples.size() / OutputChannels;
         narrowed.assign(samples.begin(), samples.end());
         encoded.resize(frames * 5 / 4 + 7200); // LAME's own bound

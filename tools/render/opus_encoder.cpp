@@ -52,8 +52,9 @@ public:
         return {};
     }
 
-    std::string write(std::span<const std::int32_t> samples) override
+    std::string write(const PcmBlock& block) override
     {
+        const std::span<const std::int32_t> samples = block.samples();
         narrowed.assign(samples.begin(), samples.end());
         if (const int status = ope_encoder_write(encoder, narrowed.data(), static_cast<int>(samples.size() / OutputChannels));
             status != OPE_OK) {

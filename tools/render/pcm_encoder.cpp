@@ -13,8 +13,13 @@ class PcmEncoder final : public Encoder {
 public:
     PcmEncoder(OutputFile& to, unsigned sampleBits) : output(to), bytesPerSample(sampleBits / 8) {}
 
-    std::string write(std::span<const std::int32_t> samples) override
+    std::string write(const PcmBlock& block) override
     {
+        // 16 bits at the render's own rate are the frames as rendered.
+        if (const auto rendered = block.rendered(); bytesPerSample == 2 && !rendered.empty()) {
+            return output.write(rendered.data(), rendered.size());
+        }
+        const std::span<const std::int32_t> samples = block.samples();
         bytes.resize(samples.size() * bytesPerSample);
         if (bytesPerSample == 2) {
             pack<2>(samples);

@@ -12,17 +12,19 @@
 namespace qelmin::render {
 namespace {
 
-// 8,192 frames: a block, its resampled doubles and its samples stay in a
-// core's own cache, which matters with every core rendering.
-constexpr std::size_t BuffersPerChunk = 4;
-constexpr std::size_t ChunkFrames = BuffersPerChunk * FramesPerBuffer;
+// At the render's own rate a chunk is 32,768 frames (128 KB rendered): a
+// long render's writes are fewer, which it notices. Resampled, 8,192: the
+// chunk, its resampled doubles and its samples stay in a core's own cache,
+// which matters with every core rendering.
+constexpr std::size_t RenderedChunkFrames = 16 * FramesPerBuffer;
+constexpr std::size_t ResampledChunkFrames = 4 * FramesPerBuffer;
 
 // A whole chunk's 16-bit samples to integers scaled by `scale`. Its count
 // fixed and its pointers aliasing nothing, the compiler vectorises it at -O2
 // too, which counts where the samples are only written out.
 void widenChunkSamples(const std::uint8_t* __restrict bytes, std::int32_t* __restrict samples, int scale)
 {
-    for (std::size_t i = 0; i < ChunkFrames * OutputChannels; ++i) {
+    for (std::size_t i = 0; i < RenderedChunkFrames * OutputChannels; ++i) {
         samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8) * scale;
     }
 }
@@ -47,7 +49,8 @@ std::uint64_t framesAtRate(std::uint64_t frames, unsigned rate)
 
 PcmStream::PcmStream(Player& playing, std::uint64_t frameCount, const PcmSettings& pcm)
     : player(playing), settings(pcm), renderFrames(frameCount), outputFrames(framesAtRate(frameCount, pcm.rate)),
-      rendered(ChunkFrames * BytesPerFrame)
+      chunkFrames(pcm.rate == FramesPerSecond ? RenderedChunkFrames : ResampledChunkFrames),
+      rendered(chunkFrames * BytesPerFrame)
 {
     if (settings.rate == FramesPerSecond) {
         return;
@@ -67,7 +70,7 @@ PcmStream::~PcmStream() = default;
 void PcmStream::renderChunk()
 {
     std::size_t filled = 0;
-    for (; filled < ChunkFrames && renderDone + filled < renderFrames; filled += FramesPerBuffer) {
+    for (; filled < chunkFrames && renderDone + filled < renderFrames; filled += FramesPerBuffer) {
         renderBuffer(player, std::span<std::uint8_t, BufferBytes>{rendered.data() + filled * BytesPerFrame, BufferBytes});
     }
     // The last buffer is cut to the length asked for.
@@ -97,15 +100,17 @@ void PcmStream::quantise(const double* values, std::size_t count)
     }
 }
 
-// The render's own samples, shifted up for 24 bits; returns the frames made.
-std::size_t PcmStream::widenChunk()
+// The block's samples widened from its rendered frames, shifted up for 24
+// bits, once a block.
+std::span<const std::int32_t> PcmStream::widened()
 {
-    const std::uint64_t before = renderDone;
-    renderChunk();
-    // Always the whole chunk; a short last chunk's stale tail is not handed out.
-    samples.resize(ChunkFrames * OutputChannels);
-    widenChunkSamples(rendered.data(), samples.data(), 1 << (settings.bits - 16));
-    return static_cast<std::size_t>(renderDone - before);
+    if (!samplesMade) {
+        // Always the whole chunk; a short last chunk's stale tail is not handed out.
+        samples.resize(RenderedChunkFrames * OutputChannels);
+        widenChunkSamples(rendered.data(), samples.data(), 1 << (settings.bits - 16));
+        samplesMade = true;
+    }
+    return samples;
 }
 
 // The render resampled and quantised; returns the frames made.
@@ -132,7 +137,7 @@ std::size_t PcmStream::resampleChunk()
         }
         if (last && made == 0 && resampler->flushed) {
             // The resampler gave all it had; the rest of the length is silence.
-            const std::size_t silent = static_cast<std::size_t>(std::min<std::uint64_t>(outputFrames - given, ChunkFrames));
+            const std::size_t silent = static_cast<std::size_t>(std::min<std::uint64_t>(outputFrames - given, chunkFrames));
             samples.assign(silent * 2, 0);
             break;
         }
@@ -141,15 +146,37 @@ std::size_t PcmStream::resampleChunk()
     return samples.size() / OutputChannels;
 }
 
-std::span<const std::int32_t> PcmStream::next()
+PcmBlock PcmStream::next()
 {
     if (given >= outputFrames) {
-        return {};
+        return {this, 0};
     }
-    const std::size_t made = resampler ? resampleChunk() : widenChunk();
+    std::size_t made = 0;
+    if (resampler) {
+        made = resampleChunk();
+    } else {
+        const std::uint64_t before = renderDone;
+        renderChunk();
+        samplesMade = false;
+        made = static_cast<std::size_t>(renderDone - before);
+    }
     const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(made, outputFrames - given));
     given += frames;
-    return {samples.data(), frames * OutputChannels};
+    return {this, frames};
+}
+
+std::span<const std::uint8_t> PcmBlock::rendered() const
+{
+    if (stream->resampler) {
+        return {};
+    }
+    return {stream->rendered.data(), count * BytesPerFrame};
+}
+
+std::span<const std::int32_t> PcmBlock::samples() const
+{
+    const std::span<const std::int32_t> all = stream->resampler ? stream->samples : stream->widened();
+    return all.first(count * OutputChannels);
 }
 
 } // namespace qelmin::render

@@ -23,6 +23,29 @@ struct PcmSettings {
 // nearest whole number.
 [[nodiscard]] std::uint64_t framesAtRate(std::uint64_t frames, unsigned rate);
 
+class PcmStream;
+
+// One block of a stream's output, valid until the stream's next block.
+class PcmBlock {
+public:
+    [[nodiscard]] std::size_t frames() const { return count; }
+    [[nodiscard]] bool empty() const { return count == 0; }
+    // At the render's own rate, the frames as the render made them (16-bit
+    // little-endian), which an output of 16 bits takes with no conversion;
+    // empty at any other rate.
+    [[nodiscard]] std::span<const std::uint8_t> rendered() const;
+    // The interleaved samples as integers within the stream's bits; at the
+    // render's own rate widened from the rendered frames on the first call,
+    // so that only the outputs that need them pay for them.
+    [[nodiscard]] std::span<const std::int32_t> samples() const;
+
+private:
+    friend class PcmStream;
+    PcmBlock(PcmStream* of, std::size_t frameCount) : stream(of), count(frameCount) {}
+    PcmStream* stream;
+    std::size_t count;
+};
+
 // The samples of one render as the output holds them, in blocks. At the
 // render's own 44,100 Hz they are its exact samples (shifted up for 24
 // bits); at any other rate the render resampled by libsoxr's very high
@@ -37,16 +60,17 @@ public:
 
     [[nodiscard]] const std::string& error() const { return failure; } // the resampler's, when it could not start
     [[nodiscard]] std::uint64_t frames() const { return outputFrames; }
-    // The next interleaved samples, valid until the next call; empty at the end.
-    [[nodiscard]] std::span<const std::int32_t> next();
+    // The next block; empty at the end.
+    [[nodiscard]] PcmBlock next();
     // Frames of the render consumed so far, for the progress bar.
     [[nodiscard]] std::uint64_t renderFramesDone() const { return renderDone; }
 
 private:
+    friend class PcmBlock;
     struct Resampler;
 
     void renderChunk();
-    std::size_t widenChunk();
+    std::span<const std::int32_t> widened();
     std::size_t resampleChunk();
     void quantise(const double* samples, std::size_t count);
 
@@ -56,9 +80,11 @@ private:
     std::uint64_t outputFrames;
     std::uint64_t renderDone = 0;
     std::uint64_t given = 0;
+    std::size_t chunkFrames; // rendered at once
     std::vector<std::uint8_t> rendered; // 16-bit frames of the render
     std::vector<double> resampled;
-    std::vector<std::int32_t> samples; // the block handed out
+    std::vector<std::int32_t> samples; // the block handed out, as integers
+    bool samplesMade = false;          // for this block, at the render's own rate
     std::unique_ptr<Resampler> resampler;
     std::uint32_t ditherState = 0x12345678;
     std::string failure;

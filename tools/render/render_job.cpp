@@ -42,8 +42,7 @@ std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
 }
 
 // One pass over the render of `module`, loaded afresh into `reused`, with
-// `muted` left out of the mix, each block of the output's samples handed to
-// `take`, which returns an error or empty. A pass gives the same samples
+// `muted` left out of the mix, each block of the output handed to `take`, which returns an error or empty. A pass gives the same samples
 // every time.
 template <class Take>
 std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted, const Prepared& prepared,
@@ -59,8 +58,8 @@ std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMa
         return stream.error();
     }
     std::uint64_t counted = 0;
-    for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
-        if (std::string error = take(samples); !error.empty()) {
+    for (PcmBlock block = stream.next(); !block.empty(); block = stream.next()) {
+        if (std::string error = take(block); !error.empty()) {
             return error;
         }
         framesDone += stream.renderFramesDone() - counted;
@@ -83,8 +82,8 @@ std::string writeOutput(OutputFile& output, ReusedPlayer& player, const ModuleFi
     Tags tags = prepared.tags;
     if (measured && !tagAfter) {
         const std::string error = streamPass(player, module, muted, prepared, options, framesDone,
-                                             [&meter](std::span<const std::int32_t> samples) {
-                                                 meter.add(samples);
+                                             [&meter](const PcmBlock& block) {
+                                                 meter.add(block.samples());
                                                  return std::string{};
                                              });
         if (!error.empty()) {
@@ -97,11 +96,11 @@ std::string writeOutput(OutputFile& output, ReusedPlayer& player, const ModuleFi
     if (!encoder) {
         return error;
     }
-    error = streamPass(player, module, muted, prepared, options, framesDone, [&](std::span<const std::int32_t> samples) {
+    error = streamPass(player, module, muted, prepared, options, framesDone, [&](const PcmBlock& block) {
         if (tagAfter) {
-            meter.add(samples);
+            meter.add(block.samples());
         }
-        return encoder->write(samples);
+        return encoder->write(block);
     });
     if (error.empty()) {
         error = encoder->finish();

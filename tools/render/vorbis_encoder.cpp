@@ -54,8 +54,9 @@ public:
         return writePages(true);
     }
 
-    std::string write(std::span<const std::int32_t> samples) override
+    std::string write(const PcmBlock& pcm) override
     {
+        const std::span<const std::int32_t> samples = pcm.samples();
         const std::size_t frames = samples.size() / 2;
         float** channels = vorbis_analysis_buffer(&dsp, static_cast<int>(frames));
         for (std::size_t i = 0; i < frames; ++i) {
