@@ -21,7 +21,15 @@ export async function openStore() {
         const opening = indexedDB.open(DATABASE, 1);
         opening.onupgradeneeded = () => opening.result.createObjectStore(ENTRIES, { autoIncrement: true });
         const database = await done(opening);
-        const run = (mode, act) => done(act(database.transaction(ENTRIES, mode).objectStore(ENTRIES)));
+        // Done once its transaction commits, not when its request succeeds:
+        // the commit (the file written, the disk flushed) comes after, and a
+        // page closed or reloaded before it loses the change.
+        const run = (mode, act) => new Promise((resolve, reject) => {
+            const transaction = database.transaction(ENTRIES, mode);
+            const request = act(transaction.objectStore(ENTRIES));
+            transaction.oncomplete = () => resolve(request.result);
+            transaction.onabort = () => reject(transaction.error ?? request.error);
+        });
         return {
             kept: true,
             all: async () => {

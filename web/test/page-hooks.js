@@ -7,6 +7,14 @@ import { page } from './player.js';
 
 const samples = new Float32Array(2048);
 
+// The browser's answer when the page asks to keep its storage for good;
+// undefined until it has answered.
+let keptForGood;
+if (navigator.storage?.persist) {
+    const ask = navigator.storage.persist.bind(navigator.storage);
+    navigator.storage.persist = async () => { keptForGood = await ask(); return keptForGood; };
+}
+
 // Renders `frames` frames of a module through the page's worklet, offline
 // and exactly: interleaved 16-bit samples as the core makes them. Options as
 // the worklet takes them (start, end, next, separation, volume), and
@@ -50,10 +58,28 @@ async function outputPeak() {
 window.qelminPage = {
     renderOffline, outputPeak,
     kept: () => page.storing, // done once the store has done all it was asked
+    keptForGood: () => keptForGood,
     // A store as slow as a busy disk: it does nothing more until released.
     holdStore: () => {
         const held = new Promise((release) => { window.qelminPage.releaseStore = release; });
         page.storing = page.storing.then(() => held);
+    },
+    // A disk slow to commit: each write the page asks of its store from now
+    // on keeps its transaction busy for `ms` after the request succeeded, as
+    // a commit waits on a slow disk's flush; a page gone before then loses it.
+    slowCommits: (ms) => {
+        for (const name of ['add', 'put', 'delete', 'clear']) {
+            const write = IDBObjectStore.prototype[name];
+            IDBObjectStore.prototype[name] = function slowly(...args) {
+                const request = write.apply(this, args);
+                request.addEventListener('success', () => {
+                    const until = performance.now() + ms;
+                    const busy = () => { if (performance.now() < until) this.count().onsuccess = busy; };
+                    busy();
+                });
+                return request;
+            };
+        }
     },
     get context() { return page.context; },
     waveform: () => {

@@ -26,6 +26,9 @@ const scratch = mkdtempSync(join(tmpdir(), 'qelmin-web-'));
 const RATE = 44100;
 const DESKTOP = { width: 1100, height: 1300 };
 const PHONE = { width: 390, height: 844 };
+// A slow disk's commit of one change to the playlist's store: far longer
+// than a reload takes to leave the page.
+const SLOW_COMMIT_MS = 500;
 const TYPES = {
     '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
     '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
@@ -606,17 +609,23 @@ describe('browser player', () => {
         });
         const shown = (rows) => rows.map(({ current, ...row }) => row);
         assert.deepEqual(shown(await playlistRows()), expected);
+        // The first module plays once the worklet has it, after the rows are read.
+        const playing = (title) => page.waitForFunction((wanted) => document.querySelector(
+            '#playlist li[aria-current] .entry-title')?.textContent === wanted, title);
+        await playing(expected[0].title);
         assert.deepEqual((await playlistRows()).map((row) => row.current), [true, false, false, false, false]);
         assert.equal(await page.textContent('#title'), songInfo(demoPath).title);
         assert.ok(await page.isDisabled('#playlist li.bad .entry'), 'the bad one cannot be played');
-        // Kept, the browser was asked to keep the list for good; the page says when it declined.
-        const persisted = await page.evaluate(() => navigator.storage.persisted());
+        // Kept, the browser was asked to keep the list for good; once it has
+        // answered, the page says when it declined.
+        const persisted = await page.waitForFunction(() => {
+            const answer = window.qelminPage.keptForGood();
+            return answer !== undefined && { answer };
+        }).then((handle) => handle.jsonValue()).then(({ answer }) => answer);
         await page.waitForFunction((declined) => document.getElementById('storage').hidden !== declined, !persisted);
         await page.screenshot({ path: join(artifacts, 'playlist-desktop.png') });
 
         // Next skips the file that is no module.
-        const playing = (title) => page.waitForFunction((wanted) => document.querySelector(
-            '#playlist li[aria-current] .entry-title')?.textContent === wanted, title);
         await page.click('#next-song');
         await playing('little-tune.mod');
         await page.keyboard.press('n');
@@ -626,10 +635,14 @@ describe('browser player', () => {
         await page.keyboard.press('p');
         await playing('Hi été !');
 
-        await page.evaluate(() => window.qelminPage.releaseStore());
+        // What the page says is kept is committed, however slow the disk:
+        // the reload comes as soon as the page says so.
+        await page.evaluate((ms) => {
+            window.qelminPage.slowCommits(ms);
+            window.qelminPage.releaseStore();
+        }, SLOW_COMMIT_MS);
         await reloadKept();
-        await page.waitForFunction(() => window.qelminPage.stats().loaded);
-        await playlistRead(5);
+        await page.waitForFunction(() => window.qelminPage.stats().loaded); // the rows read by then
         assert.deepEqual(shown(await playlistRows()), expected, 'after a reload');
         assert.equal(await page.textContent('#song'), 'odd-names.mod', 'the entry played last is ready again');
         await page.waitForFunction(() => window.qelminPage.waveform()); // in the screenshots
@@ -639,10 +652,11 @@ describe('browser player', () => {
         const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
         assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a ${widths[1]} px screen`);
 
+        await page.evaluate((ms) => window.qelminPage.slowCommits(ms), SLOW_COMMIT_MS);
         await page.click('#playlist li:nth-child(2) .remove');
         assert.deepEqual(shown(await playlistRows()), expected.filter((_, i) => i !== 1));
         await reloadKept();
-        await playlistRead(4);
+        await page.waitForFunction(() => window.qelminPage.stats().loaded);
         assert.deepEqual(shown(await playlistRows()), expected.filter((_, i) => i !== 1), 'removed for good');
         // A folder chosen adds each of its files, under the folder's name.
         const folder = join(scratch, 'folder');
