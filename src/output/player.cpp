@@ -6,6 +6,15 @@
 #include "replay/replay.h"
 
 namespace qelmin {
+namespace {
+
+void startReplay(Player& player)
+{
+    resetReplay(player.replay, player.module);
+    player.replay.mixScale = mixScaleFor(player.module.song.channelCount);
+}
+
+} // namespace
 
 void clearPlayer(Player& player, std::size_t imageBytesWritten)
 {
@@ -21,10 +30,16 @@ ParseReport loadSong(Player& player)
 {
     const ParseReport report = parseModule(player.module);
     if (report.playable) {
-        resetReplay(player.replay, player.module);
-        player.replay.mixScale = mixScaleFor(player.module.song.channelCount);
+        startReplay(player);
     }
     return report;
+}
+
+void restartSong(Player& player)
+{
+    player.replay = {};
+    player.render = {};
+    startReplay(player);
 }
 
 } // namespace qelmin

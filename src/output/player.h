@@ -49,4 +49,8 @@ void clearPlayer(Player& player, std::size_t imageBytesWritten);
 // nothing to play of it.
 [[nodiscard]] ParseReport loadSong(Player& player);
 
+// Puts the replay and render memory of a loaded, playable player where
+// loadSong leaves a fresh one; the mute mask stays.
+void restartSong(Player& player);
+
 } // namespace qelmin

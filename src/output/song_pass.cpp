@@ -27,9 +27,9 @@ bool rowCanMoveOrder(const Module& module, const SongPosition& position)
     return false;
 }
 
-// Steps the ticks of one pass on `replay` from its clock, leaving it as the
-// render leaves it after the pass (the next pass's first tick not yet run).
-SongPasses stepOnePass(ReplayState& replay, const Module& module, std::uint64_t frameLimit)
+} // namespace
+
+SongPasses stepOnePass(ReplayState& replay, const Module& module, std::uint64_t frameLimit, OrderSet* reached)
 {
     // Of the last row tick run: the entry it was played at, whether its row
     // could move play, and whether play moved back there.
@@ -51,13 +51,14 @@ SongPasses stepOnePass(ReplayState& replay, const Module& module, std::uint64_t 
         }
         playedOrder = order;
         canMove = rowCanMoveOrder(module, replay.position);
+        if (reached != nullptr) {
+            (*reached)[order % MaxOrderEntries] = true;
+        }
         return true;
     };
     const std::uint64_t frames = walkTicks(replay, module, frameLimit, beforeTick, NoMixing);
     return {frames, frames < frameLimit, replay.position.orderIndex};
 }
-
-} // namespace
 
 std::uint64_t framesInOnePass(const Player& player, std::uint64_t frameLimit)
 {
@@ -71,7 +72,7 @@ SongPasses measurePasses(const Module& module, const ReplayState& from, unsigned
     ReplayState replay = from;
     SongPasses total{0, true, replay.position.orderIndex};
     for (unsigned pass = 0; pass < passes && total.complete; ++pass) {
-        const SongPasses one = stepOnePass(replay, module, frameLimit - total.frames);
+        const SongPasses one = stepOnePass(replay, module, frameLimit - total.frames, nullptr);
         total = {total.frames + one.frames, one.complete, one.restartOrder};
     }
     return total;

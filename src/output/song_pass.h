@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "output/player.h"
@@ -26,6 +27,16 @@ struct SongPasses {
     bool complete;             // false: the limit came first
     std::uint32_t restartOrder; // the order entry the last pass moves back to
 };
+
+// The order entries a song can have: its length is one byte.
+inline constexpr unsigned MaxOrderEntries = 256;
+using OrderSet = std::array<bool, MaxOrderEntries>; // by entry
+
+// Steps the ticks of one pass on `replay` from its clock, leaving it as the
+// render leaves it after the pass (the next pass's first tick not yet run);
+// marks in `reached`, where given, each order entry a row tick of the pass
+// reads a row of.
+SongPasses stepOnePass(ReplayState& replay, const Module& module, std::uint64_t frameLimit, OrderSet* reached);
 
 // `passes` passes one after the other from the replay state `from`, each as
 // framesInOnePass counts it from where the one before ended. The song need
