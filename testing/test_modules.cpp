@@ -114,19 +114,17 @@ std::vector<std::uint8_t> skipToSound()
     return mod.build();
 }
 
-// The Linux player's seeks: eight patterns (about a minute) in which all
-// four channels sound from the first frame to the last, each sliding its
-// pitch all the time at a rate and from a note of its own in every pattern,
-// so that no stretch of the audio comes twice and a frame's place in the
-// song can be found from the frames themselves.
-std::vector<std::uint8_t> everSliding()
+// Patterns (about 7.6 s each) in which all four channels sound from the
+// first frame to the last, each sliding its pitch all the time at a rate and
+// from a note of its own in every pattern, so that no stretch of the audio
+// comes twice and a frame's place in the song can be found from the frames
+// themselves.
+ModuleBuilder slidingPatterns(unsigned patterns)
 {
     ModuleBuilder mod{"M.K."};
     mod.sample(1, {.length = 1024, .volume = 48, .repeatStart = 0, .repeatLength = 1024, .data = sawWave(1024, 64)});
     mod.sample(2, {.length = 1000, .volume = 56, .repeatStart = 0, .repeatLength = 1000, .data = squareWave(1000, 40, 90)});
-    constexpr unsigned Patterns = 8;
-    mod.order({0, 1, 2, 3, 4, 5, 6, 7});
-    for (unsigned pattern = 0; pattern < Patterns; ++pattern) {
+    for (unsigned pattern = 0; pattern < patterns; ++pattern) {
         for (unsigned channel = 0; channel < 4; ++channel) {
             // Up (period falling) in even patterns, down in odd ones; at one
             // to four a tick, 64 rows of five effect ticks stay within 113 … 856.
@@ -142,6 +140,26 @@ std::vector<std::uint8_t> everSliding()
             }
         }
     }
+    return mod;
+}
+
+// The Linux player's seeks: eight sliding patterns, about a minute.
+std::vector<std::uint8_t> everSliding()
+{
+    ModuleBuilder mod = slidingPatterns(8);
+    mod.order({0, 1, 2, 3, 4, 5, 6, 7});
+    return mod.build();
+}
+
+// The players' songs: six sliding patterns (as ever-sliding's) in three
+// songs of two patterns each, about 15 s a pass: entry 1 jumps back to 0,
+// entry 3 back to 2, and entries 4 and 5 wrap to the song's start.
+std::vector<std::uint8_t> threeSongs()
+{
+    ModuleBuilder mod = slidingPatterns(6);
+    mod.order({0, 1, 2, 3, 4, 5});
+    mod.cell(1, 63, 3, {.effect = 0xB, .param = 0});
+    mod.cell(3, 63, 3, {.effect = 0xB, .param = 2});
     return mod.build();
 }
 
@@ -219,6 +237,7 @@ std::vector<NamedModule> testModules()
         {"empty-with-repairs", emptyWithRepairs()}, {"little-tune", littleTune("M.K.")},
         {"wide-tune", littleTune("12CH")},       {"untagged-tune", littleTune("")},
         {"odd-names", oddNames()},         {"ever-sliding", everSliding()},
+        {"three-songs", threeSongs()},
     };
 }
 

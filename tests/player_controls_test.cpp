@@ -32,6 +32,7 @@ TEST(KeyActions, EveryCharacterAndNamedKeyAsksItsAction)
         {'!', Action::UnmuteAll},       {'-', Action::VolumeDown},         {'+', Action::VolumeUp},
         {'=', Action::VolumeUp},        {'[', Action::SeparationNarrower}, {']', Action::SeparationWider},
         {'i', Action::ShowInfo},        {'h', Action::ShowHelp},           {'?', Action::ShowHelp},
+        {'<', Action::PreviousSong},    {'>', Action::NextSong},
     };
     for (const auto& [character, action] : characters) {
         EXPECT_EQ(actionOfCharacter(character), action) << character;
@@ -99,6 +100,13 @@ TEST(StatusText, ShowsWhereItIsAndWhatIsSetWhereNotTheDefault)
     long_.passComplete = false;
     EXPECT_EQ(std::string{shell::statusText(long_).view()},
               "1:01:01.9 / > 1:00:00.0  entry 3 of 12  pattern 7  row 42");
+    // A module of several songs says which plays; of one, nothing.
+    shell::StatusFacts songs = facts;
+    songs.song = 2;
+    songs.songCount = 4;
+    EXPECT_EQ(std::string{shell::statusText(songs).view()}, "1:02.4 / 2:15.0  song 2 of 4  entry 3 of 12  pattern 7  row 42");
+    songs.song = songs.songCount = 1;
+    EXPECT_EQ(std::string{shell::statusText(songs).view()}, where);
 }
 
 TEST(TextLine, FormatsItsConversionsAsSnprintfDoes)

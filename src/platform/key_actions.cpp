@@ -21,6 +21,8 @@ Action actionOfCharacter(char character)
     case 'i': return Action::ShowInfo;
     case 'h':
     case '?': return Action::ShowHelp;
+    case '<': return Action::PreviousSong;
+    case '>': return Action::NextSong;
     default: return Action::Nothing;
     }
 }

@@ -23,6 +23,8 @@ enum class Action : std::uint8_t {
     SeparationWider,
     ShowInfo,
     ShowHelp,
+    PreviousSong, // of the module's song parts
+    NextSong,
 };
 
 inline constexpr unsigned ToggledChannels = 12;
@@ -45,8 +47,8 @@ enum class NamedKey : std::uint8_t { Left, Right, ShiftLeft, ShiftRight, PageUp,
 
 // ' ' pause; '1' … '9', '0' channels 1 … 10, 'e' (eleven) and 't' (twelve)
 // channels 11 and 12; '!' unmute all; '-', '+' or '=' volume; '[' and ']'
-// separation; 'i' the song information; 'h' or '?' the key help. Nothing for
-// any other character.
+// separation; 'i' the song information; 'h' or '?' the key help; '<' and
+// '>' the previous and next song. Nothing for any other character.
 [[nodiscard]] Action actionOfCharacter(char character);
 
 // Left and Right 5 s, Shift with them or Page Up and Page Down 30 s, Home

@@ -31,6 +31,11 @@ void writeConsole(const char* bytes, std::size_t count);
 // none. `argc` and `argv` are main's, for systems that start that way.
 const char* moduleFileName(int argc, char** argv);
 
+// The text given with "--subsong" before the file name, the number of the
+// song to start at; nullptr where the command line gives none (always, on a
+// system whose player takes a file name only).
+const char* songPartArgument(int argc, char** argv);
+
 // Reads at most `image.size()` bytes of the named file into `image`; a longer
 // file is cut there. False when it cannot be opened or read as a file.
 bool readModuleFile(const char* name, std::span<std::uint8_t> image);

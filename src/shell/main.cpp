@@ -6,6 +6,7 @@
 
 #include "console_text/console_text.h"
 #include "output/output_ring.h"
+#include "output/song_parts.h"
 #include "platform/platform.h"
 #include "shell/information.h"
 #include "shell/playback.h"
@@ -48,6 +49,28 @@ using NoticeText = TextLine<4400>; // a file name as long as the system allows
     fail(message, text);
 }
 
+// The song number a --subsong value gives, from 1: 0 when it is none.
+unsigned songNumberOf(const char* text)
+{
+    unsigned number = 0;
+    for (const char* digit = text; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || number > MaxOrderEntries) {
+            return 0;
+        }
+        number = number * 10 + static_cast<unsigned>(*digit - '0');
+    }
+    return number;
+}
+
+// A request the player cannot follow: told, and status 2, as for any usage error.
+[[noreturn]] void refuse(const NoticeText& told)
+{
+    NoticeText line;
+    line.add("qelmin: %s", told.c_str());
+    platform::writeNoticeLine(line.view());
+    platform::exitProcess(2);
+}
+
 bool openAudio()
 {
     std::array<std::uint8_t*, RingBufferCount> buffers{};
@@ -84,6 +107,11 @@ int main(int argc, char** argv)
     case platform::InformationRequest::Version: print(shell::VersionText); return 0;
     case platform::InformationRequest::Play: break;
     }
+    const char* const songArgument = platform::songPartArgument(argc, argv);
+    const unsigned song = songArgument != nullptr ? songNumberOf(songArgument) : 1;
+    if (song == 0) {
+        refuse(NoticeText{}.add("--subsong needs a song number from 1, not '%s'", songArgument));
+    }
     platform::createWindow();
     platform::openConsole();
 
@@ -94,6 +122,16 @@ int main(int argc, char** argv)
     if (!platform::readModuleFile(fileName, playback.player.module.image.bytes)) {
         fail("Couldn't open file", NoticeText{}.add("cannot open '%s'", fileName));
     }
+    // Parsed before the device opens, so that a song the module lacks is
+    // refused before any sound; what the parse found is printed after.
+    const ParseReport report = loadSong(playback.player);
+    if (report.playable) {
+        playback.parts = findSongParts(playback.player, PassLimit);
+        if (song > playback.parts.count) {
+            refuse(NoticeText{}.add("--subsong %u: '%s' holds %u song%s", song, fileName, playback.parts.count,
+                                    playback.parts.count == 1 ? "" : "s"));
+        }
+    }
     if (!platform::startRefillTimer()) {
         fail("timer fail", "cannot start the refill timer");
     }
@@ -102,7 +140,6 @@ int main(int argc, char** argv)
     }
     startOutput(playback.ring);
 
-    const ParseReport report = loadSong(playback.player);
     print(diagnosticsText(report).c_str());
     if (!report.playable) {
         NoticeText line;
@@ -110,7 +147,7 @@ int main(int argc, char** argv)
         platform::writeNoticeLine(line.view());
         platform::exitProcess(0);
     }
-    shell::startPlayback(playback, fileName);
+    shell::startPlayback(playback, fileName, song - 1);
     platform::runMessageLoop();
     platform::exitProcess(0);
 }

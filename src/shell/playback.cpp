@@ -129,15 +129,38 @@ void showInfo(Playback& playback)
     showLines(playback, infoTable(playback.fileName, readSongInfo(module), facts).c_str());
 }
 
+// Part `part` becomes the song, the player standing at its start: seeks
+// back start from there.
+void enterSongPart(Playback& playback, unsigned part)
+{
+    playback.part = part;
+    playback.loaded = playback.player.replay;
+    playback.skipped = false;
+    noteSongPart(playback.status, playback.loaded, playback.parts.parts[part], part + 1, playback.parts.count);
+}
+
+// Another part from its first frame, in place of what the device waits to play.
+void playSongPart(Playback& playback, unsigned part)
+{
+    const std::uint64_t taken = platform::discardAudioBuffers();
+    startSongPart(playback.player, playback.parts.parts[part].startOrder);
+    enterSongPart(playback, part);
+    const QueuedBuffer loaded{playback.loaded, {}, 0, 0, 0};
+    playOnFrom(playback, {&loaded, 0, 0, 0}, taken);
+}
+
 } // namespace
 
-void startPlayback(Playback& playback, const char* fileName)
+void startPlayback(Playback& playback, const char* fileName, unsigned part)
 {
     playback.fileName = fileName;
-    playback.loaded = playback.player.replay;
     playback.volume = FullVolume;
     playback.separation = FullSeparation;
     startStatusLine(playback.status, playback.player, fileName);
+    if (part != 0) { // the load stands at part 1's start
+        startSongPart(playback.player, playback.parts.parts[part].startOrder);
+    }
+    enterSongPart(playback, part);
     const QueuedBuffer loaded{playback.loaded, {}, 0, 0, 0};
     restartStream(playback.stream, playback.player, {&loaded, 0, 0, 0}, 0);
     primeOutput(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
@@ -183,6 +206,16 @@ void act(Playback& playback, Action action)
     case Action::SeparationWider: step(playback, playback.separation, SeparationStep, FullSeparation, true); break;
     case Action::ShowInfo: showInfo(playback); break;
     case Action::ShowHelp: showLines(playback, KeyHelpText); break;
+    case Action::PreviousSong:
+        if (playback.part > 0) {
+            playSongPart(playback, playback.part - 1);
+        }
+        break;
+    case Action::NextSong:
+        if (playback.part + 1 < playback.parts.count) {
+            playSongPart(playback, playback.part + 1);
+        }
+        break;
     default:
         if (const unsigned channel = toggledChannel(action); channel < channelCount) {
             setMuted(playback, static_cast<ChannelMask>(playback.player.muted ^ (1u << channel)));

@@ -2,6 +2,7 @@
 
 #include "output/output_ring.h"
 #include "output/player.h"
+#include "output/song_parts.h"
 #include "platform/key_actions.h"
 #include "shell/queued_stream.h"
 #include "shell/status_line.h"
@@ -14,7 +15,9 @@ struct Playback {
     OutputRing ring;
     QueuedStream stream;
     StatusLine status;
-    ReplayState loaded;  // as the load left it: seeks back start from here
+    SongParts parts;     // of the module loaded
+    unsigned part;       // the one playing, an index into parts
+    ReplayState loaded;  // as the load left it, at that part's start: seeks back start from here
     bool skipped;        // a skip key since play last started from `loaded`
     bool paused;
     unsigned volume;     // percent
@@ -22,8 +25,9 @@ struct Playback {
     const char* fileName;
 };
 
-// After a load that found a song: the status line, and the first buffers.
-void startPlayback(Playback& playback, const char* fileName);
+// After a load that found a song, its parts in `playback.parts`: the status
+// line, and the first buffers of part `part` (an index into them).
+void startPlayback(Playback& playback, const char* fileName, unsigned part);
 
 // The refill message: the device's finished buffers rendered again.
 void refillPlayback(Playback& playback);

@@ -1,7 +1,6 @@
 #include "shell/status_line.h"
 
 #include "module/song_info.h"
-#include "output/song_pass.h"
 #include "platform/platform.h"
 #include "replay/audio_format.h"
 
@@ -20,10 +19,20 @@ void startStatusLine(StatusLine& status, const Player& player, const char* fileN
         return;
     }
     platform::writeNoticeLine(titleText(fileName, readSongInfo(player.module).title.c_str()).view());
-    const SongPasses pass = measurePasses(player.module, player.replay, 1, PassLimit);
-    status.passFrames = pass.frames;
-    status.passComplete = pass.complete;
-    startHeardReplay(status.heard, player.replay, 0);
+}
+
+void noteSongPart(StatusLine& status, const ReplayState& loaded, const SongPart& part, unsigned song,
+                  unsigned songCount)
+{
+    if (!status.wanted) {
+        return;
+    }
+    status.passFrames = part.pass.frames;
+    status.passComplete = part.pass.complete;
+    status.song = song;
+    status.songCount = songCount;
+    startHeardReplay(status.heard, loaded, 0);
+    status.drawn = false;
 }
 
 void noteSkip(StatusLine& status, const Module& module, std::uint64_t frame)
@@ -58,6 +67,8 @@ void refreshStatusLine(StatusLine& status, const Module& module, std::uint64_t h
         .heardFrames = heardFrame,
         .passFrames = status.passFrames,
         .passComplete = status.passComplete,
+        .song = status.song,
+        .songCount = status.songCount,
         .orderIndex = status.heard.orderIndex,
         .songLength = module.song.songLength,
         .pattern = status.heard.rowOffset / module.song.patternSize,

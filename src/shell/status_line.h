@@ -4,6 +4,7 @@
 
 #include "output/heard_replay.h"
 #include "output/player.h"
+#include "output/song_parts.h"
 #include "shell/status_text.h"
 
 namespace qelmin::shell {
@@ -15,13 +16,20 @@ struct StatusLine {
     HeardReplay heard;
     bool drawn;
     std::uint64_t shownFrames; // heard when last drawn
-    std::uint64_t passFrames;
+    std::uint64_t passFrames; // of the song part playing
     bool passComplete;
+    unsigned song; // that part, from 1
+    unsigned songCount;
 };
 
-// After the load, before the first buffer: writes the title and measures the
-// pass, when the system wants a status line at all.
+// After the load, before the first buffer: writes the title, when the
+// system wants a status line at all.
 void startStatusLine(StatusLine& status, const Player& player, const char* fileName);
+
+// Play starts song part `song` (from 1, of `songCount`), at `part`'s start,
+// the replay there being `loaded`.
+void noteSongPart(StatusLine& status, const ReplayState& loaded, const SongPart& part, unsigned song,
+                  unsigned songCount);
 
 // The skip key moved the rendering replay on to the next order entry,
 // standing at song frame `frame`.

@@ -51,6 +51,9 @@ StatusText statusText(const StatusFacts& facts)
     appendClock(text, facts.heardFrames);
     text.add(facts.passComplete ? " / " : " / > ");
     appendClock(text, facts.passFrames);
+    if (facts.songCount > 1) {
+        text.add("  song %u of %u", facts.song, facts.songCount);
+    }
     text.add("  entry %u of %u  pattern %u  row %u", static_cast<unsigned>(facts.orderIndex),
              static_cast<unsigned>(facts.songLength), static_cast<unsigned>(facts.pattern),
              static_cast<unsigned>(facts.row));

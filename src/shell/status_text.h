@@ -21,6 +21,8 @@ struct StatusFacts {
     std::uint64_t heardFrames; // the song's frame, as seeks move it
     std::uint64_t passFrames;
     bool passComplete; // false: the pass is longer than it was measured for
+    unsigned song;     // the song part heard, from 1
+    unsigned songCount;
     std::uint32_t orderIndex;
     std::uint32_t songLength;
     std::uint32_t pattern;
@@ -31,8 +33,9 @@ struct StatusFacts {
 using StatusText = TextLine<160>;
 
 // "1:02.4 / 2:15.0  entry 3 of 12  pattern 7  row 42"; a pass measured no
-// further than its limit shows as "> 1:00:00.0". Then, where they are not
-// the default: "  paused", "  muted 2 4", "  volume 70%", "  separation 40%".
+// further than its limit shows as "> 1:00:00.0", and a module of several
+// songs says "  song 2 of 4" after the times. Then, where they are not the
+// default: "  paused", "  muted 2 4", "  volume 70%", "  separation 40%".
 [[nodiscard]] StatusText statusText(const StatusFacts& facts);
 
 // The title line written once above the status line.

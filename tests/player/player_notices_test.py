@@ -173,7 +173,7 @@ class InformationTest(NoticeTest):
     def test_help_and_version(self):
         status, output, _ = self.run_player(["--help"], self.silent_audio(), cwd=self.directory.name)
         self.assertEqual(status, 0)
-        self.assertTrue(output.startswith(b"Usage: qelmin FILE\n"), output)
+        self.assertTrue(output.startswith(b"Usage: qelmin [--subsong N] FILE\n"), output)
         status, output, _ = self.run_player(["--version"], self.silent_audio(), cwd=self.directory.name)
         self.assertEqual(status, 0)
         self.assertRegex(output, rb"^qelmin \d+\.\d+\.\d+\n$")

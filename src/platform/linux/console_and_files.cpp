@@ -21,6 +21,12 @@ namespace {
 
 std::atomic<bool> consoleLineOpen{false}; // the last byte written was not a line's end
 
+// "--subsong N" before the file name: the option and its value.
+bool asksSongPart(int argc, char** argv)
+{
+    return argc >= 3 && std::string_view{argv[1]} == "--subsong";
+}
+
 } // namespace
 
 void linux_backend::writeAll(int descriptor, const char* bytes, std::size_t count)
@@ -65,11 +71,17 @@ void writeConsole(const char* bytes, std::size_t count)
 const char* moduleFileName(int argc, char** argv)
 {
     static std::string name;
-    if (argc < 2) {
+    const int skipped = asksSongPart(argc, argv) ? 2 : 0;
+    if (argc - skipped < 2) {
         return nullptr;
     }
-    name = fileNameInArguments(argc, argv);
+    name = fileNameInArguments(argc - skipped, argv + skipped);
     return name.c_str();
+}
+
+const char* songPartArgument(int argc, char** argv)
+{
+    return asksSongPart(argc, argv) ? argv[2] : nullptr;
 }
 
 bool readModuleFile(const char* name, std::span<std::uint8_t> image)

@@ -61,6 +61,11 @@ InformationRequest informationRequest(int /*argc*/, char** /*argv*/)
     return InformationRequest::Play;
 }
 
+const char* songPartArgument(int /*argc*/, char** /*argv*/)
+{
+    return nullptr;
+}
+
 const char* moduleFileName(int /*argc*/, char** /*argv*/)
 {
     // The whole command line, not the C runtime's split of it: the name is
