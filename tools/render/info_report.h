@@ -2,10 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "loudness.h"
 
 #include "module/song_info.h"
+#include "output/song_parts.h"
 #include "output/song_pass.h"
 
 namespace qelmin::render {
@@ -15,6 +17,7 @@ struct ModuleFacts {
     std::string file;
     SongInfo song;
     SongPasses pass; // one pass from load
+    std::vector<SongPart> songs; // the songs of findSongParts, the first's pass that one; none for an empty song
     std::optional<Loudness> loudness; // of that pass, when asked for
 };
 

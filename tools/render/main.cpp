@@ -24,6 +24,7 @@
 #include "module_input.h"
 #include "options.h"
 #include "output/player.h"
+#include "output/song_parts.h"
 #include "output/song_pass.h"
 #include "output/stereo_separation.h"
 #include "output/output_volume.h"
@@ -133,10 +134,10 @@ int renderAll(const Options& options)
     const auto findClashes = [&] {
         std::set<std::string> claimed;
         for (std::size_t i = 0; i < count; ++i) {
-            for (const std::string& output : plans[i].outputs) {
-                const std::string path = std::filesystem::path{output}.lexically_normal().string();
-                if (output != "-" && !claimed.insert(path).second && clashes[i].empty()) {
-                    clashes[i] = "'" + options.inputs[i] + "' would go to '" + output + "', written already for another input";
+            for (const OutputName& output : plans[i].outputs) {
+                const std::string path = std::filesystem::path{output.name}.lexically_normal().string();
+                if (output.name != "-" && !claimed.insert(path).second && clashes[i].empty()) {
+                    clashes[i] = "'" + options.inputs[i] + "' would go to '" + output.name + "', written already for another input";
                 }
             }
         }
@@ -164,28 +165,31 @@ Loudness measureLoudness(Player& player, std::uint64_t frames)
     return meter.result();
 }
 
-// One pass of the module loaded into `player`, when it can be played.
-std::optional<SongPasses> onePass(const Player& player, const Prepared& loaded)
+// The songs of the module loaded into `player`, when it can be played.
+std::optional<std::vector<SongPart>> songsOf(const Player& player, const Prepared& loaded)
 {
     if (!loaded.loaded || !loaded.report.playable) {
         return std::nullopt;
     }
-    return measurePasses(player.module, player.replay, 1, PassLimit);
+    const SongParts parts = findSongParts(player, PassLimit);
+    return std::vector<SongPart>(parts.parts.begin(), parts.parts.begin() + parts.count);
 }
 
 // What one input holds, for --info, read into `file` and loaded into
-// `player`; `pass` is its pass where that is measured already.
+// `player`; `songs` are its songs where they are measured already.
 InputReport inputInfo(const std::string& input, const ModuleFile& file, const Options& options, ReusedPlayer& reused,
-                      const std::optional<SongPasses>& pass)
+                      const std::optional<std::vector<SongPart>>& songs)
 {
     const Prepared prepared = load(reused, file);
     Player& player = reused.player;
     if (!prepared.loaded) {
         return {"qelmin-render: " + prepared.error + "\n", {}, 1};
     }
-    ModuleFacts facts{input, readSongInfo(player.module), {0, true, 0}, std::nullopt};
-    if (const std::optional<SongPasses> measured = pass ? pass : onePass(player, prepared)) {
-        facts.pass = *measured;
+    ModuleFacts facts{input, readSongInfo(player.module), {0, true, 0}, {}, std::nullopt};
+    if (std::optional<std::vector<SongPart>> measured = songs ? songs : songsOf(player, prepared)) {
+        // The first song starts where a load does: its pass is the song's.
+        facts.songs = std::move(*measured);
+        facts.pass = facts.songs.front().pass;
         if (options.loudness) {
             facts.loudness = measureLoudness(player, facts.pass.frames);
         }
@@ -195,9 +199,9 @@ InputReport inputInfo(const std::string& input, const ModuleFile& file, const Op
 
 int printInfo(const Options& options)
 {
-    // --loudness measures each pass first, for the longest to be rendered
-    // first, and hands it to the report.
-    std::vector<std::optional<SongPasses>> passes(options.inputs.size());
+    // --loudness measures each input's songs first, for the longest pass to
+    // be rendered first, and hands them to the report.
+    std::vector<std::optional<std::vector<SongPart>>> songs(options.inputs.size());
     std::vector<std::optional<ModuleFile>> kept(options.inputs.size());
     const int status = forEachInput(
         options, false, 1,
@@ -207,13 +211,13 @@ int printInfo(const Options& options)
             }
             ModuleFile file = readModuleFile(options.inputs[i]);
             const Prepared loaded = load(player, file);
-            passes[i] = onePass(player.player, loaded);
+            songs[i] = songsOf(player.player, loaded);
             kept[i] = keptFor(std::move(file));
-            return passes[i] ? passes[i]->frames : 0;
+            return songs[i] ? songs[i]->front().pass.frames : 0;
         },
         [] {},
         [&](std::size_t i, ReusedPlayer& player, std::atomic<std::uint64_t>&) {
-            return inputInfo(options.inputs[i], readAgain(options.inputs[i], kept[i]), options, player, passes[i]);
+            return inputInfo(options.inputs[i], readAgain(options.inputs[i], kept[i]), options, player, songs[i]);
         });
     if (std::fflush(stdout) != 0) {
         printMessage(std::string{"cannot write the information: "} + std::strerror(errno));

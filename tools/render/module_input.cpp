@@ -13,8 +13,10 @@
 #include "encode_settings.h"
 #include "console_text/info_table.h"
 #include "module/song_info.h"
+#include "output/song_parts.h"
 #include "output/song_pass.h"
 #include "pcm_stream.h"
+#include "song_choice.h"
 #include "song_time.h"
 #include "wav_header.h"
 
@@ -42,6 +44,47 @@ Tags tagsFor(const Module& module, const std::string& input)
         }
     }
     return tags;
+}
+
+// The songs of the module loaded into `player` that the options ask for,
+// each still to be measured; none, with the reason, where --subsong names
+// none it holds.
+std::vector<SongToRender> songsAsked(const Player& player, const std::string& input, const Options& options,
+                                     std::string& error)
+{
+    if (!options.subsong) {
+        return {SongToRender{}};
+    }
+    const SongParts parts = findSongParts(player, PassLimit);
+    SongChoice choice = chooseSongs(*options.subsong, parts.count, input);
+    error = std::move(choice.error);
+    std::vector<SongToRender> songs;
+    for (const unsigned number : choice.numbers) {
+        songs.push_back({number, parts.parts[number - 1].startOrder, 0});
+    }
+    return songs;
+}
+
+// Sets the frames of `song`'s render as the options ask, measuring its
+// passes with `player` from the song's start; the reason where it has none.
+std::string measureSong(Player& player, const std::string& input, const Options& options, SongToRender& song)
+{
+    if (options.frames) {
+        song.frames = *options.frames;
+        return {};
+    }
+    startSongPart(player, song.startOrder);
+    const std::uint64_t end = measurePasses(player.module, player.replay, options.loops, options.loops * PassLimit).frames;
+    if (options.startFrame >= end) {
+        std::string which = "'" + input + "'";
+        if (song.number != 0) {
+            which += " song " + std::to_string(song.number);
+        }
+        return which + " ends at " + songTimeText(end).c_str() + " (" + std::to_string(end) +
+               " frames), before the --start of " + songTimeText(options.startFrame).c_str();
+    }
+    song.frames = end - options.startFrame;
+    return {};
 }
 
 } // namespace
@@ -133,21 +176,21 @@ Prepared prepare(ReusedPlayer& reused, const std::string& input, const ModuleFil
         return prepared;
     }
     player.muted = mutedFor(options.mute, options.solo);
-    if (options.frames) {
-        prepared.frames = *options.frames;
-    } else {
-        const std::uint64_t end = measurePasses(player.module, player.replay, options.loops, options.loops * PassLimit).frames;
-        if (options.startFrame >= end) {
-            prepared.error = "'" + input + "' ends at " + songTimeText(end).c_str() + " (" + std::to_string(end) +
-                             " frames), before the --start of " + songTimeText(options.startFrame).c_str();
-            return prepared;
-        }
-        prepared.frames = end - options.startFrame;
+    prepared.songs = songsAsked(player, input, options, prepared.error);
+    if (!prepared.error.empty()) {
+        prepared.status = 2;
+        return prepared;
     }
     const EncodeSettings settings = encodeSettings(options);
-    if (const std::uint64_t most = maxWavFrames(2 * settings.bits / 8);
-        settings.format == FileFormat::Wav && framesAtRate(prepared.frames, settings.rate) > most) {
-        prepared.error = "a WAV file holds at most " + std::to_string(most) + " frames; use --raw for more";
+    const std::uint64_t most = maxWavFrames(2 * settings.bits / 8);
+    for (SongToRender& song : prepared.songs) {
+        prepared.error = measureSong(player, input, options, song);
+        if (prepared.error.empty() && settings.format == FileFormat::Wav && framesAtRate(song.frames, settings.rate) > most) {
+            prepared.error = "a WAV file holds at most " + std::to_string(most) + " frames; use --raw for more";
+        }
+        if (!prepared.error.empty()) {
+            return prepared;
+        }
     }
     prepared.tags = tagsFor(player.module, input);
     return prepared;

@@ -15,14 +15,22 @@
 
 namespace qelmin::render {
 
-// One module loaded, and the frames the options ask of it.
+// One song of a module to render: the whole song, or a song --subsong
+// chose (song_parts.h).
+struct SongToRender {
+    unsigned number = 0;          // from 1; 0: the whole song, without --subsong
+    std::uint32_t startOrder = 0; // the order entry it starts at
+    std::uint64_t frames = 0;     // of its render, at 44,100 Hz
+};
+
+// One module loaded, and the songs and frames the options ask of it.
 struct Prepared {
     std::string error; // empty when there is something to render
     int status = 1;    // of a failure: 2 when the command line does not fit the module
     bool loaded = false;
     bool cut = false; // the file was longer than a module can be
     ParseReport report{};
-    std::uint64_t frames = 0; // of the render, at 44,100 Hz
+    std::vector<SongToRender> songs;
     Tags tags;
 };
 

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
 #include "channel_list.h"
@@ -45,6 +44,7 @@ enum LongOnly : int {
     Bitrate,
     Quality,
     Stems,
+    Subsong,
     LoudnessOption,
 };
 
@@ -67,6 +67,7 @@ constexpr option OptionTable[] = {
     {"quality", required_argument, nullptr, Quality},
     {"raw", no_argument, nullptr, Raw},
     {"stems", no_argument, nullptr, Stems},
+    {"subsong", required_argument, nullptr, Subsong},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
     {"info", no_argument, nullptr, Info},
@@ -220,6 +221,9 @@ std::string takeValue(Options& options, int code, const std::string& value)
         }
         options.bitrate = static_cast<unsigned>(number);
         break;
+    case Subsong:
+        options.subsong = value; // a number only once the input's songs are known
+        break;
     case 'j':
         if (!parseCount(value, number) || number == 0 || number > MaxJobs) {
             return given + "a number of inputs to render at once from 1 to " + std::to_string(MaxJobs) + ", not '" +
@@ -306,6 +310,7 @@ std::string contradiction(const Options& options, unsigned lengthsGiven, bool ou
             {options.bitrate.has_value(), "--bitrate"},
             {options.quality.has_value(), "--quality"},
             {options.stems, "--stems"},
+            {options.subsong.has_value(), "--subsong"},
         };
         for (const auto& [given, name] : renderOnly) {
             if (given) {
@@ -316,6 +321,9 @@ std::string contradiction(const Options& options, unsigned lengthsGiven, bool ou
     if (options.stems && outputGiven && options.output.find("%c") == std::string::npos) {
         return "--stems writes a file for each channel: the -o name needs a %c for the channel's number";
     }
+    if (options.subsong == AllSongs && outputGiven && options.output.find("%s") == std::string::npos) {
+        return "--subsong all writes a file for each song: the -o name needs a %s for the song's number";
+    }
     if (options.stems && (options.mute != 0 || options.solo != 0)) {
         return "--stems renders each channel alone: it takes no --mute or --solo";
     }
@@ -323,37 +331,6 @@ std::string contradiction(const Options& options, unsigned lengthsGiven, bool ou
 }
 
 } // namespace
-
-std::string outputFor(const Options& options, const std::string& input)
-{
-    if (!options.output.empty()) {
-        return options.output;
-    }
-    std::string extension{"."};
-    extension += formatName(options.format); // appended: GCC 12 at -O3 warns falsely of "." + a string
-    return std::filesystem::path{input}.replace_extension(extension).string();
-}
-
-std::vector<std::string> outputsFor(const Options& options, const std::string& input, unsigned channels)
-{
-    if (!options.stems) {
-        return {outputFor(options, input)};
-    }
-    std::vector<std::string> outputs;
-    for (unsigned channel = 1; channel <= channels; ++channel) {
-        std::string number{channel < 10 ? "0" : ""};
-        number += std::to_string(channel);
-        std::string name = options.output;
-        for (std::size_t at = name.find("%c"); at != std::string::npos; at = name.find("%c", at + number.size())) {
-            name.replace(at, 2, number);
-        }
-        outputs.push_back(!name.empty() ? name
-                                        : std::filesystem::path{input}
-                                              .replace_extension(".ch" + number + "." + std::string{formatName(options.format)})
-                                              .string());
-    }
-    return outputs;
-}
 
 ParsedOptions parseOptions(int argc, char** argv)
 {

@@ -32,6 +32,9 @@ struct Options {
     std::optional<unsigned> bitrate;       // kb/s
     std::optional<double> quality;         // Vorbis's, −1 … 10
     bool stems = false; // one output for each channel
+    // --subsong's value as given: a song's number from 1, or AllSongs;
+    // checked against the songs of each input.
+    std::optional<std::string> subsong;
     std::optional<unsigned> jobs; // inputs rendered at once; unset: one for each processor
     bool quiet = false;
     bool info = false;
@@ -49,15 +52,7 @@ struct ParsedOptions {
 
 [[nodiscard]] ParsedOptions parseOptions(int argc, char** argv);
 
-// Where the rendering of `input` goes: the -o name, or by default the
-// input's name with its extension replaced.
-[[nodiscard]] std::string outputFor(const Options& options, const std::string& input);
-
-// The outputs of `input`, a module of `channels` channels: the one of
-// outputFor, or with --stems one for each channel, numbered from 01 in
-// place of each %c of the -o name, or before the default output's extension
-// ("song.ch01.flac").
-[[nodiscard]] std::vector<std::string> outputsFor(const Options& options, const std::string& input, unsigned channels);
+inline constexpr const char* AllSongs = "all"; // --subsong's value for every song
 
 inline constexpr unsigned MaxJobs = 256;
 

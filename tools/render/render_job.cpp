@@ -8,6 +8,7 @@
 #include "encoder.h"
 #include "loudness.h"
 #include "output/seek_ahead.h"
+#include "output/song_parts.h"
 #include "output_file.h"
 #include "pcm_stream.h"
 
@@ -41,19 +42,21 @@ std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
     return ReplayGain{ReplayGainReference - *loudness.integrated, loudness.samplePeak};
 }
 
-// One pass over the render of `module`, loaded afresh into `reused`, with
-// `muted` left out of the mix, each block of the output handed to `take`, which returns an error or empty. A pass gives the same samples
-// every time.
+// One pass over the render of `song` of `module`, loaded afresh into
+// `reused`, with `muted` left out of the mix, each block of the output
+// handed to `take`, which returns an error or empty. A pass gives the same
+// samples every time.
 template <class Take>
-std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted, const Prepared& prepared,
+std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted, const SongToRender& song,
                        const Options& options, std::atomic<std::uint64_t>& framesDone, Take take)
 {
     (void)load(reused, module); // its report is the one checked before the first pass
     Player& player = reused.player;
+    startSongPart(player, song.startOrder);
     player.muted = muted;
     seekAhead(player, options.startFrame);
     const EncodeSettings settings = encodeSettings(options);
-    PcmStream stream{player, prepared.frames, {settings.rate, settings.bits, options.separation, options.volume}};
+    PcmStream stream{player, song.frames, {settings.rate, settings.bits, options.separation, options.volume}};
     if (!stream.error().empty()) {
         return stream.error();
     }
@@ -73,7 +76,8 @@ std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMa
 // being written to a file; otherwise, as the tags come before the audio, on
 // a pass of its own first.
 std::string writeOutput(OutputFile& output, ReusedPlayer& player, const ModuleFile& module, ChannelMask muted,
-                        const Prepared& prepared, const Options& options, std::atomic<std::uint64_t>& framesDone)
+                        const Prepared& prepared, const SongToRender& song, const Options& options,
+                        std::atomic<std::uint64_t>& framesDone)
 {
     const EncodeSettings settings = encodeSettings(options);
     const bool measured = carriesReplayGain(settings.format);
@@ -81,7 +85,7 @@ std::string writeOutput(OutputFile& output, ReusedPlayer& player, const ModuleFi
     LoudnessMeter meter{settings.rate, settings.bits, false};
     Tags tags = prepared.tags;
     if (measured && !tagAfter) {
-        const std::string error = streamPass(player, module, muted, prepared, options, framesDone,
+        const std::string error = streamPass(player, module, muted, song, options, framesDone,
                                              [&meter](const PcmBlock& block) {
                                                  meter.add(block.samples());
                                                  return std::string{};
@@ -92,11 +96,11 @@ std::string writeOutput(OutputFile& output, ReusedPlayer& player, const ModuleFi
         tags.replayGain = replayGainOf(meter.result());
     }
     std::string error;
-    const auto encoder = makeEncoder(settings, tags, framesAtRate(prepared.frames, settings.rate), output, error);
+    const auto encoder = makeEncoder(settings, tags, framesAtRate(song.frames, settings.rate), output, error);
     if (!encoder) {
         return error;
     }
-    error = streamPass(player, module, muted, prepared, options, framesDone, [&](const PcmBlock& block) {
+    error = streamPass(player, module, muted, song, options, framesDone, [&](const PcmBlock& block) {
         if (tagAfter) {
             meter.add(block.samples());
         }
@@ -139,8 +143,14 @@ InputPlan planInput(const std::string& input, const Options& options, ReusedPlay
     ModuleFile file = readModuleFile(input);
     InputPlan plan{prepare(player, input, file, options), keptFor(std::move(file)), {}, 0};
     if (plan.prepared.error.empty()) {
-        plan.outputs = outputsFor(options, input, plan.prepared.report.channelCount);
-        plan.frames = plan.prepared.frames * plan.outputs.size() * passesPerOutput(options);
+        std::vector<unsigned> songNumbers;
+        for (const SongToRender& song : plan.prepared.songs) {
+            songNumbers.push_back(song.number);
+        }
+        plan.outputs = outputsFor(options, input, plan.prepared.report.channelCount, songNumbers);
+        for (const OutputName& output : plan.outputs) {
+            plan.frames += plan.prepared.songs[output.song].frames * passesPerOutput(options);
+        }
     }
     return plan;
 }
@@ -184,22 +194,23 @@ InputReport renderInput(const std::string& input, const Options& options, const 
         return fail("'" + input + "' changed while it was rendered");
     }
     const ChannelMask unheard = mutedFor(options.mute, options.solo);
-    for (std::size_t channel = 0; channel < plan.outputs.size(); ++channel) {
-        const std::string& name = plan.outputs[channel];
+    for (const OutputName& planned : plan.outputs) {
+        const std::string& name = planned.name;
         if (name != "-" && sameFile(input, name)) {
             return fail("the output '" + name + "' is the input module; name another with -o");
         }
-        const ChannelMask muted = options.stems ? static_cast<ChannelMask>(~(1u << channel)) : unheard;
+        const ChannelMask muted = planned.channel != 0 ? static_cast<ChannelMask>(~(1u << (planned.channel - 1))) : unheard;
+        const SongToRender& song = prepared.songs[planned.song];
         OutputFile output;
         std::string error = output.open(name);
         if (error.empty()) {
-            error = writeOutput(output, player, module, muted, prepared, options, framesDone);
+            error = writeOutput(output, player, module, muted, prepared, song, options, framesDone);
         }
         if (!error.empty()) {
             return fail(error);
         }
         if (!options.quiet && name != "-") {
-            report.messages += wroteLine(name, prepared.frames, options);
+            report.messages += wroteLine(name, song.frames, options);
         }
     }
     return report;

@@ -8,6 +8,7 @@
 
 #include "module_input.h"
 #include "options.h"
+#include "output_names.h"
 
 namespace qelmin::render {
 
@@ -18,7 +19,7 @@ namespace qelmin::render {
 struct InputPlan {
     Prepared prepared;
     std::optional<ModuleFile> kept; // for readAgain
-    std::vector<std::string> outputs;
+    std::vector<OutputName> outputs;
     std::uint64_t frames = 0;
 };
 
