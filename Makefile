@@ -97,11 +97,12 @@ windows:
 
 # The core's rendering (qelmin-render, from the native build) is what the
 # player's captured audio is compared with; the native build's module
-# builder writes the modules it plays.
+# builder writes the modules it plays. A failure keeps its evidence (the
+# captured stream, Wine's trace of the device) under test-artifacts/.
 test-windows: windows build
 	scripts/install-deps test-windows
 	tests/windows/run-tests --player $(WINDOWS_DIR)/src/qelmin.exe --render $(BUILD_DIR)/tools/qelmin-render \
-	    --write-test-modules $(BUILD_DIR)/testing/write-test-modules
+	    --write-test-modules $(BUILD_DIR)/testing/write-test-modules --artifacts $(WINDOWS_DIR)/test-artifacts
 
 clean:
 	rm -rf $(BUILD_DIR) $(PLAY_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)

@@ -41,6 +41,29 @@ def pause_length(stream, reference):
     return leading_silence(stream) - leading_silence(reference)
 
 
+def inserted_silence(stream, reference, least=256):
+    """The bytes of silence `stream` starts with beyond those `reference`
+    starts with, when after them `stream` goes on exactly as `reference`
+    does, through `least` bytes of its sound or to the end of either:
+    silence put in, with nothing lost or repeated around it. 0 for anything
+    else."""
+    gap = leading_silence(stream) - leading_silence(reference)
+    if gap <= 0:
+        return 0
+    wanted = min(leading_silence(reference) + least, len(stream) - gap, len(reference))
+    return gap if wanted > 0 and agreeing_bytes(stream[gap:], reference) >= wanted - wanted % BYTES_PER_FRAME else 0
+
+
+def sound_before_silence(audio, longest, run=16):
+    """`audio` from its start, at most `longest` bytes, up to its first run
+    of `run` silent frames."""
+    silent_run = bytes(run * BYTES_PER_FRAME)
+    found = audio.find(silent_run, 0, longest)
+    while found > 0 and found % BYTES_PER_FRAME != 0:
+        found = audio.find(silent_run, found + 1, longest)
+    return audio[:longest if found < 0 else found]
+
+
 def find_in(reference, piece, earliest, latest):
     """The offset between `earliest` and `latest` at which `reference` holds
     `piece`, the first such; None when it does not."""

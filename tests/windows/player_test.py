@@ -19,8 +19,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
 from end_to_end import WAIT, wait_for, write_test_modules  # noqa: E402
-from captured_stream import (BYTES_PER_FRAME, agreeing_bytes, find_in, first_sound,  # noqa: E402
-                             leading_silence, pause_length, without_notes_on)
+from captured_stream import (BYTES_PER_FRAME, find_in, first_sound,  # noqa: E402
+                             leading_silence, pause_length, sound_before_silence, without_notes_on)
+from play_evidence import PlayEvidence  # noqa: E402
 from wine_session import WineSession, without_wine_noise  # noqa: E402
 
 FRAMES_PER_SECOND = 44100
@@ -90,19 +91,23 @@ class WindowsPlayerTest(unittest.TestCase):
         started_at = len(capture.snapshot())
         player = self.session.start(self.player, [module], self.work)
         self.addCleanup(player.end)
+        self.evidence = PlayEvidence(self.session, player, started_at)
+        self.evidence.references["rendering"] = rendered
         player.wait_for_output(DIAGNOSTICS)
         window = self.session.window()
         mark = wait_for(lambda: first_sound(capture.snapshot(), started_at), "the first sound")
         start = mark - first_sound(rendered)
+        self.evidence.song_start = start - started_at
         self.assertGreaterEqual(start, started_at, "the capture began after the player's first sound")
         for seconds, key in [*presses, (then_escape_after, "Escape")]:
             mark += int(seconds * BYTES_PER_SECOND)
             wait_for(lambda: len(capture.snapshot()) > mark, f"{seconds} s of audio before {key}")
             self.press(window, key)
+            self.evidence.note(f"{key} pressed once this had come", len(capture.snapshot()) - start)
         # The keys print nothing: the console's bytes are the load's alone,
         # and standard error, no console, gets no status line.
         self.assertEqual((player.wait(), player.stdout(), without_wine_noise(player.errors())), (0, DIAGNOSTICS, ""))
-        return capture.snapshot()[start:]
+        return self.evidence.stream()
 
     # -- the program file ----------------------------------------------
 
@@ -168,7 +173,7 @@ class WindowsPlayerTest(unittest.TestCase):
         rendered = self.rendering(TUNE)
         stream = self.play_with_keys(TUNE, rendered, [], then_escape_after=3)
         # The sound from the start until shortly before Escape, exactly.
-        self.assertGreaterEqual(agreeing_bytes(stream, rendered), 2.5 * BYTES_PER_SECOND)
+        self.assertGreaterEqual(self.agreeing(stream, rendered, "the rendering"), 2.5 * BYTES_PER_SECOND)
 
     def test_skip_key_moves_play_to_the_next_entry_and_closing_ends_with_status_0(self):
         capture = self.session.capture
@@ -220,14 +225,19 @@ class WindowsPlayerTest(unittest.TestCase):
     def test_space_pauses_and_resumes_with_nothing_lost_or_repeated(self):
         rendered = self.rendering(SLIDING)
         stream = self.play_with_keys(SLIDING, rendered, [(1.5, "space"), (1, "space")], then_escape_after=2)
-        paused_at = agreeing_bytes(stream, rendered)
+        paused_at = self.agreeing(stream, rendered, "the rendering")
         self.assertGreaterEqual(paused_at, BYTES_PER_SECOND, "the song changed before the pause")
         pause = pause_length(stream[paused_at:], rendered[paused_at:])
         self.assertGreaterEqual(pause, 0.5 * BYTES_PER_SECOND, "no pause in the audio")
         # With the pause cut out, the stream goes on with the frame after the
         # last one heard.
-        resumed = agreeing_bytes(stream[paused_at + pause:], rendered[paused_at:])
+        resumed = self.agreeing(stream, rendered[paused_at:], "the rendering after the pause", paused_at + pause)
         self.assertGreaterEqual(resumed, 1.5 * BYTES_PER_SECOND, "the song differs after the pause")
+
+    def agreeing(self, stream, reference, what, at=0):
+        """How many bytes the played `stream` from byte `at` on shares with
+        `reference` from its start, less Wine's underflows (PlayEvidence)."""
+        return self.evidence.agreeing(stream, reference, what, at)
 
     def after_the_key(self, stream, rendered, sought, reference, exact=False, paused=0):
         """Where the stream, which follows `rendered` until a key, goes on in
@@ -235,22 +245,28 @@ class WindowsPlayerTest(unittest.TestCase):
         the key asks for from the frame heard at it (exactly there when
         `exact`); and the offset in the stream. `paused`: the seconds of a
         pause the key came in, which the stream's silence must show."""
-        changed_at = agreeing_bytes(stream, rendered)
+        changed_at = self.agreeing(stream, rendered, "the rendering before the key")
         self.assertGreaterEqual(changed_at, 1.5 * BYTES_PER_SECOND, "the song changed before the key")
         went_on_at = changed_at + leading_silence(stream[changed_at:])
+        self.evidence.note("sound again after the key", went_on_at)
         if paused:
             # Less by what the capture, read from its pipe in chunks, may
             # have lagged behind the sink at the key that paused.
             self.assertGreaterEqual(went_on_at - changed_at, (paused - 0.5) * BYTES_PER_SECOND, "the pause cut short")
         else:
             # Emptied, the system's stream plays a little silence before the
-            # frames written after the drop.
-            self.assertLessEqual(went_on_at - changed_at, BYTES_PER_SECOND // 20, "a gap after the key")
+            # frames written after the drop; more only where Wine's stream
+            # underflowed as it started again (what follows is checked below).
+            gap = went_on_at - changed_at
+            if gap > BYTES_PER_SECOND // 20 and not self.evidence.wine_underflow(changed_at, gap):
+                self.fail(f"a gap after the key: {gap} bytes")
         target = sought(changed_at)
         earliest, latest = (target, target) if exact else (target - COUNTED_BEHIND, target + DROPPED_AHEAD)
         # Silence there in `reference` is cut from the stream's start as well.
         latest += leading_silence(reference[target:])
-        piece = stream[went_on_at:went_on_at + 8192]
+        # The sound up to any silence: Wine's stream may underflow even
+        # here (PlayEvidence), which the comparisons below cut out.
+        piece = sound_before_silence(stream[went_on_at:], 8192)
         found = find_in(reference, piece, earliest, latest)
         if found is None:
             nearby = find_in(reference, piece, target - 2 * BYTES_PER_SECOND, target + 2 * BYTES_PER_SECOND)
@@ -276,7 +292,9 @@ class WindowsPlayerTest(unittest.TestCase):
                 stream = self.play_with_keys(SLIDING, rendered, presses, then_escape_after=2.5)
                 found, went_on_at = self.after_the_key(stream, rendered, sought, rendered, exact, paused)
                 from_there = self.rendering(SLIDING, "--start", "%.7f" % (found / BYTES_PER_SECOND), seconds=2.5)
-                self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], from_there), 1.5 * BYTES_PER_SECOND,
+                self.evidence.references["from-there"] = from_there
+                self.assertGreaterEqual(self.agreeing(stream, from_there, "the rendering from there", went_on_at),
+                                        1.5 * BYTES_PER_SECOND,
                                         f"the stream is not the rendering from frame {found // BYTES_PER_FRAME}")
 
     def without_channel(self, channel):
@@ -298,5 +316,7 @@ class WindowsPlayerTest(unittest.TestCase):
                 changed = setting()
                 stream = self.play_with_keys(SLIDING, rendered, [(2, key)], then_escape_after=2.5)
                 found, went_on_at = self.after_the_key(stream, rendered, lambda heard: heard, changed)
-                self.assertGreaterEqual(agreeing_bytes(stream[went_on_at:], changed[found:]), 1.5 * BYTES_PER_SECOND,
+                self.evidence.references["as-set"] = changed
+                self.assertGreaterEqual(self.agreeing(stream, changed[found:], "the song as set", went_on_at),
+                                        1.5 * BYTES_PER_SECOND,
                                         "the stream is not the song as the key sets it from the key on")

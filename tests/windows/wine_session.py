@@ -9,12 +9,15 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
 from end_to_end import AudioCapture, CollectedBytes, RunningProgram, XServer, end_process  # noqa: E402
 from pulse_server import PulseServer  # noqa: E402
+
+import device_trace  # noqa: E402
 
 
 def without_wine_noise(errors):
@@ -23,6 +26,45 @@ def without_wine_noise(errors):
     "...: ../nptl/pthread_mutex_lock.c:...: Assertion ... failed."): not the
     player's."""
     return "".join(line for line in errors.splitlines(True) if ": ../nptl/" not in line)
+
+
+def wine_clock():
+    """Seconds on the clock of Wine's debug timestamps (its tick count)."""
+    return time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+
+
+class TimedBytes(CollectedBytes):
+    """Collected bytes that also keep when each chunk came, on Wine's clock:
+    (seconds, the bytes collected by then)."""
+
+    def __init__(self):
+        super().__init__()
+        self.arrivals = []
+
+    def add(self, chunk):
+        with self.lock:
+            self.data += chunk
+            self.arrivals.append((wine_clock(), len(self.data)))
+
+    def arrivals_between(self, start, end):
+        with self.lock:
+            return [(at, count) for at, count in self.arrivals if start < count <= end]
+
+    def arrived_at(self, offset):
+        """When the bytes had come as far as `offset`; None if not yet."""
+        with self.lock:
+            return next((at for at, count in self.arrivals if count >= offset), None)
+
+
+class TracedProgram(RunningProgram):
+    """A program run under Wine with its device traced (device_trace): its
+    standard error as the program wrote it, and Wine's trace apart."""
+
+    def errors(self):
+        return device_trace.split(super().errors())[0]
+
+    def trace(self):
+        return device_trace.split(super().errors())[1]
 
 
 def collect(stream, collected):
@@ -129,6 +171,7 @@ class WineSession:
         # Without a longer latency Wine's stream underruns and the sink inserts silence.
         self.env.update(self.audio_server.env, PULSE_LATENCY_MSEC="60")
         self.capture = AudioCapture(self.audio_server.fifo)
+        self.capture.audio = TimedBytes()
         self.capture.start()
 
     def _start_wine(self):
@@ -153,8 +196,9 @@ class WineSession:
 
     def start(self, exe, arguments, cwd, env=None):
         """Starts `exe` with `arguments`, which Wine joins by spaces into its
-        command line."""
-        return RunningProgram(["wine", str(exe), *arguments], {**self.env, **(env or {})}, cwd=cwd)
+        command line; its device traced."""
+        return TracedProgram(["wine", str(exe), *arguments],
+                             {**self.env, "WINEDEBUG": device_trace.CHANNELS, **(env or {})}, cwd=cwd)
 
     def start_on_console(self, exe, arguments, cwd):
         return OnConsole(["wine", str(exe), *arguments], self.env, cwd)

@@ -1,0 +1,107 @@
+"""One play of the player as the capture heard it, and what a failure keeps
+of it: the captured stream from the player's start on, past any break, and
+when each piece of it came; Wine's trace of the device and its timeline;
+the renderings it was compared with; and notes of where the test found
+what, in bytes of the stream (from the song's first frame) and on the
+trace's clock.
+
+It also tells apart the one fault of the system's that the comparisons
+allow. When a stall of the machine holds up Wine's threads, the server's
+copy of Wine's stream (about 45 ms here) runs dry and the server plays
+silence until Wine fills it again: the stream then has silence put in, and
+goes on exactly where it stopped. Wine traces that as an Underflow of its
+stream, with the player's buffers still queued on the device (the player
+was not late). Such a silence, and only where Wine traced one such
+underflow for it, is cut out of the stream before it is compared on."""
+
+import shutil
+
+import device_trace
+from captured_stream import BYTES_PER_FRAME, agreeing_bytes, inserted_silence
+
+BYTES_PER_SECOND = 44100 * BYTES_PER_FRAME
+# How far apart an underflow's trace line and the capture of its silence may
+# come: the stall that ran the stream dry holds up the capture's reader (which
+# reads every 50 ms) and Wine's report of the underflow too, each by no more
+# than the silence it caused, and the reader by one more read at most.
+UNDERFLOW_SLACK = 0.1  # seconds, beyond the silence's own length
+
+
+class PlayEvidence:
+    def __init__(self, session, player, started_at):
+        self.session, self.player, self.started_at = session, player, started_at
+        self.song_start = None  # the song's first frame, in bytes of the capture from started_at
+        self.references = {}
+        self.notes = []
+        self.cuts = []  # (byte of the stream, bytes of silence cut out there)
+        self._underflows = None
+
+    def stream(self):
+        """The captured stream from the song's first frame, to be cut where
+        `agreeing` finds Wine's silence."""
+        return bytearray(self.session.capture.snapshot()[self.started_at + self.song_start:])
+
+    def heard_at(self, offset):
+        """When the stream had come from the sink as far as its byte
+        `offset`, on the trace's clock; None if not yet."""
+        captured = self.started_at + (self.song_start or 0) + offset
+        captured += sum(length for at, length in self.cuts if at <= offset)
+        return self.session.capture.audio.arrived_at(captured)
+
+    def note(self, what, offset):
+        at = self.heard_at(offset)
+        self.notes.append(f"{what}: byte {offset} ({offset / BYTES_PER_SECOND:.3f} s) of the stream,"
+                          f" came at {'?' if at is None else f'{at:.3f}'}")
+
+    def wine_underflow(self, offset, length):
+        """Whether Wine traced an underflow of its stream, while the device
+        held the player's buffers, for the `length` bytes of silence at the
+        stream's byte `offset`; each underflow accounts for one silence."""
+        if self._underflows is None:
+            self._underflows = device_trace.underflows(self.player.trace())
+        heard = self.heard_at(offset)
+        if heard is None:
+            return False
+        slack = length / BYTES_PER_SECOND + UNDERFLOW_SLACK
+        for underflow in self._underflows:
+            if abs(underflow - heard) <= slack:
+                self._underflows.remove(underflow)
+                self.notes.append(f"Wine's stream underflowed at {underflow:.3f}: {length} bytes of silence")
+                return True
+        return False
+
+    def agreeing(self, stream, reference, what, at=0):
+        """How many bytes `stream` from byte `at` on shares with `reference`
+        from its start, cutting out of `stream` each silence of Wine's
+        underflows that breaks it there; where they part is noted."""
+        agreed = agreeing_bytes(stream[at:], reference)
+        while (gap := inserted_silence(stream[at + agreed:], reference[agreed:])) \
+                and self.wine_underflow(at + agreed, gap):
+            self.note(f"cut {gap} bytes of silence from Wine's underflow", at + agreed)
+            del stream[at + agreed:at + agreed + gap]
+            self.cuts.append((at + agreed, gap))
+            agreed += agreeing_bytes(stream[at + agreed:], reference[agreed:])
+        self.note(f"{what} from byte {at} agrees until", at + agreed)
+        return agreed
+
+    def keep(self, folder):
+        folder.mkdir(parents=True, exist_ok=True)
+        capture = self.session.capture
+        captured = capture.snapshot()[self.started_at:]
+        (folder / "capture.raw").write_bytes(captured)
+        arrivals = capture.audio.arrivals_between(self.started_at, self.started_at + len(captured))
+        (folder / "capture-arrivals.txt").write_text("".join(f"{at:.3f} {count - self.started_at}\n"
+                                                             for at, count in arrivals))
+        trace = self.player.trace()
+        (folder / "wine-trace.txt").write_text(trace)
+        (folder / "device-timeline.txt").write_text(device_trace.timeline(trace))
+        for name, audio in self.references.items():
+            (folder / f"{name}.raw").write_bytes(audio)
+        server_log = self.session.root / "pulseaudio.log"
+        if server_log.is_file():
+            shutil.copy(server_log, folder / "pulseaudio.log")
+        lines = ["raw audio: 16-bit stereo at 44100 Hz; capture.raw from the player's start",
+                 f"the song's first frame: byte {self.song_start} of capture.raw",
+                 "stream bytes below count from there, less the silences cut before them:",
+                 *(f"  {length} bytes cut at byte {at}" for at, length in self.cuts), *self.notes]
+        (folder / "notes.txt").write_text("\n".join(lines) + "\n")
