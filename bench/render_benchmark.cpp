@@ -1,7 +1,8 @@
 // Frames per second of the renderer on busy modules, and the same as a
 // multiple of real time (counter "realtime"); "sounding" is the average
 // number of channels heard at the end of a buffer. And the time an exact seek
-// takes to land ten minutes into a busy module, from load.
+// takes to land ten minutes into a busy module, from load; and the time
+// finding the song parts of a module of 128 order entries takes.
 //
 // `--module FILE` (before Google Benchmark's own options) adds the same
 // render of FILE, as renderModule/FILE, for comparing a whole program's
@@ -18,7 +19,9 @@
 #include "output/player.h"
 #include "output/render_buffer.h"
 #include "output/seek_ahead.h"
+#include "output/song_parts.h"
 #include "testing/busy_module.h"
+#include "testing/module_builder.h"
 #include "testing/player_fixture.h"
 
 namespace qelmin::bench {
@@ -79,6 +82,35 @@ void seekTenMinutes(benchmark::State& state, const char* tag)
 }
 
 BENCHMARK_CAPTURE(seekTenMinutes, 12_channels, "12CH")->Unit(benchmark::kMillisecond);
+
+// The song parts of a module of 128 order entries and patterns in 64 songs,
+// each two entries long and jumping back to its first: every part's pass is
+// walked.
+void findPartsOf128Entries(benchmark::State& state)
+{
+    testing::ModuleBuilder mod{"M.K."};
+    std::vector<std::uint8_t> order;
+    for (unsigned entry = 0; entry < 128; ++entry) {
+        order.push_back(static_cast<std::uint8_t>(entry));
+        if (entry % 2 == 1) {
+            mod.cell(entry, 63, 0, {.effect = 0xB, .param = static_cast<std::uint8_t>(entry - 1)});
+        }
+    }
+    mod.order(order);
+    const auto player = testing::playerWithImage(mod.build());
+    if (!loadSong(*player).playable) {
+        state.SkipWithError("the module has no song");
+        return;
+    }
+    unsigned parts = 0;
+    for (auto _ : state) {
+        parts = findSongParts(*player, PassLimit).count;
+        benchmark::DoNotOptimize(parts);
+    }
+    state.counters["parts"] = parts;
+}
+
+BENCHMARK(findPartsOf128Entries)->Unit(benchmark::kMillisecond);
 
 // Registers the render of the module file `name`; false when it cannot be read.
 bool registerModule(const std::string& name)
