@@ -57,11 +57,17 @@ def events(trace):
     return found
 
 
+# The player's ring: refilled within a timer period of each buffer handed
+# back, it keeps all but that one queued.
+RING_BUFFERS = 4
+
+
 def underflows(trace):
-    """When Wine's stream ran dry while the device was playing and held
-    buffers of the player's (written and not yet handed back): the server's
-    silence then is Wine's, which had the audio and did not pass it on in
-    time, not the player's, which would have had nothing queued."""
+    """When Wine's stream ran dry while the device was playing and held the
+    player's ring but for the buffer it refills next: the server's silence
+    then is Wine's, which had the audio (the ring is some 140 ms beyond its
+    own buffer) and did not pass it on in time. A player falling behind
+    drains the ring first, and its underflows are not among these."""
     queued, playing, found = 0, True, []
     for at, _, what, _ in events(trace):
         if what == "write":
@@ -72,7 +78,7 @@ def underflows(trace):
             playing = False
         elif what == "restart":
             playing = True
-        elif what == "underflow" and playing and queued > 0:
+        elif what == "underflow" and playing and queued >= RING_BUFFERS - 1:
             found.append(at)
     return found
 

@@ -10,9 +10,10 @@ allow. When a stall of the machine holds up Wine's threads, the server's
 copy of Wine's stream (about 45 ms here) runs dry and the server plays
 silence until Wine fills it again: the stream then has silence put in, and
 goes on exactly where it stopped. Wine traces that as an Underflow of its
-stream, with the player's buffers still queued on the device (the player
-was not late). Such a silence, and only where Wine traced one such
-underflow for it, is cut out of the stream before it is compared on."""
+stream, and the device then still held the player's ring but for the
+buffer it refills next (the player was not late: device_trace.underflows).
+Such a silence, and only near such an underflow traced, is cut out of the
+stream before it is compared on."""
 
 import shutil
 
@@ -20,11 +21,12 @@ import device_trace
 from captured_stream import BYTES_PER_FRAME, agreeing_bytes, inserted_silence
 
 BYTES_PER_SECOND = 44100 * BYTES_PER_FRAME
-# How far apart an underflow's trace line and the capture of its silence may
-# come: the stall that ran the stream dry holds up the capture's reader (which
-# reads every 50 ms) and Wine's report of the underflow too, each by no more
-# than the silence it caused, and the reader by one more read at most.
-UNDERFLOW_SLACK = 0.1  # seconds, beyond the silence's own length
+# How far from an underflow's trace line the capture may hold silence of
+# its: the stall that ran the stream dry holds up the capture's reader and
+# Wine's report of the underflow alike (here up to 0.17 s apart), and the
+# server may run the stream dry once more as it starts it again (here 1 ms
+# of silence 20 ms after 90 ms of it, with one underflow traced).
+UNDERFLOW_WINDOW = 0.25  # seconds
 
 
 class PlayEvidence:
@@ -56,19 +58,15 @@ class PlayEvidence:
     def wine_underflow(self, offset, length):
         """Whether Wine traced an underflow of its stream, while the device
         held the player's buffers, for the `length` bytes of silence at the
-        stream's byte `offset`; each underflow accounts for one silence."""
+        stream's byte `offset`."""
         if self._underflows is None:
             self._underflows = device_trace.underflows(self.player.trace())
         heard = self.heard_at(offset)
-        if heard is None:
-            return False
-        slack = length / BYTES_PER_SECOND + UNDERFLOW_SLACK
-        for underflow in self._underflows:
-            if abs(underflow - heard) <= slack:
-                self._underflows.remove(underflow)
-                self.notes.append(f"Wine's stream underflowed at {underflow:.3f}: {length} bytes of silence")
-                return True
-        return False
+        underflow = next((at for at in self._underflows
+                          if heard is not None and abs(at - heard) <= UNDERFLOW_WINDOW), None)
+        if underflow is not None:
+            self.notes.append(f"Wine's stream underflowed at {underflow:.3f}: {length} bytes of silence")
+        return underflow is not None
 
     def agreeing(self, stream, reference, what, at=0):
         """How many bytes `stream` from byte `at` on shares with `reference`

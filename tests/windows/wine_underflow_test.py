@@ -48,15 +48,18 @@ class WineUnderflowTest(unittest.TestCase):
         # (what happened, the trace, the underflows that are Wine's)
         cases = [
             ("buffers queued", primed(1.0) + done(1.05, HEADERS[0]) + underflow(1.2), [1.2]),
+            ("two buffers handed back and none written again: the player falling behind",
+             primed(1.0) + done(1.05, HEADERS[0]) + done(1.1, HEADERS[1]) + underflow(1.12)
+             + write(1.13, HEADERS[0]), []),
             ("every buffer handed back, none written: the player was late",
              primed(1.0) + "".join(done(1.05 + i * 0.05, header) for i, header in enumerate(HEADERS))
              + underflow(1.3) + write(1.4, HEADERS[0]), []),
             ("paused", primed(1.0) + call(1.1, "Pause") + underflow(1.2), []),
             ("after a drop, before the restart", primed(1.0) + call(1.1, "Pause") + call(1.1, "Reset")
              + "".join(done(1.1, header) for header in HEADERS) + write(1.2, HEADERS[1]) + underflow(1.25), []),
-            ("restarted after a drop", primed(1.0) + call(1.1, "Pause") + call(1.1, "Reset")
+            ("restarted after a drop, the ring primed again", primed(1.0) + call(1.1, "Pause") + call(1.1, "Reset")
              + "".join(done(1.1, header) for header in HEADERS) + write(1.2, HEADERS[1]) + call(1.2, "Restart")
-             + underflow(1.3), [1.3]),
+             + "".join(write(1.2, header) for header in HEADERS[2:] + HEADERS[:1]) + underflow(1.3), [1.3]),
         ]
         for what, trace, wines in cases:
             with self.subTest(what):
