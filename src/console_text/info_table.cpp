@@ -11,7 +11,7 @@ void addLabelled(InfoText& text, const char* label, const char* value)
     text.add(*value == '\0' ? "%s" : "%-13s", label).add("%s\n", value);
 }
 
-void addPass(InfoText& text, const PassFacts& pass)
+void addPass(InfoText& text, const SongPasses& pass)
 {
     if (pass.frames == 0) {
         text.add("none: the song is empty");
@@ -35,7 +35,8 @@ SongTimeText songTimeText(std::uint64_t frames)
     return text;
 }
 
-InfoText infoTable(const char* file, const SongInfo& song, const PassFacts& pass, std::span<const InfoLine> extra)
+InfoText infoTable(const char* file, const SongInfo& song, const SongPasses& pass, std::span<const SongPart> songs,
+                   std::span<const InfoLine> extra)
 {
     InfoText text;
     addLabelled(text, "file:", file);
@@ -51,6 +52,13 @@ InfoText infoTable(const char* file, const SongInfo& song, const PassFacts& pass
     text.add("\n%-13s", "one pass:");
     addPass(text, pass);
     text.add("\n");
+    for (std::size_t k = 0; songs.size() > 1 && k < songs.size(); ++k) {
+        TextLine<16> label;
+        label.add("song %u:", static_cast<unsigned>(k + 1));
+        text.add("%-13sfrom entry %u, ", label.c_str(), static_cast<unsigned>(songs[k].startOrder));
+        addPass(text, songs[k].pass);
+        text.add("\n");
+    }
     for (const InfoLine& line : extra) {
         addLabelled(text, line.label, line.value);
     }

@@ -10,7 +10,6 @@
 #include "console_text/info_table.h"
 #include "module/song_info.h"
 #include "output/output_volume.h"
-#include "output/song_pass.h"
 #include "output/stereo_separation.h"
 #include "platform/platform.h"
 #include "replay/replay.h"
@@ -124,9 +123,9 @@ void showLines(Playback& playback, const char* text)
 void showInfo(Playback& playback)
 {
     const Module& module = playback.player.module;
-    const SongPasses pass = measurePasses(module, playback.loaded, 1, PassLimit);
-    const PassFacts facts{pass.frames, pass.complete, pass.restartOrder};
-    showLines(playback, infoTable(playback.fileName, readSongInfo(module), facts).c_str());
+    const SongParts& parts = playback.parts;
+    showLines(playback, infoTable(playback.fileName, readSongInfo(module), parts.parts[0].pass,
+                                  {parts.parts.data(), parts.count}).c_str());
 }
 
 // Part `part` becomes the song, the player standing at its start: seeks

@@ -121,19 +121,6 @@ std::string loudnessFields(const ModuleFacts& facts)
            ",\"true_peak_dbfs\":" + number(loudness.truePeak > 0, peakDecibels(loudness.truePeak)) + ",";
 }
 
-// A song's line of the table: where it starts and one pass, as the table
-// tells the pass of the whole song.
-std::string songText(const SongPart& song)
-{
-    const SongPasses& pass = song.pass;
-    std::string text = "from entry " + std::to_string(song.startOrder) + ", ";
-    text += pass.complete ? "" : "over ";
-    text += songTimeText(pass.frames).c_str();
-    text += " (" + std::to_string(pass.frames) + " frames), ";
-    text += pass.complete ? "then again from entry " : "still playing at entry ";
-    return text + std::to_string(pass.restartOrder);
-}
-
 // The songs as JSON objects between commas.
 std::string songsJson(const std::vector<SongPart>& songs)
 {
@@ -161,21 +148,7 @@ std::string infoTable(const ModuleFacts& facts)
         peaks = peaksText(*facts.loudness);
         extra = {{"loudness:", loudness.c_str()}, {"peaks:", peaks.c_str()}};
     }
-    // A line for each song where there are several; the strings are all
-    // made before the lines point into them.
-    std::vector<std::string> songLabels;
-    std::vector<std::string> songLines;
-    if (facts.songs.size() > 1) {
-        for (std::size_t k = 0; k < facts.songs.size(); ++k) {
-            songLabels.push_back("song " + std::to_string(k + 1) + ":");
-            songLines.push_back(songText(facts.songs[k]));
-        }
-        for (std::size_t k = 0; k < facts.songs.size(); ++k) {
-            extra.push_back({songLabels[k].c_str(), songLines[k].c_str()});
-        }
-    }
-    const PassFacts pass{facts.pass.frames, facts.pass.complete, facts.pass.restartOrder};
-    return qelmin::infoTable(facts.file.c_str(), facts.song, pass, extra).c_str();
+    return qelmin::infoTable(facts.file.c_str(), facts.song, facts.pass, facts.songs, extra).c_str();
 }
 
 std::string infoJson(const ModuleFacts& facts)
