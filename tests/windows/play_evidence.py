@@ -16,6 +16,7 @@ Such a silence, and only near such an underflow traced, is cut out of the
 stream before it is compared on."""
 
 import shutil
+import sys
 
 import device_trace
 from captured_stream import BYTES_PER_FRAME, agreeing_bytes, inserted_silence
@@ -76,6 +77,8 @@ class PlayEvidence:
         while (gap := inserted_silence(stream[at + agreed:], reference[agreed:])) \
                 and self.wine_underflow(at + agreed, gap):
             self.note(f"cut {gap} bytes of silence from Wine's underflow", at + agreed)
+            # Said even when the test passes: how often the system stalls so.
+            print(f"\n  {self.notes[-2]}; cut out", file=sys.stderr, flush=True)
             del stream[at + agreed:at + agreed + gap]
             self.cuts.append((at + agreed, gap))
             agreed += agreeing_bytes(stream[at + agreed:], reference[agreed:])
