@@ -1,8 +1,9 @@
 // libFuzzer entry for the C API: any bytes are a module file, loaded through
 // qelmin_load and played through qelmin_render in chunks of any size, with
-// skips at the block boundaries; the frames, the console text and the song
-// position must be the core's own, played the same way, and what a view
-// reads (the position heard, the channels, the cells) within its ranges.
+// skips and, for some inputs, song parts started at the block boundaries;
+// the frames, the console text, the song parts and the song position must be
+// the core's own, played the same way, and what a view reads (the position
+// heard, the channels, the cells) within its ranges.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "module/file_layout.h"
 #include "module/module.h"
 #include "output/render_buffer.h"
+#include "output/song_parts.h"
 #include "replay/replay.h"
 #include "testing/api_block.h"
 #include "testing/checked_play.h"
@@ -86,6 +88,20 @@ void checkViewFacts(const qelmin_player* player, unsigned channels)
     }
 }
 
+// The API's parts are the core's, measured from the same load.
+void checkSongParts(qelmin_player* player, const SongParts& parts)
+{
+    if (qelmin_song_part_count(player) != parts.count) {
+        fail("song part count");
+    }
+    for (std::uint32_t k = 1; k <= parts.count; ++k) {
+        if (qelmin_song_part_start_order(player, k) != parts.parts[k - 1].startOrder ||
+            qelmin_song_part_frames(player, k) != parts.parts[k - 1].pass.frames) {
+            fail("song part facts");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -110,6 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Choices choices({data, size});
+    // Measuring the parts steps each one's pass, up to the API's long limit,
+    // so only some inputs start them.
+    static SongParts parts;
+    const bool startsParts = choices.next(4) == 0;
+    if (startsParts) {
+        parts = findSongParts(*core, QELMIN_PASS_LIMIT);
+        checkSongParts(player, parts);
+    }
+    std::uint64_t framesSinceStart = 0;
     // A mute mask set through the API after some chunk of one buffer: from
     // there its frames are those of a core muted from load, skipped alike.
     *muted = *core;
@@ -125,6 +150,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)skipToNextOrder(muted->replay, muted->module);
             if (std::strcmp(qelmin_skip(player), line.c_str()) != 0) {
                 fail("skip line");
+            }
+        }
+        if (startsParts && choices.next(4) == 0) {
+            // Past the count now and then: refused, and play goes on.
+            const std::uint32_t part = 1 + choices.next(parts.count + 1);
+            const bool exists = part <= parts.count;
+            if (qelmin_start_song_part(player, part) != (exists ? 0 : QELMIN_BAD_ARGUMENT)) {
+                fail("song part start result");
+            }
+            if (exists) {
+                if (qelmin_pass_frames(player) != parts.parts[part - 1].pass.frames) {
+                    fail("pass of the part started");
+                }
+                startSongPart(*core, parts.parts[part - 1].startOrder);
+                startSongPart(*muted, parts.parts[part - 1].startOrder);
+                framesSinceStart = 0;
             }
         }
         renderBuffer(*core, expected);
@@ -147,6 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (rendered[i] != static_cast<std::int16_t>(frames[2 * i] | frames[2 * i + 1] << 8)) {
                 fail("frames");
             }
+        }
+        framesSinceStart += FramesPerBuffer;
+        if (qelmin_position(player) != framesSinceStart) {
+            fail("position");
         }
         const SongPosition& position = core->replay.position;
         const SongHeader& song = core->module.song;

@@ -38,7 +38,7 @@ extern "C" {
 /* The version of this header; qelmin_version() gives that of the library
  * linked, as "MAJOR.MINOR.PATCH". A minor version only adds. */
 #define QELMIN_VERSION_MAJOR 0
-#define QELMIN_VERSION_MINOR 3
+#define QELMIN_VERSION_MINOR 4
 #define QELMIN_VERSION_PATCH 0
 
 #define QELMIN_FRAMES_PER_SECOND 44100
@@ -93,19 +93,21 @@ uint32_t qelmin_row(const qelmin_player *player);
 
 /* Exact seeking, since 0.2. */
 
-/* Moves play to frame `frame` of the song, counted from load: the frames
+/* Moves play to frame `frame` of the song, counted from load (or from the
+ * start of the song last started, see qelmin_start_song_part): the frames
  * rendered next are exactly those that rendering `frame` frames after
  * qelmin_load would have been followed by, across loops, jumps, breaks,
  * pattern delays and tempo changes, and the song position is where that
  * render would have left it. Going forward continues from the current
  * position; going back, or any seek after a qelmin_skip, starts from load
- * again. It costs far less than rendering: under a millisecond for each
+ * (or that song's start) again. It costs far less than rendering: under a millisecond for each
  * minute of a busy 12-channel song. Does nothing for an empty song or a null
  * player. */
 void qelmin_seek(qelmin_player *player, uint64_t frame);
 
 /* The number of the next frame qelmin_render hands out: frames handed out
- * since load, counting from the frame of the last qelmin_seek. */
+ * since load (or the song last started), counting from the frame of the last
+ * qelmin_seek. */
 uint64_t qelmin_position(const qelmin_player *player);
 
 /* Stereo separation, since 0.2: `percent` of the full width of the stereo
@@ -173,13 +175,14 @@ uint32_t qelmin_order_entry(const qelmin_player *player, uint32_t index);
  * qelmin_heard_pattern(). */
 uint32_t qelmin_pattern_count(const qelmin_player *player);
 
-/* One pass of the song from load: the frames until play first moves back
+/* One pass of the song from load (or from the start of the song last
+ * started, see qelmin_start_song_part): the frames until play first moves back
  * to an order entry at or before the one being played (the wrap at the
  * song's end, or a jump back), and the entry it then moves to, where every
  * later pass starts: 0, or another entry for a song that jumps back. A song
  * still going after 24 hours counts as 24 hours (QELMIN_PASS_LIMIT frames)
- * with the entry it stands at. Measured on the first call after a load (a
- * few milliseconds for a long song), then kept; 0 for an empty song. */
+ * with the entry it stands at. Measured with the songs below, on the first
+ * call after a load, then kept; 0 for an empty song. */
 #define QELMIN_PASS_LIMIT (24ull * 3600 * QELMIN_FRAMES_PER_SECOND)
 uint64_t qelmin_pass_frames(qelmin_player *player);
 uint32_t qelmin_restart_order(qelmin_player *player);
@@ -189,6 +192,36 @@ uint32_t qelmin_restart_order(qelmin_player *player);
  * shorter), and each at most QELMIN_PASS_LIMIT frames. Measured at each
  * call; 0 for an empty song, a null player or no passes. */
 uint64_t qelmin_passes_frames(const qelmin_player *player, uint32_t passes);
+
+/* Songs (subsongs), since 0.4. A module can hold several songs in its one
+ * order list, numbered 1 ... qelmin_song_part_count(): song 1 starts at
+ * order entry 0, and each next one at the lowest entry below the song length
+ * that no pass of the songs before it plays. A song's pass is counted as
+ * qelmin_pass_frames counts one, from row 0 of the song's start entry with
+ * play as after a load, and at most QELMIN_PASS_LIMIT frames. Measured on
+ * the first of these calls or of qelmin_pass_frames' after a load (a few
+ * milliseconds for each song of a long module), then kept. */
+
+/* The number of songs: 1 or more; 0 for an empty song or a null player. */
+uint32_t qelmin_song_part_count(qelmin_player *player);
+/* The order entry that song `part` starts at, and the frames of one pass of
+ * it: fewer than QELMIN_PASS_LIMIT when the pass ends, that many when the
+ * song is still going there. Both 0 outside 1 ... count. */
+uint32_t qelmin_song_part_start_order(qelmin_player *player, uint32_t part);
+uint64_t qelmin_song_part_frames(qelmin_player *player, uint32_t part);
+/* Starts song `part` (1 ... count) from its first frame: the frames rendered
+ * next are exactly those a load that put play at row 0 of the song's start
+ * entry would give (speed, tempo, channels and mixing all as after a load),
+ * and the song position is that entry's row 0. The mute mask, separation and
+ * volume stay as set, as across a seek. From then on the song counts from
+ * there until the next load or song started: qelmin_position() is 0 right
+ * after the call and counts the frames since, qelmin_seek() takes frames of
+ * this song from its first, and qelmin_pass_frames(), qelmin_restart_order()
+ * and qelmin_passes_frames() measure from its start. Returns 0, or
+ * QELMIN_BAD_ARGUMENT (null player, empty song, or `part` outside
+ * 1 ... count; nothing changes then). */
+int qelmin_start_song_part(qelmin_player *player, uint32_t part);
+
 /* What a player's view shows, since 0.2: the format, what is being heard,
  * and the patterns. All of it only reads: nothing here changes what is
  * played. */

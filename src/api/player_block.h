@@ -9,7 +9,7 @@
 #include "output/heard_replay.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
-#include "output/song_pass.h"
+#include "output/song_parts.h"
 
 // The caller's block: a Player, the console text, the block of frames being
 // handed out, the song information, and the replay as those frames are heard.
@@ -29,13 +29,17 @@ struct qelmin_player {
     qelmin::RenderMemory renderBeforeBlock;
     unsigned skipsAfterBlock;
     bool playable;
-    qelmin::ReplayState loadedReplay; // as the load left it, for seeks back
-    bool skipped;                     // since the load or seek: play has left the song's own course
+    // As the load left it, or at the start of the song part started since:
+    // seeks back start here.
+    qelmin::ReplayState loadedReplay;
+    bool skipped; // since the load, seek or part started: play has left the song's own course
     std::uint64_t position;           // of the next frame handed out
     unsigned separation;
     unsigned volume;
     qelmin::SongInfo info;
-    bool passMeasured;
-    qelmin::SongPasses pass;
+    // The song's parts with their passes, measured from the load's replay,
+    // so before any part is started; and the part being played (an index).
+    qelmin::SongParts parts;
+    unsigned part;
     qelmin::HeardReplay heard;
 };

@@ -12,7 +12,6 @@
 #include "api/player_block.h"
 #include "module/song_info.h"
 #include "output/seek_ahead.h"
-#include "output/song_pass.h"
 #include "output/output_volume.h"
 #include "output/sample_bytes.h"
 #include "output/stereo_separation.h"
@@ -312,31 +311,6 @@ uint32_t qelmin_order_entry(const qelmin_player* player, uint32_t index)
 uint32_t qelmin_pattern_count(const qelmin_player* player)
 {
     return player != nullptr ? player->info.patternCount : 0;
-}
-
-uint64_t qelmin_pass_frames(qelmin_player* player)
-{
-    if (player == nullptr || !player->playable) {
-        return 0;
-    }
-    if (!player->passMeasured) {
-        player->pass = qelmin::measurePasses(player->player.module, player->loadedReplay, 1, QELMIN_PASS_LIMIT);
-        player->passMeasured = true;
-    }
-    return player->pass.frames;
-}
-
-uint64_t qelmin_passes_frames(const qelmin_player* player, uint32_t passes)
-{
-    if (player == nullptr || !player->playable || passes == 0) {
-        return 0;
-    }
-    return qelmin::measurePasses(player->player.module, player->loadedReplay, passes, passes * QELMIN_PASS_LIMIT).frames;
-}
-
-uint32_t qelmin_restart_order(qelmin_player* player)
-{
-    return qelmin_pass_frames(player) != 0 ? player->pass.restartOrder : 0;
 }
 
 } // extern "C"
