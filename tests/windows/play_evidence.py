@@ -57,9 +57,8 @@ class PlayEvidence:
                           f" came at {'?' if at is None else f'{at:.3f}'}")
 
     def wine_underflow(self, offset, length):
-        """Whether Wine traced an underflow of its stream, while the device
-        held the player's buffers, for the `length` bytes of silence at the
-        stream's byte `offset`."""
+        """Whether Wine traced an underflow of its own (device_trace.underflows)
+        near the `length` bytes of silence at the stream's byte `offset`."""
         if self._underflows is None:
             self._underflows = device_trace.underflows(self.player.trace())
         heard = self.heard_at(offset)
