@@ -83,6 +83,12 @@ def underflows(trace):
     return found
 
 
+def stops(trace):
+    """When the player paused the device or dropped its buffers: silence
+    after that is the player's."""
+    return [at for at, _, what, _ in events(trace) if what in ("pause", "reset")]
+
+
 def timeline(trace):
     """The device's events as lines for people, each with the buffers then
     queued (written and not yet handed back); then the fewest queued while

@@ -26,7 +26,9 @@ BYTES_PER_SECOND = 44100 * BYTES_PER_FRAME
 # its: the stall that ran the stream dry holds up the capture's reader and
 # Wine's report of the underflow alike (here up to 0.17 s apart), and the
 # server may run the stream dry once more as it starts it again (here 1 ms
-# of silence 20 ms after 90 ms of it, with one underflow traced).
+# of silence 20 ms after 90 ms of it, with one underflow traced). Such a
+# silence has come whole before the player next pauses or drops: silence
+# still coming then is the player's.
 UNDERFLOW_WINDOW = 0.25  # seconds
 
 
@@ -37,7 +39,7 @@ class PlayEvidence:
         self.references = {}
         self.notes = []
         self.cuts = []  # (byte of the stream, bytes of silence cut out there)
-        self._underflows = None
+        self._underflows = self._stops = None
 
     def stream(self):
         """The captured stream from the song's first frame, to be cut where
@@ -56,14 +58,19 @@ class PlayEvidence:
         self.notes.append(f"{what}: byte {offset} ({offset / BYTES_PER_SECOND:.3f} s) of the stream,"
                           f" came at {'?' if at is None else f'{at:.3f}'}")
 
-    def wine_underflow(self, offset, length):
+    def wine_underflow(self, offset, length, through_a_drop=False):
         """Whether Wine traced an underflow of its own (device_trace.underflows)
-        near the `length` bytes of silence at the stream's byte `offset`."""
+        near the `length` bytes of silence at the stream's byte `offset`,
+        and the silence came whole before the player paused or dropped
+        after it (unless it is the silence `through_a_drop` of a key)."""
         if self._underflows is None:
-            self._underflows = device_trace.underflows(self.player.trace())
-        heard = self.heard_at(offset)
-        underflow = next((at for at in self._underflows
-                          if heard is not None and abs(at - heard) <= UNDERFLOW_WINDOW), None)
+            trace = self.player.trace()
+            self._underflows, self._stops = device_trace.underflows(trace), device_trace.stops(trace)
+        began, ended = self.heard_at(offset), self.heard_at(offset + length)
+        if began is None or ended is None:
+            return False
+        underflow = next((at for at in self._underflows if abs(at - began) <= UNDERFLOW_WINDOW and (
+            through_a_drop or not any(at < stop <= ended for stop in self._stops))), None)
         if underflow is not None:
             self.notes.append(f"Wine's stream underflowed at {underflow:.3f}: {length} bytes of silence")
         return underflow is not None

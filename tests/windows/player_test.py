@@ -258,7 +258,7 @@ class WindowsPlayerTest(unittest.TestCase):
             # frames written after the drop; more only where Wine's stream
             # underflowed as it started again (what follows is checked below).
             gap = went_on_at - changed_at
-            if gap > BYTES_PER_SECOND // 20 and not self.evidence.wine_underflow(changed_at, gap):
+            if gap > BYTES_PER_SECOND // 20 and not self.evidence.wine_underflow(changed_at, gap, through_a_drop=True):
                 self.fail(f"a gap after the key: {gap} bytes")
         target = sought(changed_at)
         earliest, latest = (target, target) if exact else (target - COUNTED_BEHIND, target + DROPPED_AHEAD)

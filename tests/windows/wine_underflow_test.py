@@ -10,7 +10,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
 import device_trace  # noqa: E402
-from captured_stream import inserted_silence, sound_before_silence  # noqa: E402
+from captured_stream import inserted_silence, leading_silence, sound_before_silence  # noqa: E402
+from play_evidence import PlayEvidence  # noqa: E402
 
 HEADERS = ["00409040", "00409060", "00409080", "004090A0"]
 
@@ -38,9 +39,31 @@ def primed(at):
 
 
 def sound(frames, seed=1):
-    """Frames of a wave that is never silent and never repeats within them."""
-    return b"".join(((seed * 7919 + i * 104729) % 30000 + 1).to_bytes(2, "little", signed=True) * 2
+    """Frames of a wave that is never silent and comes round again only
+    after 65521 frames."""
+    return b"".join(((seed * 7919 + i * 104729) % 65521 % 30000 + 1).to_bytes(2, "little", signed=True) * 2
                     for i in range(frames))
+
+
+class Played:
+    """What PlayEvidence reads of a session and a player: a capture that
+    came in chunks of 10 ms from `began` (seconds) on, and Wine's trace."""
+
+    def __init__(self, captured, began, trace):
+        self.captured, self.trace_text = captured, trace
+        step = 441 * 4
+        self.arrivals = [(began + i * 0.01, min(end, len(captured)))
+                         for i, end in enumerate(range(step, len(captured) + step, step))]
+        self.capture, self.audio = self, self
+
+    def snapshot(self):
+        return self.captured
+
+    def arrived_at(self, offset):
+        return next((at for at, count in self.arrivals if count >= offset), None)
+
+    def trace(self):
+        return self.trace_text
 
 
 class WineUnderflowTest(unittest.TestCase):
@@ -82,6 +105,34 @@ class WineUnderflowTest(unittest.TestCase):
         for what, stream, reference, put_in in cases:
             with self.subTest(what):
                 self.assertEqual(inserted_silence(stream, reference), put_in)
+
+    def test_only_the_silence_near_wines_underflow_and_before_a_pause_is_cut(self):
+        song = sound(3 * 44100)
+        second = 44100 * 4
+        underflow_gap, pause = bytes(4410 * 4), bytes(39690 * 4)
+        # At 1 s Wine's stream runs dry for 100 ms; 30 ms later the player pauses for 0.9 s.
+        stream = song[:second] + underflow_gap + song[second:second + 5292] + pause + song[second + 5292:]
+        underflowed = primed(0.5) + underflow(1.0) + call(1.13, "Pause") + call(2.03, "Restart")
+        # (what Wine traced, the silence cut, the pause left)
+        cases = [
+            ("an underflow", underflowed, len(underflow_gap), len(pause)),
+            ("no underflow", primed(0.5) + call(1.13, "Pause") + call(2.03, "Restart"), 0, 0),
+            ("an underflow long before", primed(0.5) + underflow(0.6) + call(1.13, "Pause"), 0, 0),
+            ("the player's ring drained", primed(0.5) + "".join(done(0.6 + i * 0.1, header)
+                                                                for i, header in enumerate(HEADERS))
+             + underflow(1.0) + call(1.13, "Pause"), 0, 0),
+        ]
+        for what, trace, cut, paused in cases:
+            with self.subTest(what):
+                played = Played(stream, 0.0, trace)
+                evidence = PlayEvidence(played, played, 0)
+                evidence.song_start = 0
+                heard = evidence.stream()
+                agreed = evidence.agreeing(heard, song, "the song")
+                self.assertEqual(len(stream) - len(heard), cut)
+                self.assertEqual(agreed, second + (5292 if cut else 0))
+                if paused:
+                    self.assertEqual(leading_silence(heard[agreed:]), paused)
 
     def test_the_sound_to_locate_ends_where_silence_begins(self):
         song = sound(3000)
