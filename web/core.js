@@ -28,11 +28,14 @@ export class Core {
         return this.core[`qelmin_${name}`](this.player, ...args);
     }
 
-    // True when the song plays; `used` tells how many of the bytes were taken.
-    load(bytes) {
+    // True when the song plays, from the start of song `part` (1 ...) of
+    // those the module holds; `used` tells how many of the bytes were taken.
+    load(bytes, part = 1) {
         this.used = Math.min(bytes.byteLength, QELMIN_IMAGE_CAPACITY); // the bytes past it are ignored
         new Uint8Array(this.memory, this.file, this.used).set(new Uint8Array(bytes, 0, this.used));
-        return this.call('load', this.file, this.used) === QELMIN_PLAYABLE;
+        const playable = this.call('load', this.file, this.used) === QELMIN_PLAYABLE;
+        if (playable && part > 1) this.call('start_song_part', part);
+        return playable;
     }
 
     // The next `count` frames (up to blockFrames), interleaved, as a view
@@ -61,7 +64,9 @@ export class Core {
     }
 
     // What the song panel and the playlist show; the texts as UTF-8 bytes,
-    // which the page decodes (a worklet has no TextDecoder).
+    // which the page decodes (a worklet has no TextDecoder). Each of the
+    // songs the module holds is started to measure its two passes, so play
+    // is left at the last one's start.
     song() {
         const slots = [];
         for (let number = 1; number <= this.call('sample_count'); number++) {
@@ -74,12 +79,21 @@ export class Core {
                 volume: this.call('sample_volume', number),
             });
         }
+        const parts = [];
+        for (let number = 1; number <= this.call('song_part_count'); number++) {
+            this.call('start_song_part', number);
+            parts.push({
+                number,
+                startOrder: this.call('song_part_start_order', number),
+                passFrames: Number(this.call('pass_frames')),
+                twoPassFrames: Number(this.call('passes_frames', 2)),
+            });
+        }
         return {
             title: this.bytesAt(this.call('title')),
             tag: this.bytesAt(this.call('format_tag')),
             channels: this.call('channel_count'),
-            passFrames: Number(this.call('pass_frames')),
-            twoPassFrames: Number(this.call('passes_frames', 2)),
+            parts,
             slots,
         };
     }

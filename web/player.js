@@ -5,7 +5,7 @@
 import { QELMIN_FRAMES_PER_SECOND as FRAMES_PER_SECOND } from './api-constants.js';
 import { PatternView } from './pattern-view.js';
 import { Playlist } from './playlist.js';
-import { formatTime, showSong, spokenTime } from './song-panel.js';
+import { formatTime, partOf, showParts, showSong, spokenTime } from './song-panel.js';
 import { openStore } from './store.js';
 import { MAX_WAV_FRAMES } from './wav.js';
 import { Waveform } from './waveform.js';
@@ -28,7 +28,7 @@ const ui = {
     separation: $('separation'), separationValue: $('separation-value'),
     title: $('title'), format: $('format'), duration: $('duration'), samples: $('samples'),
     order: $('order'), pattern: $('pattern'), row: $('row'), wave: $('wave'), card: $('player'),
-    passes: $('passes'), clear: $('clear'), storage: $('storage'),
+    passes: $('passes'), clear: $('clear'), storage: $('storage'), parts: $('parts'),
 };
 const patternView = new PatternView($('patterns'), { mute: toggleMute, solo });
 const playlist = new Playlist($('playlist'), { play: (index) => openEntry(index, true), remove });
@@ -72,10 +72,11 @@ if (navigator.audioSession) navigator.audioSession.type = 'playback';
 export const page = {
     context: null, // the audio context: made again when an old one cannot resume
     audio: null, // the promise of the worklet's node and the analysers of its output
-    now: null, // the song loaded: {name, bytes, info, index (in the playlist, or -1), url}
+    now: null, // the song loaded: {name, bytes, info, index (in the playlist, or -1), url, part (from 1)}
     loading: [], // songs sent to the worklet, not yet reported loaded
     queued: null, // the song the worklet plays when this one is over
     song: null, // the song information of the song playing, null if none plays
+    part: null, // of song.parts, the one playing
     mask: 0, // the channels muted
     unheard: [], // the worklet's state reports not yet heard, oldest first
     heard: null, // the report being heard
@@ -140,18 +141,20 @@ function appendConsole(text) {
     ui.console.scrollTop = ui.console.scrollHeight;
 }
 
-// The frames of the passes set (1 or 2) as qelmin-render --loops renders
-// them; null: for ever.
-const passesOf = (info) => ({ 1: info.passFrames, 2: info.twoPassFrames })[Number(ui.passes.value)] ?? null;
+// The frames of the passes set (1 or 2) of a song part, as qelmin-render
+// --loops renders them; null: for ever.
+const passesOf = (part) => ({ 1: part.passFrames, 2: part.twoPassFrames })[Number(ui.passes.value)] ?? null;
 
-// The frame at which a song is over, as the passes setting says; null: never.
-const endOf = (info) => (info.playable ? passesOf(info.song) : null);
+// The frame at which song `part` of a file is over, as the passes setting
+// says; null: never.
+const endOf = (info, part = 1) => (info.playable ? passesOf(partOf(info.song, part)) : null);
 
 // A song the worklet has started: `facts` from its load.
 function begin(source, facts) {
     page.loads++;
     page.now = source;
     page.song = facts.playable ? source.info.song : null;
+    page.part = page.song && partOf(page.song, source.part);
     page.unheard = [];
     page.heard = null;
     page.seeking = null;
@@ -163,17 +166,18 @@ function begin(source, facts) {
     ui.song.textContent = source.name;
     appendConsole(facts.text);
     showMessage(loadVerdict(source.name, facts, page.song), facts.playable ? 'note' : 'error');
-    showSong(ui, page.song);
+    showSong(ui, page.song, source.part);
+    showParts(ui, page.song, source.part, choosePart);
     patternView.reset(page.song ? page.song.channels : 0);
     ui.card.style.setProperty('--channels', page.song ? page.song.channels : ''); // '' leaves the CSS default
-    ui.seek.max = page.song ? page.song.passFrames / FRAMES_PER_SECOND : 0;
-    ui.pass.textContent = formatTime(page.song ? page.song.passFrames : 0);
+    const frames = page.part ? page.part.passFrames : 0;
+    ui.seek.max = frames / FRAMES_PER_SECOND;
+    ui.pass.textContent = formatTime(frames);
     playlist.current = source.index;
     playlist.show();
     if (source.index >= 0) remember(CURRENT_KEY, source.index);
-    const frames = page.song ? page.song.passFrames : 0;
     page.waveform.compute(frames, workers.count, (from, to, columns) => workers.ask({
-        type: 'envelope', bytes: source.bytes, frames, columns, from, to,
+        type: 'envelope', bytes: source.bytes, part: source.part, frames, columns, from, to,
     }, from)).catch(() => {}); // the bar works without its picture
     queueNext();
 }
@@ -260,18 +264,18 @@ function showHeard() {
     // on, the bar stands at its end.
     ui.clock.textContent = formatTime(frame);
     if (!page.dragging && page.seeking === null) {
-        ui.seek.value = Math.min(frame, page.song.passFrames) / FRAMES_PER_SECOND;
+        ui.seek.value = Math.min(frame, page.part.passFrames) / FRAMES_PER_SECOND;
     }
     // Whole seconds, so that a screen reader on the bar is not told ten times a second.
-    const spoken = `${spokenTime(frame)} of ${spokenTime(page.song.passFrames)}`;
+    const spoken = `${spokenTime(frame)} of ${spokenTime(page.part.passFrames)}`;
     if (ui.seek.getAttribute('aria-valuetext') !== spoken) ui.seek.setAttribute('aria-valuetext', spoken);
     patternView.show(page.heard);
     link(frame, page.heard.playing);
 }
 
-// The address tells the moment heard, replaced in place (no new history
-// entries): each second while playing, and where play stands once it has
-// played. Browsers allow only so many replacements a second (Safari: 100 in
+// The address tells the moment heard, and the song of a module that holds
+// more than one, replaced in place (no new history entries): each second
+// while playing, and where play stands once it has played. Browsers allow only so many replacements a second (Safari: 100 in
 // 30 s).
 function link(frame, playing) {
     const second = Math.floor(frame / FRAMES_PER_SECOND);
@@ -279,7 +283,8 @@ function link(frame, playing) {
     page.linked = { second, frame: playing ? null : frame };
     const module = page.now.url ? `?module=${encodeURIComponent(page.now.url)}` : '';
     try {
-        history.replaceState(null, '', `${location.pathname}${module}#t=${formatTime(frame)}`);
+        const song = page.song.parts.length > 1 ? `song=${page.now.part}&` : '';
+        history.replaceState(null, '', `${location.pathname}${module}#${song}t=${formatTime(frame)}`);
     } catch {
         // too many: the next second tries again
     }
@@ -289,18 +294,26 @@ async function post(message, transfer) {
     (await page.audio).node.port.postMessage(message, transfer);
 }
 
-// Loads a song {name, bytes, info, index, url} into the worklet, from
-// frame `start`, playing or not.
+// Loads a song {name, bytes, info, index, url, part} into the worklet, from
+// frame `start` of that part (1 if none), playing or not.
 async function open(source, play, start = 0) {
+    const { part = 1 } = source;
     try {
-        page.loading.push(source);
-        await post({ type: 'load', bytes: source.bytes, end: endOf(source.info), start });
+        page.loading.push({ ...source, part });
+        await post({ type: 'load', bytes: source.bytes, part, end: endOf(source.info, part), start });
         if (play) await post({ type: 'play' });
     } catch (error) {
         showMessage(location.protocol === 'file:'
             ? 'Open this page through a web server (for example: python3 -m http.server), not as a file.'
             : `The player could not start: ${error.message}`);
     }
+}
+
+// Song `part` of the module loaded, from its start.
+function choosePart(part) {
+    if (!page.song || part < 1 || part > page.song.parts.length) return;
+    page.context.resume(); // inside the click's or the key's handler
+    open({ ...page.now, part }, true);
 }
 
 async function openEntry(index, play) {
@@ -324,7 +337,7 @@ const readEntries = (entries) => Promise.all(entries.map(async (entry, i) => {
 async function queueNext() {
     const index = page.now && page.now.index >= 0 && endOf(page.now.info) !== null ? playlist.neighbour(1) : -1;
     const entry = playlist.entries[index];
-    page.queued = entry ? { name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index } : null;
+    page.queued = entry ? { name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index, part: 1 } : null;
     post({ type: 'queue', bytes: page.queued?.bytes, end: page.queued && endOf(page.queued.info) });
 }
 
@@ -451,7 +464,7 @@ function solo(channel) {
 // One pass (or the passes set) as qelmin-render writes it, with the mix heard.
 async function saveWav() {
     if (!page.song || page.saving) return;
-    const frames = passesOf(page.song) ?? page.song.passFrames;
+    const frames = passesOf(page.part) ?? page.part.passFrames;
     if (frames > MAX_WAV_FRAMES) {
         showMessage(`A WAV file holds at most ${MAX_WAV_FRAMES.toLocaleString('en-US')} frames (${formatTime(MAX_WAV_FRAMES)}); `
             + `this song's passes are ${formatTime(frames)}.`);
@@ -462,12 +475,13 @@ async function saveWav() {
     showControls();
     try {
         const { blob } = await workers.ask({
-            type: 'wav', bytes: page.now.bytes, frames, mask: page.mask,
+            type: 'wav', bytes: page.now.bytes, part: page.now.part, frames, mask: page.mask,
             separation: Number(ui.separation.value), volume: Number(ui.volume.value),
         }, workers.count - 1);
         const link = document.createElement('a');
         link.href = URL.createObjectURL(blob);
-        link.download = `${page.now.name.replace(/^.*\//, '').replace(/\.[^.]*$/, '') || 'song'}.wav`;
+        const song = page.song.parts.length > 1 ? `.s${String(page.now.part).padStart(2, '0')}` : ''; // as qelmin-render --subsong all names it
+        link.download = `${page.now.name.replace(/^.*\//, '').replace(/\.[^.]*$/, '') || 'song'}${song}.wav`;
         link.click();
         setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     } catch (error) {
@@ -530,7 +544,7 @@ ui.save.addEventListener('click', saveWav);
 ui.clear.addEventListener('click', clearAll);
 ui.passes.addEventListener('change', () => {
     remember(PASSES_KEY, ui.passes.value);
-    if (page.now) post({ type: 'end', frame: endOf(page.now.info) });
+    if (page.now) post({ type: 'end', frame: endOf(page.now.info, page.now.part) });
     queueNext();
 });
 
@@ -561,6 +575,7 @@ ui.separationValue.textContent = `${ui.separation.value} %`;
 const KEYS = {
     ' ': togglePlay, z: () => send('skip'), Escape: () => send('stop'),
     n: () => step(1), p: () => step(-1), '!': () => setMask(0),
+    '<': () => choosePart(page.now?.part - 1), '>': () => choosePart(page.now?.part + 1),
 };
 document.addEventListener('keydown', (event) => {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
@@ -632,10 +647,14 @@ document.addEventListener('visibilitychange', async () => {
 
 wasmBytes.catch((error) => showMessage(`The player could not load its core: ${error.message}`));
 
-// The moment an address asks for: #t=1:23.5 (or seconds), as the frame.
-function linkedFrame() {
-    const time = /^#t=(?:(\d+):)?(\d+(?:\.\d+)?)$/.exec(location.hash);
-    return time ? Math.round((Number(time[1] ?? 0) * 60 + Number(time[2])) * FRAMES_PER_SECOND) : 0;
+// The song and moment an address asks for: #song=2&t=1:23.5 (or seconds;
+// either part may be left out), as the part and the frame.
+function linked() {
+    const asked = /^#(?:song=(\d+))?&?(?:t=(?:(\d+):)?(\d+(?:\.\d+)?))?$/.exec(location.hash);
+    return {
+        part: Number(asked?.[1] ?? 1),
+        frame: asked?.[3] ? Math.round((Number(asked[2] ?? 0) * 60 + Number(asked[3])) * FRAMES_PER_SECOND) : 0,
+    };
 }
 
 // What the page opens with: the module the address names (from this site
@@ -664,10 +683,16 @@ async function start() {
     const name = asked ? url.pathname.replace(/^.*\//, '') : 'demo.mod, the demo module';
     const source = { name, file: new Blob([bytes]), index: -1, url: asked && url.pathname + url.search };
     await readEntries([source]);
-    await open({ ...source, bytes }, false, linkedFrame());
+    const { part, frame } = linked();
+    await open({ ...source, bytes, part: source.info.playable && partOf(source.info.song, part) ? part : 1 }, false, frame);
 }
 start();
-window.addEventListener('hashchange', () => seekFrame(linkedFrame())); // a moment typed in, past a pass too
+// A moment typed in, past a pass too, or another song of the module.
+window.addEventListener('hashchange', () => {
+    const { part, frame } = linked();
+    if (!page.song || part === page.now.part) seekFrame(frame);
+    else if (partOf(page.song, part)) open({ ...page.now, part }, page.playing, frame);
+});
 
 if (navigator.serviceWorker) navigator.serviceWorker.register('sw.js').catch(() => {});
 

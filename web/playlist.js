@@ -1,8 +1,9 @@
-// The playlist: one row a file, with its title (or the file name), channels
-// and the length of one pass, read by the core without playing; a file that
-// is no module stays in the list, marked with the reason, and is skipped.
+// The playlist: one row a file, with its title (or the file name), channels,
+// the length of its first song's pass and how many songs it holds, read by
+// the core without playing; a file that is no module stays in the list,
+// marked with the reason, and is skipped.
 
-import { decodeText, formatTime } from './song-panel.js';
+import { decodeText, formatTime, partOf, songCount } from './song-panel.js';
 
 export class Playlist {
     // `actions`: play(index) and remove(index), called from the rows.
@@ -39,7 +40,8 @@ export class Playlist {
             let facts = 'reading…';
             if (info) {
                 facts = info.playable
-                    ? `${info.song.channels} ch · ${formatTime(info.song.passFrames)}`
+                    ? [`${info.song.channels} ch`, formatTime(partOf(info.song, 1).passFrames),
+                        ...(info.song.parts.length > 1 ? [songCount(info.song)] : [])].join(' · ')
                     : `skipped: ${info.reason}`;
             }
             row.innerHTML = '<button type="button" class="entry"><span class="entry-title"></span>'

@@ -833,6 +833,76 @@ describe('browser player', () => {
         }
     });
 
+    it('lists the songs a module holds and plays the one chosen as qelmin-render --subsong does, named in its links', async () => {
+        const path = testModule('three-songs.mod');
+        const { subsongs } = songInfo(path);
+        assert.deepEqual(subsongs.map((part) => part.start_order), [0, 2, 4]);
+        // Each song from its start and from a moment in it, as the worklet plays it.
+        const heard = [];
+        for (const [number, seconds] of [[1, 0], [2, 0], [3, 0], [2, 5]]) {
+            const options = ['--subsong', String(number), ...(seconds ? ['--start', String(seconds)] : [])];
+            const expected = referenceSamples(path, RATE / 2, options);
+            const rendered = await renderOffline(page, path, RATE / 2, { part: number, start: seconds * RATE });
+            assertSameSamples(rendered, expected, `song ${number} from ${seconds} s`);
+            heard.push(expected.join());
+        }
+        assert.equal(new Set(heard).size, heard.length, 'the songs sound apart');
+
+        await page.setInputFiles('#file', [path, tunePath]);
+        await playlistRead(2);
+        const [parted, plain] = await playlistRows();
+        assert.equal(parted.facts, `4 ch · ${passTime(subsongs[0].pass_frames)} · 3 songs`);
+        assert.ok(!plain.facts.includes('songs'), plain.facts);
+        const buttons = page.locator('#parts button');
+        const pressed = () => buttons.evaluateAll((all) => all.map((b) => b.getAttribute('aria-pressed') === 'true'));
+        assert.deepEqual(await buttons.allTextContents(), subsongs.map((part) => `${part.number} · ${passTime(part.pass_frames)}`));
+        assert.deepEqual(await pressed(), [true, false, false]);
+
+        // Chosen with a click, the song plays from the start of its order entry, focus kept on it.
+        const { loads } = await stats(page);
+        await buttons.nth(1).click();
+        await page.waitForFunction((before) => window.qelminPage.stats().loads > before, loads);
+        await waitForFrames(page, RATE);
+        assert.deepEqual(await pressed(), [false, true, false]);
+        assert.equal(await buttons.nth(1).evaluate((button) => button === document.activeElement), true, 'focus kept');
+        await page.click('#play');
+        await waitUntilHeard(page);
+        assert.equal((await position(page))[0], 2);
+        assert.match(await page.textContent('#duration'), /song 2 of 3$/);
+        const { frames } = await stats(page);
+        const address = new URL(page.url());
+        assert.equal(address.hash, `#song=2&t=${passTime(frames)}`);
+
+        // The keys go to the next and previous song, and no further than the first.
+        const keyTo = async (key, wanted) => {
+            await page.keyboard.press(key);
+            await page.waitForFunction((at) => document.querySelectorAll('#parts button')[at]
+                .getAttribute('aria-pressed') === 'true', wanted);
+        };
+        for (const [key, wanted] of [['>', 2], ['<', 1], ['<', 0]]) await keyTo(key, wanted);
+        const first = (await stats(page)).loads;
+        await page.keyboard.press('<'); // already at the first: nothing loads
+        await keyTo('>', 1);
+        assert.equal((await stats(page)).loads, first + 1);
+
+        // Its WAV file is qelmin-render's of that song.
+        await buttons.nth(2).click();
+        await page.waitForFunction(() => document.getElementById('duration').textContent.endsWith('song 3 of 3'));
+        const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+        assert.equal(download.suggestedFilename(), 'three-songs.s03.wav');
+        const reference = join(scratch, 'reference.wav');
+        execFileSync(render, [path, '-o', reference, '--quiet', '--subsong', '3']);
+        assert.ok(Buffer.compare(readFileSync(await download.path()), readFileSync(reference)) === 0, 'song 3 as WAV');
+
+        // A link opens the song it names at the moment it names.
+        await page.goto(`${home()}?module=/modules/three-songs.mod#song=2&t=0:05`);
+        await page.waitForFunction(() => window.qelminPage.stats().frames === 5 * 44100);
+        await waitUntilHeard(page);
+        assert.deepEqual(await pressed(), [false, true, false]);
+        assert.equal((await position(page))[0], 2);
+        assert.equal(await page.textContent('#clock'), '0:05.0');
+    });
+
     it('plays the demo with the network cut after the first visit, can be installed, and takes an update on the next visit', async () => {
         const site = join(scratch, 'site');
         cpSync(webDir, site, { recursive: true });
