@@ -45,6 +45,14 @@ export class Core {
         return new Int16Array(this.memory, this.frames, count * QELMIN_CHANNELS);
     }
 
+    // Whether the bytes loaded are plainly no MOD module, by the rule the
+    // terminal player's list uses: a QELMIN_ verdict, with the other
+    // format's name where it is one.
+    verdict() {
+        const size = BigInt(this.used);
+        return { code: this.call('file_verdict', size), format: this.text(this.call('file_format', size)) };
+    }
+
     seek(frame) {
         this.call('seek', BigInt(frame));
     }

@@ -2,9 +2,9 @@
 // worklet (which runs the qelmin core) and shows what is being heard; the
 // workers read the modules, draw the seek bar's waveform and save WAV files.
 
-import { QELMIN_FRAMES_PER_SECOND as FRAMES_PER_SECOND } from './api-constants.js';
+import { QELMIN_FRAMES_PER_SECOND as FRAMES_PER_SECOND, QELMIN_MOD_MODULE } from './api-constants.js';
 import { PatternView } from './pattern-view.js';
-import { Playlist } from './playlist.js';
+import { Playlist, refusal } from './playlist.js';
 import { formatTime, partOf, showParts, showSong, spokenTime } from './song-panel.js';
 import { openStore } from './store.js';
 import { MAX_WAV_FRAMES } from './wav.js';
@@ -28,7 +28,7 @@ const ui = {
     separation: $('separation'), separationValue: $('separation-value'),
     title: $('title'), format: $('format'), duration: $('duration'), samples: $('samples'),
     order: $('order'), pattern: $('pattern'), row: $('row'), wave: $('wave'), card: $('player'),
-    passes: $('passes'), clear: $('clear'), storage: $('storage'), parts: $('parts'),
+    passes: $('passes'), clear: $('clear'), storage: $('storage'), parts: $('parts'), summary: $('summary'),
 };
 const patternView = new PatternView($('patterns'), { mute: toggleMute, solo });
 const playlist = new Playlist($('playlist'), { play: (index) => openEntry(index, true), remove });
@@ -62,7 +62,7 @@ function remember(key, value) {
 const recallSlider = (slider, key) => recall(key, Number(slider.defaultValue), Number(slider.min), Number(slider.max));
 ui.separation.value = recallSlider(ui.separation, SEPARATION_KEY);
 ui.volume.value = recallSlider(ui.volume, VOLUME_KEY);
-ui.passes.value = recall(PASSES_KEY, 0, 0, 2); // 0: for ever, as the player plays
+ui.passes.value = recall(PASSES_KEY, 1, 0, 2); // once, so that a list moves on (0: for ever)
 
 // iPhones mute Web Audio with the ring switch unless the page plays as a player.
 if (navigator.audioSession) navigator.audioSession.type = 'playback';
@@ -273,15 +273,17 @@ function showHeard() {
     link(frame, page.heard.playing);
 }
 
-// The address tells the moment heard, and the song of a module that holds
-// more than one, replaced in place (no new history entries): each second
-// while playing, and where play stands once it has played. Browsers allow only so many replacements a second (Safari: 100 in
-// 30 s).
+// The address tells the module (?module= for one from this site, ?local=
+// for a file of the playlist), its song when it holds more than one, and the
+// moment heard, replaced in place (no new history entries): each second
+// while playing, and where play stands once it has played. Browsers allow
+// only so many replacements a second (Safari: 100 in 30 s).
 function link(frame, playing) {
     const second = Math.floor(frame / FRAMES_PER_SECOND);
     if (playing ? second === page.linked.second : page.linked.second === undefined || frame === page.linked.frame) return;
     page.linked = { second, frame: playing ? null : frame };
-    const module = page.now.url ? `?module=${encodeURIComponent(page.now.url)}` : '';
+    const { url, local } = page.now;
+    const module = (url && `?module=${encodeURIComponent(url)}`) || (local && `?local=${encodeURIComponent(local)}`) || '';
     try {
         const song = page.song.parts.length > 1 ? `song=${page.now.part}&` : '';
         history.replaceState(null, '', `${location.pathname}${module}#${song}t=${formatTime(frame)}`);
@@ -294,10 +296,10 @@ async function post(message, transfer) {
     (await page.audio).node.port.postMessage(message, transfer);
 }
 
-// Loads a song {name, bytes, info, index, url, part} into the worklet, from
-// frame `start` of that part (1 if none), playing or not.
-async function open(source, play, start = 0) {
-    const { part = 1 } = source;
+// Loads a song {name, bytes, info, index, url or local (its name in the
+// playlist), part} into the worklet, from frame `start` of song `part` (or
+// the source's, or 1), playing or not.
+async function open(source, play, start = 0, part = source.part ?? 1) {
     try {
         page.loading.push({ ...source, part });
         await post({ type: 'load', bytes: source.bytes, part, end: endOf(source.info, part), start });
@@ -316,18 +318,19 @@ function choosePart(part) {
     open({ ...page.now, part }, true);
 }
 
-async function openEntry(index, play) {
+async function openEntry(index, play, start = 0, part = 1) {
     const entry = playlist.entries[index];
     page.context.resume(); // inside the click's or the key's handler
-    await open({ name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index }, play);
+    await open({ name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index, local: entry.name }, play, start, part);
 }
 
 // What the core makes of each entry's bytes, without playing it, the
-// workers taking turns.
+// workers taking turns: a file that is plainly no MOD module is not played.
 const readEntries = (entries) => Promise.all(entries.map(async (entry, i) => {
     try {
         const info = await workers.ask({ type: 'info', bytes: await entry.file.arrayBuffer() }, i);
-        entry.info = { ...info, reason: info.playable ? '' : 'not a module (its song is empty)' };
+        const playable = info.verdict.code === QELMIN_MOD_MODULE;
+        entry.info = { ...info, playable, reason: playable ? '' : refusal(info.verdict) };
     } catch (error) {
         entry.info = { playable: false, reason: `could not be read (${error.message})` };
     }
@@ -337,7 +340,7 @@ const readEntries = (entries) => Promise.all(entries.map(async (entry, i) => {
 async function queueNext() {
     const index = page.now && page.now.index >= 0 && endOf(page.now.info) !== null ? playlist.neighbour(1) : -1;
     const entry = playlist.entries[index];
-    page.queued = entry ? { name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index, part: 1 } : null;
+    page.queued = entry ? { name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index, local: entry.name, part: 1 } : null;
     post({ type: 'queue', bytes: page.queued?.bytes, end: page.queued && endOf(page.queued.info) });
 }
 
@@ -353,7 +356,7 @@ function later(act) {
 }
 
 // Adds files to the playlist, under their names (a path in a folder); the
-// first module of them plays at once.
+// first module of them plays at once unless a song is playing.
 async function addFiles(files, names = files.map((file) => file.webkitRelativePath || file.name)) {
     if (files.length === 0) return;
     page.context.resume(); // inside the choice's or the drop's handler
@@ -368,14 +371,12 @@ async function addFiles(files, names = files.map((file) => file.webkitRelativePa
         entry.key = later((kept) => kept.add({ name: entry.name, file: entry.file }));
     }
     if ((await store).kept) keepForGood();
+    const skipped = added.filter((entry) => !entry.info.playable);
+    ui.summary.hidden = false;
+    ui.summary.textContent = `${added.length} added${skipped.length ? `, ${skipped.length} skipped: ` : '.'}`
+        + skipped.map((entry) => `“${entry.name}” (${entry.info.reason})`).join(', ');
     const playable = added.findIndex((entry) => entry.info.playable);
-    if (playable >= 0) {
-        await openEntry(first + playable, true);
-    } else {
-        const names = added.map((entry) => `“${entry.name}”`).join(', ');
-        showMessage(`${names} ${added.length > 1 ? 'are not modules' : 'is not a module'} qelmin can play: `
-            + 'the song is empty. Is it a MOD file?');
-    }
+    if (playable >= 0 && !page.playing) await openEntry(first + playable, true);
     queueNext();
     showControls();
 }
@@ -394,6 +395,7 @@ function remove(index) {
     const [entry] = playlist.entries.splice(index, 1);
     if (playlist.current > index) playlist.current--;
     else if (playlist.current === index) playlist.current = -1;
+    if (playlist.current >= 0) remember(CURRENT_KEY, playlist.current); // the same song after a reload
     if (page.now?.index === index) page.now.index = -1;
     else if (page.now?.index > index) page.now.index--;
     playlist.show();
@@ -657,15 +659,29 @@ function linked() {
     };
 }
 
+// The song a link asks for, if the module holds it, else its first.
+const linkedPart = (info, part) => (info.playable && partOf(info.song, part) ? part : 1);
+
 // What the page opens with: the module the address names (from this site
-// only), else the playlist kept, else the demo.
+// only, or of the playlist kept here), else the playlist kept, else the demo.
 async function start() {
     const kept = await (await store).all().catch(() => []);
     playlist.entries = kept;
     playlist.show();
     await readEntries(kept);
     playlist.show();
-    const asked = new URLSearchParams(location.search).get('module');
+    const search = new URLSearchParams(location.search);
+    const local = search.get('local');
+    if (local !== null) {
+        const index = kept.findIndex((entry) => entry.name === local);
+        if (!playlist.playable(index)) {
+            showMessage(`“${local}” is a file of a playlist that this browser does not hold: add the file here to play it.`);
+            return;
+        }
+        const { part, frame } = linked();
+        return openEntry(index, false, frame, linkedPart(kept[index].info, part));
+    }
+    const asked = search.get('module');
     let url = asked ? new URL(asked, location.href) : new URL('demo.mod', import.meta.url);
     if (url.origin !== location.origin) {
         showMessage(`Only modules from this site are opened, not ${url.href}.`);
@@ -683,8 +699,12 @@ async function start() {
     const name = asked ? url.pathname.replace(/^.*\//, '') : 'demo.mod, the demo module';
     const source = { name, file: new Blob([bytes]), index: -1, url: asked && url.pathname + url.search };
     await readEntries([source]);
+    if (!source.info.playable) {
+        showMessage(`The module ${url.pathname} is not played: ${source.info.reason}.`);
+        return;
+    }
     const { part, frame } = linked();
-    await open({ ...source, bytes, part: source.info.playable && partOf(source.info.song, part) ? part : 1 }, false, frame);
+    await open({ ...source, bytes }, false, frame, linkedPart(source.info, part));
 }
 start();
 // A moment typed in, past a pass too, or another song of the module.

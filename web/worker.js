@@ -3,7 +3,7 @@
 // first sends {type: 'core', wasm: a compiled WebAssembly.Module}, then
 // tasks {id, type, bytes, ...}, each answered with {id, ...its result} or
 // {id, error}:
-//   info → {playable, text, song}
+//   info → {playable, text, verdict, song}: verdict as core.js's verdict()
 //   envelope {part, frames, columns, from, to} → {min, max}: of columns from ... to - 1
 //     of `columns` over the first `frames` frames of song `part` (from 1)
 //   wav {part, frames, separation, volume, mask} → {blob}
@@ -21,7 +21,7 @@ const columnStart = (column, columns, frames) => Math.floor((column * frames) / 
 const tasks = {
     info(task) {
         const playable = core.load(task.bytes);
-        return { playable, text: core.text(), song: playable ? core.song() : null };
+        return { playable, text: core.text(), verdict: core.verdict(), song: playable ? core.song() : null };
     },
 
     // The lowest and highest sample, of either side, in each column.

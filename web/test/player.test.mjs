@@ -564,6 +564,7 @@ describe('browser player', () => {
     });
 
     it('seeks where the bar is clicked, and the clock counts on past the end of a pass', async () => {
+        await page.selectOption('#passes', '0'); // for ever
         await loadModule(page, tunePath);
         await page.click('#stop'); // a chosen module plays at once; the seek is checked standing
         const box = await page.locator('#seek').boundingBox();
@@ -580,6 +581,7 @@ describe('browser player', () => {
         assert.ok((await page.textContent('#clock')).startsWith(played), `${frames} frames played`);
         assert.ok(Number(await page.inputValue('#seek')) > end - 0.001, 'the bar stands at its end');
         await page.click('#stop');
+        await page.selectOption('#passes', '1');
     });
 
     it('fits a 390 × 844 phone screen without scrolling sideways, while playing', async () => {
@@ -602,7 +604,7 @@ describe('browser player', () => {
         await dropFiles(files);
         const expected = files.map((path) => {
             if (path === notes) {
-                return { title: 'notes.txt', facts: 'skipped: not a module (its song is empty)', bad: true };
+                return { title: 'notes.txt', facts: 'skipped: too short to be a module', bad: true };
             }
             const info = songInfo(path);
             return { title: info.title || basename(path), facts: `${info.channels} ch · ${passTime(info.pass_frames)}`, bad: false };
@@ -679,6 +681,91 @@ describe('browser player', () => {
         assert.deepEqual(shown(await playlistRows()), [...expected.filter((_, i) => i !== 1), expected[1]]);
     });
 
+    it('refuses other formats and files that are no module by name, plays the module dropped with them, and sums up', async () => {
+        const signed = (offset, signature) => { const bytes = Buffer.alloc(2000); bytes.write(signature, offset, 'latin1'); return bytes; };
+        let seed = 7;
+        const noise = Buffer.from(Array.from({ length: 3000 }, () => { seed = (seed * 1103515245 + 12345) % 2 ** 31; return seed >> 23; }));
+        const refused = [
+            ['song.xm', signed(0, 'Extended Module: song'), 'an XM module: qelmin plays MOD modules'],
+            ['song.s3m', signed(44, 'SCRM'), 'an S3M module: qelmin plays MOD modules'],
+            ['song.it', signed(0, 'IMPM'), 'an IT module: qelmin plays MOD modules'],
+            ['noise.mod', noise, 'not a module: shorter than the patterns and samples its header describes'],
+        ];
+        await dropFiles([...refused.map(([name, bytes]) => writeFile(name, bytes)), tunePath]);
+        const rows = await playlistRows();
+        assert.deepEqual(rows.slice(0, 4).map(({ title, facts, bad }) => [title, facts, bad]),
+            refused.map(([name, , reason]) => [name, `skipped: ${reason}`, true]));
+        assert.equal(rows[4].bad, false);
+        assert.equal(await page.textContent('#summary'),
+            `5 added, 4 skipped: ${refused.map(([name, , reason]) => `“${name}” (${reason})`).join(', ')}`);
+        await page.waitForFunction(() => document.getElementById('song').textContent === 'little-tune.mod');
+        assert.equal((await stats(page)).loads, 1 + 1, 'the demo, then the one module');
+    });
+
+    it('adds files while a song plays without interrupting it', async () => {
+        await playDemo();
+        const before = await stats(page);
+        await page.setInputFiles('#file', [tunePath, oddPath]);
+        await playlistRead(3);
+        await waitForFrames(page, before.frames + RATE / 2);
+        const after = await stats(page);
+        assert.equal(after.loads, before.loads, 'nothing else loaded');
+        assert.ok(after.playing);
+        assert.equal(await page.textContent('#song'), basename(demoPath));
+        assert.deepEqual((await playlistRows()).map((row) => row.current), [true, false, false]);
+    });
+
+    it('brings back the song played after a row above it is removed and the page reloaded', async () => {
+        await page.setInputFiles('#file', [tunePath, oddPath, widePath, demoPath]);
+        await playlistRead(4);
+        await page.click('#playlist li:nth-child(3) .entry');
+        await page.waitForFunction(() => document.getElementById('song').textContent === 'wide-tune.mod');
+        await page.click('#playlist li:nth-child(1) .remove');
+        await reloadKept();
+        await page.waitForFunction(() => window.qelminPage.stats().loaded);
+        assert.equal(await page.textContent('#song'), 'wide-tune.mod');
+        assert.deepEqual((await playlistRows()).map((row) => row.current), [false, true, false]);
+    });
+
+    it('opens a link to a song of the playlist at its moment where this browser holds the list, and says why elsewhere', async () => {
+        await page.setInputFiles('#file', [tunePath, testModule('three-songs.mod')]);
+        await playlistRead(2);
+        await page.click('#playlist li:nth-child(2) .entry');
+        await page.waitForFunction(() => document.querySelectorAll('#parts button').length === 3);
+        await page.click('#parts button:nth-child(3)');
+        await page.waitForFunction(() => document.getElementById('duration').textContent.endsWith('song 3 of 3'));
+        await waitForFrames(page, RATE);
+        await page.click('#play');
+        await waitUntilHeard(page);
+        const { frames } = await stats(page);
+        const link = page.url();
+        assert.equal(new URL(link).search, '?local=three-songs.mod');
+        assert.equal(new URL(link).hash, `#song=3&t=${passTime(frames)}`);
+        const shown = Math.round(Math.floor((frames / RATE) * 10) * RATE / 10); // the tenths the link carries
+
+        const tab = await browser.newPage();
+        try {
+            await page.evaluate(() => window.qelminPage.kept());
+            await tab.goto(link);
+            await tab.waitForFunction((frame) => window.qelminPage.stats().frames === frame, shown);
+            assert.equal(await tab.textContent('#song'), 'three-songs.mod');
+            assert.equal(await tab.getAttribute('#parts button:nth-child(3)', 'aria-pressed'), 'true');
+        } finally {
+            await tab.close();
+        }
+
+        const fresh = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true });
+        try {
+            const elsewhere = await (await fresh.newContext()).newPage();
+            await elsewhere.goto(link);
+            await elsewhere.waitForFunction(() => !document.getElementById('message').hidden);
+            assert.equal(await elsewhere.textContent('#message'),
+                '“three-songs.mod” is a file of a playlist that this browser does not hold: add the file here to play it.');
+        } finally {
+            await fresh.close();
+        }
+    });
+
     it('after one pass plays the next entry by itself, the audio across the change the two renders joined', async () => {
         // In the worklet, exactly: the change falls inside a render quantum.
         const pass = songInfo(tunePath).pass_frames;
@@ -688,17 +775,17 @@ describe('browser player', () => {
         assertSameSamples(rendered, expected, 'the tune, then odd-names');
         assert.ok(expected.subarray(2 * pass, 2 * pass + 2048).some((sample) => sample !== 0), 'the next song sounds at once');
 
-        // On the page: a short song once, then the next, then the end of the list.
-        await page.selectOption('#passes', '1');
+        // On the page, as a new list plays: a short song once, then the next, then the end of the list.
         const short = testModule('silent-until-skipped.mod');
         await page.setInputFiles('#file', [short, oddPath]);
         await page.waitForFunction(() => window.qelminPage.stats().playing);
         await page.waitForFunction(() => document.getElementById('title').textContent === 'Hi été !', null, { timeout: 10000 });
         assert.deepEqual((await playlistRows()).map((row) => row.current), [false, true]);
+        await page.selectOption('#passes', '2');
         await page.reload();
         await page.waitForFunction(() => window.qelminPage.stats().loaded);
-        assert.equal(await page.inputValue('#passes'), '1', 'remembered');
-        await page.selectOption('#passes', '0');
+        assert.equal(await page.inputValue('#passes'), '2', 'remembered');
+        await page.selectOption('#passes', '1');
     });
 
     it('mutes and solos channels from the heads and the keys, heard as qelmin-render --mute and --solo render them', async () => {
@@ -797,7 +884,7 @@ describe('browser player', () => {
         await page.selectOption('#passes', '2');
         execFileSync(render, [tunePath, '-o', reference, '--quiet', '--loops', '2']);
         const twice = await save();
-        await page.selectOption('#passes', '0');
+        await page.selectOption('#passes', '1');
         assert.ok(Buffer.compare(twice, readFileSync(reference)) === 0, 'two passes');
     });
 
@@ -998,13 +1085,13 @@ describe('browser player', () => {
             assert.equal(await page.textContent('#message'), message, name);
             assert.equal(await page.isDisabled('#play'), !playable, name);
             assert.equal((await stats(page)).loaded, playable, name);
+            await page.click('#stop'); // adding while a song plays would leave it playing
         }
         // A file that is no module joins the list, marked, and the song before plays on.
         const { loads } = await stats(page);
         await page.setInputFiles('#file', writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n'));
         await page.waitForFunction(() => document.querySelector('#playlist li:last-child.bad'));
-        assert.equal(await page.textContent('#message'),
-            '“notes.txt” is not a module qelmin can play: the song is empty. Is it a MOD file?');
+        assert.equal(await page.textContent('#summary'), '1 added, 1 skipped: “notes.txt” (too short to be a module)');
         assert.equal((await stats(page)).loads, loads);
         assert.equal(await page.textContent('#song'), 'long.mod');
         await page.screenshot({ path: join(artifacts, 'not-a-module.png') });
