@@ -5,7 +5,7 @@
 import { QELMIN_FRAMES_PER_SECOND as FRAMES_PER_SECOND, QELMIN_MOD_MODULE } from './api-constants.js';
 import { PatternView } from './pattern-view.js';
 import { Playlist, refusal } from './playlist.js';
-import { formatTime, partOf, showParts, showSong, spokenTime } from './song-panel.js';
+import { decodeText, formatTime, partOf, showParts, showSong, spokenTime } from './song-panel.js';
 import { openStore } from './store.js';
 import { MAX_WAV_FRAMES } from './wav.js';
 import { Waveform } from './waveform.js';
@@ -20,7 +20,7 @@ const CURRENT_KEY = 'qelmin.current';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-    file: $('file'), folder: $('folder'), song: $('song'), hint: $('drop-hint'), message: $('message'),
+    file: $('file'), folder: $('folder'), song: $('song'), message: $('message'), announce: $('announce'), keys: $('keys'),
     console: $('console'), play: $('play'), playLabel: $('play-label'), stop: $('stop'), next: $('next'),
     previousSong: $('previous-song'), nextSong: $('next-song'), save: $('save'),
     clock: $('clock'), pass: $('pass'), seek: $('seek'),
@@ -168,6 +168,7 @@ function begin(source, facts) {
     showMessage(loadVerdict(source.name, facts, page.song), facts.playable ? 'note' : 'error');
     showSong(ui, page.song, source.part);
     showParts(ui, page.song, source.part, choosePart);
+    tell(source);
     patternView.reset(page.song ? page.song.channels : 0);
     ui.card.style.setProperty('--channels', page.song ? page.song.channels : ''); // '' leaves the CSS default
     const frames = page.part ? page.part.passFrames : 0;
@@ -180,6 +181,18 @@ function begin(source, facts) {
         type: 'envelope', bytes: source.bytes, part: source.part, frames, columns, from, to,
     }, from)).catch(() => {}); // the bar works without its picture
     queueNext();
+}
+
+// The song begun, in the tab's title, to screen readers and to the
+// system's media controls (lock screen, media keys).
+function tell(source) {
+    const title = page.song ? decodeText(page.song.title) || source.name : '';
+    const part = page.song?.parts.length > 1 ? `, song ${source.part} of ${page.song.parts.length}` : '';
+    document.title = title ? `${title}${part} · qelmin` : 'qelmin · MOD player';
+    ui.announce.textContent = title && `${title}${part}`;
+    if (navigator.mediaSession && title) {
+        navigator.mediaSession.metadata = new MediaMetadata({ title: `${title}${part}`, artist: source.name, album: 'qelmin' });
+    }
 }
 
 function onWorkletMessage(message) {
@@ -227,6 +240,7 @@ function showControls() {
     ui.previousSong.disabled = playlist.neighbour(-1) < 0;
     ui.nextSong.disabled = playlist.neighbour(1) < 0;
     ui.clear.disabled = playlist.entries.length === 0;
+    if (navigator.mediaSession) navigator.mediaSession.playbackState = page.song ? (playing ? 'playing' : 'paused') : 'none';
 }
 
 // The context frame being heard now: the output's own timestamp where the
@@ -273,6 +287,12 @@ function showHeard() {
     link(frame, page.heard.playing);
 }
 
+// Where play stands, for the system's media controls: once a second, as the address.
+function showPosition(frame) {
+    const duration = page.part.passFrames / FRAMES_PER_SECOND;
+    navigator.mediaSession?.setPositionState?.({ duration, position: Math.min(frame / FRAMES_PER_SECOND, duration) });
+}
+
 // The address tells the module (?module= for one from this site, ?local=
 // for a file of the playlist), its song when it holds more than one, and the
 // moment heard, replaced in place (no new history entries): each second
@@ -282,6 +302,7 @@ function link(frame, playing) {
     const second = Math.floor(frame / FRAMES_PER_SECOND);
     if (playing ? second === page.linked.second : page.linked.second === undefined || frame === page.linked.frame) return;
     page.linked = { second, frame: playing ? null : frame };
+    showPosition(frame);
     const { url, local } = page.now;
     const module = (url && `?module=${encodeURIComponent(url)}`) || (local && `?local=${encodeURIComponent(local)}`) || '';
     try {
@@ -360,7 +381,6 @@ function later(act) {
 async function addFiles(files, names = files.map((file) => file.webkitRelativePath || file.name)) {
     if (files.length === 0) return;
     page.context.resume(); // inside the choice's or the drop's handler
-    ui.hint.textContent = 'click to add more modules, or drop them on the page';
     const first = playlist.entries.length;
     const added = files.map((file, i) => ({ name: names[i], file }));
     playlist.entries.push(...added);
@@ -575,20 +595,40 @@ ui.separationValue.textContent = `${ui.separation.value} %`;
 
 // Keys 1 ... 9, 0, E and T mute channels 1 ... 12, as in the terminal player.
 const KEYS = {
-    ' ': togglePlay, z: () => send('skip'), Escape: () => send('stop'),
+    ' ': togglePlay, z: () => send('skip'), Escape: () => send('stop'), '?': () => ui.keys.showModal(),
     n: () => step(1), p: () => step(-1), '!': () => setMask(0),
     '<': () => choosePart(page.now?.part - 1), '>': () => choosePart(page.now?.part + 1),
 };
+// Space plays and pauses wherever focus is, a button's too, except where
+// it types; the key-help overlay takes the keys while open.
+const typing = (target) => target.matches?.('input[type=text], input[type=search], textarea, [contenteditable]');
 document.addEventListener('keydown', (event) => {
-    if (event.ctrlKey || event.altKey || event.metaKey) return;
-    // A focused button, choice or list takes Space as its own click.
-    if (event.key === ' ' && event.target.closest?.('button, label, input[type=file], select')) return;
+    if (event.ctrlKey || event.altKey || event.metaKey || ui.keys.open || typing(event.target)) return;
     const digit = event.key.length === 1 ? '1234567890et'.indexOf(event.key.toLowerCase()) : -1;
     const action = digit >= 0 ? () => toggleMute(digit) : KEYS[event.key.length === 1 ? event.key.toLowerCase() : event.key];
-    if (!action || event.target.matches?.('select')) return;
+    if (!action || (event.key !== ' ' && event.target.matches?.('select'))) return;
     event.preventDefault();
     action(); // every key repeat acts once more, as in the player
 });
+// A focused button would take the Space let go as its click.
+document.addEventListener('keyup', (event) => {
+    if (event.key === ' ' && !typing(event.target)) event.preventDefault();
+});
+
+// The lock screen's and the media keys' controls.
+const MEDIA_ACTIONS = {
+    play: () => !page.playing && togglePlay(), pause: () => page.playing && togglePlay(), stop: () => send('stop'),
+    previoustrack: () => step(-1), nexttrack: () => step(1), seekto: ({ seekTime }) => seekTo(seekTime),
+    seekbackward: () => seekTo(Number(ui.seek.value) - SEEK_STEP_SECONDS),
+    seekforward: () => seekTo(Number(ui.seek.value) + SEEK_STEP_SECONDS),
+};
+for (const [action, handler] of Object.entries(MEDIA_ACTIONS)) {
+    try {
+        navigator.mediaSession?.setActionHandler(action, handler);
+    } catch {
+        // an action this browser does not know
+    }
+}
 
 document.addEventListener('dragover', (event) => {
     event.preventDefault();

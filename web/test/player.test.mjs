@@ -35,8 +35,10 @@ const TYPES = {
 };
 
 // A plain static file server, as the page is meant to be served, that
-// counts the bytes of every file it serves; /modules/ serves `modules`.
-function serve(dir, modules, served) {
+// counts the bytes of every file it serves and how many times it sent it
+// whole (not answering "not modified" to a browser that has it);
+// /modules/ serves `modules`.
+function serve(dir, modules, served, downloads = new Map()) {
     const server = createServer((request, response) => {
         const path = new URL(request.url, 'http://localhost').pathname;
         const file = path.startsWith('/modules/')
@@ -44,8 +46,15 @@ function serve(dir, modules, served) {
             : join(dir, path.endsWith('/') ? `${path}index.html` : path);
         try {
             const body = readFileSync(file);
+            const { mtimeMs } = statSync(file);
+            const tag = `"${body.length}-${mtimeMs}"`;
+            if (request.headers['if-none-match'] === tag) {
+                response.writeHead(304, { ETag: tag }).end();
+                return;
+            }
             served.set(path, body.length);
-            response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
+            downloads.set(path, (downloads.get(path) ?? 0) + 1);
+            response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', ETag: tag });
             response.end(body);
         } catch {
             served.set(path, 0);
@@ -389,7 +398,7 @@ describe('browser player', () => {
     it('reaches every control by Tab, with a name and a visible focus ring', async () => {
         await loadModule(page, tunePath);
         await page.click('#stop');
-        const controls = [['play', 'button', 'Play'], ['stop', 'button', 'Stop'], ['next', 'button', 'Next order'],
+        const controls = [['play', 'button', 'Play'], ['stop', 'button', 'Stop'], ['next', 'button', 'Next section'],
             ['save', 'button', 'Save WAV'], ['seek', 'slider', 'Position in the song'],
             ['volume', 'slider', /^Volume/], ['separation', 'slider', /^Stereo separation/],
             ['folder', 'button', 'Add a folder'], ['passes', 'combobox', 'Each song'], ['clear', 'button', 'Clear']];
@@ -591,6 +600,11 @@ describe('browser player', () => {
         const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
         assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a ${widths[1]} px screen`);
         await page.screenshot({ path: join(artifacts, 'phone-playing.png') });
+        const small = await page.$$eval('button, select, input[type=range], label.folder, .drop', (controls) => controls
+            .filter((control) => control.offsetParent !== null)
+            .map((control) => [control.id || control.className || control.textContent, control.getBoundingClientRect()])
+            .filter(([, box]) => box.width < 44 || box.height < 44).map(([name, box]) => `${name} ${box.width}×${box.height}`));
+        assert.deepEqual(small, [], 'tap targets of at least 44 × 44 px');
         await page.setViewportSize({ width: 360, height: 740 });
         const narrow = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
         assert.ok(narrow[0] <= narrow[1], `the page is ${narrow[0]} px wide on a ${narrow[1]} px screen`);
@@ -763,6 +777,110 @@ describe('browser player', () => {
                 '“three-songs.mod” is a file of a playlist that this browser does not hold: add the file here to play it.');
         } finally {
             await fresh.close();
+        }
+    });
+
+    it('has no accessibility violation that axe-core finds, empty, playing, with a list and with a file marked', async () => {
+        const axe = readFileSync(resolve('node_modules/axe-core/axe.min.js'), 'utf8');
+        const check = async (state) => {
+            await page.addScriptTag({ content: axe });
+            const violations = await page.evaluate(() => window.axe.run(document).then((result) => result.violations
+                .map((v) => `${v.id}: ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`)));
+            assert.deepEqual(violations, [], state);
+        };
+        await check('empty');
+        await page.screenshot({ path: join(artifacts, 'desktop-empty.png') });
+        await page.setViewportSize(PHONE);
+        await page.screenshot({ path: join(artifacts, 'phone-empty.png') });
+        await page.setViewportSize(DESKTOP);
+        await playDemo();
+        await check('playing');
+        await page.setInputFiles('#file', [tunePath, oddPath]);
+        await playlistRead(3);
+        await check('a list of several');
+        await page.setInputFiles('#file', writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n'));
+        await page.waitForFunction(() => document.querySelector('#playlist li:last-child.bad'));
+        await check('a file marked');
+    });
+
+    it('keeps every element in place as play starts and stops, and the card as wide for 4 channels as for 8', async () => {
+        await playDemo();
+        await page.click('#play');
+        await waitUntilHeard(page);
+        // Everything but the pattern view's rows, which move with the song,
+        // the levels of the meters and the Play button's two icons.
+        const boxes = () => page.$$eval('#player *', (all) => all
+            .filter((element) => !element.closest('.pattern-window, dialog, .meter > span, #play svg'))
+            .map((element) => { const { x, y, width, height } = element.getBoundingClientRect(); return [x, y, width, height].join(); }));
+        const paused = await boxes();
+        await page.click('#play');
+        await waitForFrames(page, (await stats(page)).frames + RATE / 4);
+        assert.deepEqual(await boxes(), paused, 'playing');
+        await page.click('#play');
+        await waitUntilHeard(page);
+        assert.deepEqual(await boxes(), paused, 'paused again');
+        const width = () => page.$eval('#player', (card) => card.getBoundingClientRect().width);
+        const eight = await width();
+        await loadModule(page, tunePath);
+        assert.equal(await width(), eight);
+    });
+
+    it('pauses with Space wherever focus is, opens the keys with ?, and shows silence on the meters of muted channels', async () => {
+        await playDemo();
+        await page.locator('.pattern-head').nth(1).click();
+        await page.waitForFunction(() => window.qelminPage.stats().mask === 0b10);
+        await page.keyboard.press(' ');
+        await waitUntilHeard(page);
+        assert.equal((await stats(page)).mask, 0b10, 'Space after a click on a channel head pauses, and mutes nothing');
+        const levels = () => page.$$eval('.pattern-head .meter', (meters) => meters.map((m) => Number(m.getAttribute('aria-valuenow'))));
+        await page.keyboard.press(' ');
+        await page.waitForFunction(() => window.qelminPage.stats().playing);
+        await page.waitForFunction(() => [...document.querySelectorAll('.pattern-head .meter')]
+            .some((meter) => Number(meter.getAttribute('aria-valuenow')) > 0));
+        assert.equal((await levels())[1], 0, 'the muted channel');
+
+        await page.keyboard.press('?');
+        assert.ok(await page.isVisible('#keys'));
+        assert.match(await page.textContent('#keys'), /Space\s*play or pause/);
+        await page.keyboard.press('Escape'); // closes the overlay, and stops nothing
+        assert.ok(await page.isHidden('#keys'));
+        assert.ok((await stats(page)).playing);
+    });
+
+    it('tells the song to the tab, to screen readers and to the media controls, whose actions work', async () => {
+        const tab = await browser.newPage();
+        try {
+            await tab.addInitScript(() => {
+                window.mediaActions = {};
+                const set = navigator.mediaSession.setActionHandler.bind(navigator.mediaSession);
+                navigator.mediaSession.setActionHandler = (action, handler) => {
+                    window.mediaActions[action] = handler;
+                    set(action, handler);
+                };
+            });
+            await tab.goto(home());
+            await tab.setInputFiles('#file', [oddPath, tunePath]);
+            await tab.waitForFunction(() => window.qelminPage.stats().playing);
+            assert.equal(await tab.title(), 'Hi été ! · qelmin');
+            assert.equal(await tab.textContent('#announce'), 'Hi été !');
+            const session = () => tab.evaluate(() => ({
+                title: navigator.mediaSession.metadata?.title, artist: navigator.mediaSession.metadata?.artist,
+                state: navigator.mediaSession.playbackState, actions: Object.keys(window.mediaActions).sort(),
+            }));
+            assert.deepEqual(await session(), {
+                title: 'Hi été !', artist: 'odd-names.mod', state: 'playing',
+                actions: ['nexttrack', 'pause', 'play', 'previoustrack', 'seekbackward', 'seekforward', 'seekto', 'stop'],
+            });
+            await tab.evaluate(() => window.mediaActions.pause());
+            await tab.waitForFunction(() => !window.qelminPage.stats().playing && navigator.mediaSession.playbackState === 'paused');
+            await tab.evaluate(() => window.mediaActions.seekto({ seekTime: 3 }));
+            await tab.waitForFunction(() => window.qelminPage.stats().frames === 3 * 44100);
+            await tab.evaluate(() => window.mediaActions.nexttrack());
+            await tab.waitForFunction(() => navigator.mediaSession.metadata?.artist === 'little-tune.mod');
+            assert.equal(await tab.title(), 'little-tune.mod · qelmin');
+        } finally {
+            await tab.evaluate(() => document.getElementById('clear').click()).catch(() => {});
+            await tab.close();
         }
     });
 
@@ -993,12 +1111,15 @@ describe('browser player', () => {
     it('plays the demo with the network cut after the first visit, can be installed, and takes an update on the next visit', async () => {
         const site = join(scratch, 'site');
         cpSync(webDir, site, { recursive: true });
-        const own = await serve(site, modules, new Map());
+        const downloads = new Map();
+        const own = await serve(site, modules, new Map(), downloads);
         const address = `http://127.0.0.1:${own.address().port}/`;
         const visitor = await browser.newPage();
         try {
             await visitor.goto(address);
             await visitor.waitForFunction(() => navigator.serviceWorker.controller !== null);
+            await visitor.waitForFunction(() => caches.keys().then((names) => names.length === 1));
+            assert.deepEqual([...downloads].filter(([, count]) => count !== 1), [], 'each file downloaded once');
             const cdp = await browser.newCDPSession(visitor);
             const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
             assert.deepEqual(installabilityErrors, []);
@@ -1022,6 +1143,9 @@ describe('browser player', () => {
             assert.equal(await visitor.textContent('#song'), 'demo.mod, the demo module');
             await visitor.click('#play');
             await visitor.waitForFunction((least) => window.qelminPage.stats().frames >= least, RATE / 4);
+            await visitor.goto(`${address}index.html`);
+            await visitor.waitForFunction(() => window.qelminPage.stats().loaded);
+            assert.equal(await visitor.textContent('#song'), 'demo.mod, the demo module', '/index.html offline');
         } finally {
             own.close();
             await visitor.close();
