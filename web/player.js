@@ -17,6 +17,8 @@ const SEPARATION_KEY = 'qelmin.separation';
 const VOLUME_KEY = 'qelmin.volume';
 const PASSES_KEY = 'qelmin.passes';
 const CURRENT_KEY = 'qelmin.current';
+const SHUFFLE_KEY = 'qelmin.shuffle';
+const REPEAT_KEY = 'qelmin.repeat';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -29,9 +31,10 @@ const ui = {
     title: $('title'), format: $('format'), duration: $('duration'), samples: $('samples'),
     order: $('order'), pattern: $('pattern'), row: $('row'), wave: $('wave'), card: $('player'),
     passes: $('passes'), clear: $('clear'), storage: $('storage'), parts: $('parts'), summary: $('summary'),
+    shuffle: $('shuffle'), repeat: $('repeat'), total: $('total'),
 };
 const patternView = new PatternView($('patterns'), { mute: toggleMute, solo });
-const playlist = new Playlist($('playlist'), { play: (index) => openEntry(index, true), remove });
+const playlist = new Playlist($('playlist'), { play: (index) => openEntry(index, true), remove, move });
 
 const wasmBytes = fetch(new URL('qelmin.wasm', import.meta.url))
     .then((response) => {
@@ -240,6 +243,9 @@ function showControls() {
     ui.previousSong.disabled = playlist.neighbour(-1) < 0;
     ui.nextSong.disabled = playlist.neighbour(1) < 0;
     ui.clear.disabled = playlist.entries.length === 0;
+    ui.total.textContent = playlist.total();
+    ui.shuffle.setAttribute('aria-pressed', String(Boolean(playlist.shuffled)));
+    ui.repeat.setAttribute('aria-pressed', String(playlist.repeat));
     if (navigator.mediaSession) navigator.mediaSession.playbackState = page.song ? (playing ? 'playing' : 'paused') : 'none';
 }
 
@@ -384,6 +390,7 @@ async function addFiles(files, names = files.map((file) => file.webkitRelativePa
     const first = playlist.entries.length;
     const added = files.map((file, i) => ({ name: names[i], file }));
     playlist.entries.push(...added);
+    playlist.added(added);
     playlist.show();
     await readEntries(added);
     playlist.show();
@@ -425,6 +432,25 @@ function remove(index) {
         const key = await entry.key; // set once its addition is done, which came first
         if (key !== undefined) await kept.remove(key);
     });
+}
+
+// Moves an entry to another place in the list, the song playing and the
+// focus with it; the store is written again in the new order.
+function move(from, to) {
+    if (to < 0 || to >= playlist.entries.length || from === to) return;
+    const playing = playlist.entries[playlist.current];
+    const focused = playlist.entries[from].row.contains(document.activeElement) && document.activeElement;
+    const [entry] = playlist.entries.splice(from, 1);
+    playlist.entries.splice(to, 0, entry);
+    playlist.current = playlist.entries.indexOf(playing);
+    if (page.now?.index >= 0) page.now.index = playlist.current;
+    if (playlist.current >= 0) remember(CURRENT_KEY, playlist.current);
+    playlist.show();
+    if (focused) focused.focus();
+    queueNext();
+    showControls();
+    later((kept) => kept.clear());
+    for (const each of playlist.entries) each.key = later((kept) => kept.add({ name: each.name, file: each.file }));
 }
 
 function clearAll() {
@@ -564,6 +590,17 @@ ui.previousSong.addEventListener('click', () => step(-1));
 ui.nextSong.addEventListener('click', () => step(1));
 ui.save.addEventListener('click', saveWav);
 ui.clear.addEventListener('click', clearAll);
+// Shuffle and repeat change what plays next; the browser remembers them.
+function setOrder(shuffle, repeat) {
+    playlist.shuffle(shuffle);
+    playlist.repeat = repeat;
+    remember(SHUFFLE_KEY, Number(shuffle));
+    remember(REPEAT_KEY, Number(repeat));
+    queueNext();
+    showControls();
+}
+ui.shuffle.addEventListener('click', () => setOrder(!playlist.shuffled, playlist.repeat));
+ui.repeat.addEventListener('click', () => setOrder(Boolean(playlist.shuffled), !playlist.repeat));
 ui.passes.addEventListener('change', () => {
     remember(PASSES_KEY, ui.passes.value);
     if (page.now) post({ type: 'end', frame: endOf(page.now.info, page.now.part) });
@@ -707,9 +744,12 @@ const linkedPart = (info, part) => (info.playable && partOf(info.song, part) ? p
 async function start() {
     const kept = await (await store).all().catch(() => []);
     playlist.entries = kept;
+    playlist.repeat = Boolean(recall(REPEAT_KEY, 0, 0, 1));
+    if (recall(SHUFFLE_KEY, 0, 0, 1)) playlist.shuffle(true);
     playlist.show();
     await readEntries(kept);
     playlist.show();
+    showControls();
     const search = new URLSearchParams(location.search);
     const local = search.get('local');
     if (local !== null) {

@@ -15,11 +15,14 @@ export function refusal({ code, format }) {
 }
 
 export class Playlist {
-    // `actions`: play(index) and remove(index), called from the rows.
+    // `actions`: play(index), remove(index) and move(from, to), called from
+    // the rows: a click, its ×, a drag onto another row, Alt+↑ and Alt+↓.
     constructor(list, actions) {
         this.list = list;
         this.entries = []; // {key, name, file, info}: info undefined while the core reads it, key a promise until stored
         this.current = -1; // the entry playing, or -1 for a song from elsewhere
+        this.shuffled = null; // the entries in the order shuffle plays them, null: in the list's order
+        this.repeat = false; // on from the first after the last
         list.addEventListener('click', (event) => {
             const row = event.target.closest('li');
             if (!row) return;
@@ -27,18 +30,68 @@ export class Playlist {
             if (event.target.closest('.remove')) actions.remove(index);
             else if (this.playable(index)) actions.play(index);
         });
+        const indexOf = (event) => [...this.list.children].indexOf(event.target.closest?.('li'));
+        list.addEventListener('keydown', (event) => {
+            const step = event.altKey && { ArrowUp: -1, ArrowDown: 1 }[event.key];
+            if (!step || indexOf(event) < 0) return;
+            event.preventDefault();
+            actions.move(indexOf(event), indexOf(event) + step);
+        });
+        list.addEventListener('dragstart', (event) => { this.dragged = indexOf(event); });
+        list.addEventListener('dragover', (event) => {
+            if (this.dragged >= 0) event.preventDefault(); // a row may land here; files dropped go to the page
+        });
+        list.addEventListener('drop', (event) => {
+            if (!(this.dragged >= 0)) return;
+            event.preventDefault();
+            event.stopPropagation();
+            if (indexOf(event) >= 0) actions.move(this.dragged, indexOf(event));
+            this.dragged = -1;
+        });
     }
 
     playable(index) {
         return Boolean(this.entries[index]?.info?.playable);
     }
 
-    // The playable entry `step` (1 or -1) away from the current one, or -1.
+    // The playable entry `step` (1 or -1) away from the current one, in
+    // the list's order or the shuffled one, round again with repeat; or -1.
     neighbour(step) {
-        for (let i = this.current + step; i >= 0 && i < this.entries.length; i += step) {
-            if (this.playable(i)) return i;
+        const order = this.shuffled ? this.shuffled.filter((entry) => this.entries.includes(entry)) : this.entries;
+        const count = order.length;
+        const at = order.indexOf(this.entries[this.current]);
+        for (let i = at + step, seen = 1; seen < count || (at < 0 && seen === count); i += step, seen++) {
+            if (!this.repeat && (i < 0 || i >= count)) break;
+            const index = this.entries.indexOf(order[(i + count) % count]);
+            if (this.playable(index)) return index;
         }
-        return -1;
+        return this.repeat && this.playable(this.current) ? this.current : -1; // repeat: the one song again
+    }
+
+    // A new order for shuffle, the entry playing first; null: none.
+    shuffle(on) {
+        if (!on) {
+            this.shuffled = null;
+            return;
+        }
+        const rest = this.entries.filter((_, index) => index !== this.current);
+        for (let i = rest.length - 1; i > 0; i--) {
+            const j = Math.floor(Math.random() * (i + 1));
+            [rest[i], rest[j]] = [rest[j], rest[i]];
+        }
+        this.shuffled = [...this.entries.slice(this.current, this.current + 1), ...rest];
+    }
+
+    // Entries added while shuffled join its order at the end.
+    added(entries) {
+        this.shuffled?.push(...entries);
+    }
+
+    // "3 songs · 4:12.5": the playable entries and their first passes.
+    total() {
+        const songs = this.entries.filter((entry) => entry.info?.playable);
+        const frames = songs.reduce((sum, entry) => sum + partOf(entry.info.song, 1).passFrames, 0);
+        return songs.length ? `${songs.length} ${songs.length === 1 ? 'song' : 'songs'} · ${formatTime(frames)}` : '';
     }
 
     // Each entry keeps its row, so that focus stays where it was; the row
@@ -60,6 +113,7 @@ export class Playlist {
 
     makeRow() {
         const row = document.createElement('li');
+        row.draggable = true;
         row.innerHTML = '<button type="button" class="entry"><span class="entry-title"></span>'
             + '<span class="entry-facts"></span></button><button type="button" class="remove">×</button>';
         return row;

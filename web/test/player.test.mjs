@@ -884,6 +884,56 @@ describe('browser player', () => {
         }
     });
 
+    it('reorders the list by keys and by dragging, kept over a reload, and plays it shuffled and repeated, its total told', async () => {
+        const files = [tunePath, oddPath, widePath, demoPath];
+        const title = (path) => songInfo(path).title || basename(path);
+        await page.setInputFiles('#file', files);
+        await playlistRead(4);
+        const frames = files.reduce((sum, path) => sum + songInfo(path).pass_frames, 0);
+        assert.equal(await page.textContent('#total'), `4 songs · ${passTime(frames)}`);
+        const order = async () => (await playlistRows()).map((row) => `${row.title}${row.current ? ' (playing)' : ''}`);
+        await page.waitForFunction(() => document.querySelector('#playlist li[aria-current]'));
+
+        await page.focus('#playlist li:nth-child(1) .entry');
+        await page.keyboard.press('Alt+ArrowDown');
+        assert.deepEqual(await order(), [title(oddPath), `${title(tunePath)} (playing)`, title(widePath), title(demoPath)]);
+        assert.equal(await page.evaluate(() => document.activeElement.closest('li') === document.querySelector('#playlist li:nth-child(2)')),
+            true, 'focus moves with the row');
+        await page.dragAndDrop('#playlist li:nth-child(4)', '#playlist li:nth-child(1)');
+        const moved = [title(demoPath), title(oddPath), `${title(tunePath)} (playing)`, title(widePath)];
+        assert.deepEqual(await order(), moved);
+        await reloadKept();
+        await page.waitForFunction(() => window.qelminPage.stats().loaded);
+        assert.deepEqual(await order(), moved, 'after a reload');
+        assert.equal(await page.textContent('#song'), 'little-tune.mod');
+
+        const playing = async () => (await page.textContent('#song'));
+        const next = async () => {
+            const before = await playing();
+            await page.keyboard.press('n');
+            await page.waitForFunction((was) => document.getElementById('song').textContent !== was, before);
+            return playing();
+        };
+        await page.click('#playlist li:nth-child(4) .entry');
+        await page.waitForFunction(() => document.getElementById('song').textContent === 'wide-tune.mod');
+        assert.ok(await page.isDisabled('#next-song'), 'the last, without repeat');
+        await page.click('#repeat');
+        assert.equal(await next(), 'demo.mod', 'repeat: on from the first');
+
+        // Shuffled with a random source that always says 0: the rest
+        // swapped to tune, wide, odd, not the list's odd, tune, wide.
+        await page.evaluate(() => { window.random = Math.random; Math.random = () => 0; });
+        await page.click('#shuffle');
+        await page.evaluate(() => { Math.random = window.random; });
+        const visited = [await next(), await next(), await next()];
+        assert.deepEqual(visited, ['little-tune.mod', 'wide-tune.mod', 'odd-names.mod']);
+        assert.equal(await next(), 'demo.mod', 'round again');
+        await page.click('#shuffle');
+        await page.click('#repeat');
+        assert.deepEqual(await page.$$eval('#shuffle, #repeat', (buttons) => buttons.map((b) => b.getAttribute('aria-pressed'))),
+            ['false', 'false']);
+    });
+
     it('after one pass plays the next entry by itself, the audio across the change the two renders joined', async () => {
         // In the worklet, exactly: the change falls inside a render quantum.
         const pass = songInfo(tunePath).pass_frames;
