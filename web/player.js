@@ -19,6 +19,7 @@ const PASSES_KEY = 'qelmin.passes';
 const CURRENT_KEY = 'qelmin.current';
 const SHUFFLE_KEY = 'qelmin.shuffle';
 const REPEAT_KEY = 'qelmin.repeat';
+const STORAGE_TOLD_KEY = 'qelmin.storage-told';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -408,13 +409,16 @@ async function addFiles(files, names = files.map((file) => file.webkitRelativePa
     showControls();
 }
 
-// The browser may drop a site's storage when it needs room; asked once.
+// The browser may drop a site's storage when it needs room; asked once a
+// visit, and a refusal told once, with what it means.
 async function keepForGood() {
     if (page.askedToPersist || !navigator.storage?.persist) return;
     page.askedToPersist = true;
-    if (!(await navigator.storage.persist())) {
+    if (!(await navigator.storage.persist()) && !recall(STORAGE_TOLD_KEY, 0, 0, 1)) {
+        remember(STORAGE_TOLD_KEY, 1);
         ui.storage.hidden = false;
-        ui.storage.textContent = 'The browser keeps this list only while it has room to spare: it declined to keep it for good.';
+        ui.storage.textContent = 'This browser may forget this list if it runs short of room (your files stay where they are): '
+            + 'add them again then.';
     }
 }
 

@@ -614,7 +614,10 @@ describe('browser player', () => {
         const notes = writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n');
         const files = [demoPath, tunePath, oddPath, notes, widePath];
         // Read and played with the store still busy: the list waits for no disk.
-        await page.evaluate(() => window.qelminPage.holdStore());
+        await page.evaluate(() => {
+            localStorage.removeItem('qelmin.storage-told'); // as on a first visit
+            window.qelminPage.holdStore();
+        });
         await dropFiles(files);
         const expected = files.map((path) => {
             if (path === notes) {
@@ -682,6 +685,8 @@ describe('browser player', () => {
         await page.click('#clear');
         await page.setInputFiles('#folder', folder);
         await playlistRead(2);
+        await page.waitForFunction(() => window.qelminPage.keptForGood() !== undefined); // asked again on this visit
+        assert.ok(await page.isHidden('#storage'), 'the storage note is told once');
         const inFolder = (await playlistRows()).map(({ title, bad }) => `${title}${bad ? ' (skipped)' : ''}`);
         assert.deepEqual(inFolder.sort(), ['Hi été !', 'folder/read-me.txt (skipped)'].sort()); // in the order the system lists them
         await page.click('#clear');
