@@ -2,6 +2,7 @@
 // call it: one player, the module file's bytes and a block of frames, laid
 // out in the core's memory above everything the module itself uses.
 
+import { CALLS } from './api-calls.js';
 import { QELMIN_CHANNELS, QELMIN_IMAGE_CAPACITY, QELMIN_PLAYABLE } from './api-constants.js';
 
 const WASM_PAGE = 65536;
@@ -13,19 +14,20 @@ export class Core {
     constructor(wasm, blockFrames) {
         const core = new WebAssembly.Instance(wasm, {}).exports;
         core._initialize?.();
+        const fn = Object.fromEntries(CALLS.map((name, index) => [name, core[index]])); // the C API's, by name
         const align = (offset, to) => Math.ceil(offset / to) * to;
-        this.player = align(core.memory.buffer.byteLength, core.qelmin_player_alignment());
-        this.file = align(this.player + core.qelmin_player_size(), 16);
+        this.player = align(core.memory.buffer.byteLength, fn.player_alignment());
+        this.file = align(this.player + fn.player_size(), 16);
         this.frames = align(this.file + QELMIN_IMAGE_CAPACITY, 16);
         const end = this.frames + blockFrames * FRAME_BYTES;
         core.memory.grow(Math.ceil((end - core.memory.buffer.byteLength) / WASM_PAGE));
-        this.core = core;
+        this.fn = fn;
         this.memory = core.memory.buffer; // the core allocates nothing, so this stays
     }
 
     // Calls the C API function qelmin_`name` on the player.
     call(name, ...args) {
-        return this.core[`qelmin_${name}`](this.player, ...args);
+        return this.fn[name](this.player, ...args);
     }
 
     // True when the song plays, from the start of song `part` (1 ...) of
