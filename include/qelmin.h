@@ -269,7 +269,7 @@ uint32_t qelmin_cell_sample(const qelmin_player *player, uint32_t pattern, uint3
 uint32_t qelmin_cell_effect(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
 uint32_t qelmin_cell_parameter(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
 
-/* Files that are no MOD module (added after 0.4; the lead sets its version).
+/* Files that are no MOD module, added after 0.4.
  * Any bytes load, so a player would play another tracker's module or a text
  * file as noise; this tells, from the module last loaded and the `size`
  * given to that qelmin_load, whether the file is plainly not one, by the

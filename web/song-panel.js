@@ -1,5 +1,6 @@
-// What the module says about itself: title, format, length of one pass and
-// its sample slots (where module authors write their greetings).
+// What the module says about itself: title, format, length of one pass, the
+// songs it holds and its sample slots (where module authors write their
+// greetings).
 
 import { QELMIN_FRAMES_PER_SECOND as FRAMES_PER_SECOND } from './api-constants.js';
 
