@@ -11,11 +11,10 @@
 
 #include "api/player_block.h"
 #include "module/song_info.h"
-#include "output/seek_ahead.h"
 #include "output/output_volume.h"
 #include "output/sample_bytes.h"
 #include "output/stereo_separation.h"
-#include "replay/replay.h"
+#include "transport/transport.h"
 
 #define QELMIN_TEXT_OF(number) #number
 #define QELMIN_VERSION_TEXT(major, minor, patch) QELMIN_TEXT_OF(major) "." QELMIN_TEXT_OF(minor) "." QELMIN_TEXT_OF(patch)
@@ -26,12 +25,6 @@ using qelmin::BufferBytes;
 
 static_assert(QELMIN_IMAGE_CAPACITY == qelmin::ModuleImageSize);
 static_assert(QELMIN_FRAMES_PER_SECOND == qelmin::FramesPerSecond);
-
-// Where the replay stands: past the frames handed out, by those waiting in the block.
-std::uint64_t replayFrame(const qelmin_player& player)
-{
-    return player.position + player.unreadBytes / qelmin::BytesPerFrame;
-}
 
 // A field of sample `sample`'s information; that of an empty one outside 1 … count.
 template <typename Field>
@@ -47,16 +40,6 @@ const Field& sampleField(const qelmin_player* player, uint32_t sample, Field qel
 bool isAligned(const void* memory)
 {
     return reinterpret_cast<std::uintptr_t>(memory) % alignof(qelmin_player) == 0;
-}
-
-// Renders the next block, keeping the state it started from.
-void renderBlock(qelmin_player& player)
-{
-    player.beforeBlock = player.player.replay;
-    player.renderBeforeBlock = player.player.render;
-    player.skipsAfterBlock = 0;
-    player.hasBlock = true;
-    qelmin::renderBuffer(player.player, player.block);
 }
 
 } // namespace
@@ -91,11 +74,10 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
     const qelmin::ParseReport report = qelmin::loadSong(player->player);
     player->text = qelmin::diagnosticsText(report);
     player->playable = report.playable;
-    player->loadedReplay = player->player.replay;
     player->separation = qelmin::FullSeparation;
     player->volume = qelmin::FullVolume;
     player->info = qelmin::readSongInfo(player->player.module);
-    qelmin::startHeardReplay(player->heard, player->loadedReplay, 0);
+    qelmin::startTransport(player->transport, player->player, 1, 0);
     return player->playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG;
 }
 
@@ -112,7 +94,8 @@ void qelmin_render(qelmin_player* player, int16_t* frames, size_t frame_count)
     std::size_t samplesLeft = frame_count * QELMIN_CHANNELS;
     while (samplesLeft != 0) {
         if (player->unreadBytes == 0) {
-            renderBlock(*player);
+            qelmin::renderBuffer(player->player, player->block);
+            qelmin::noteRenderedBuffer(player->transport, player->player);
             player->unreadBytes = BufferBytes;
         }
         std::uint8_t* next = player->block.data() + (BufferBytes - player->unreadBytes);
@@ -126,7 +109,7 @@ void qelmin_render(qelmin_player* player, int16_t* frames, size_t frame_count)
         player->unreadBytes -= 2 * count;
         samplesLeft -= count;
     }
-    qelmin::followToFrame(player->heard, player->player.module, player->position);
+    qelmin::followToFrame(player->transport.heard, player->player.module, player->position);
 }
 
 const char* qelmin_skip(qelmin_player* player)
@@ -134,10 +117,7 @@ const char* qelmin_skip(qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return "";
     }
-    player->text = qelmin::skipText(qelmin::skipToNextOrder(player->player.replay, player->player.module));
-    player->skipped = true;
-    ++player->skipsAfterBlock;
-    qelmin::skipAtFrame(player->heard, player->player.module, replayFrame(*player));
+    player->text = qelmin::skipText(qelmin::skipEntry(player->transport, player->player));
     return player->text.c_str();
 }
 
@@ -146,35 +126,11 @@ void qelmin_seek(qelmin_player* player, uint64_t frame)
     if (player == nullptr || !player->playable) {
         return;
     }
-    // What is heard is stepped on to the frame too, from load where play goes back.
-    if (player->skipped || frame < player->heard.frames) {
-        qelmin::startHeardReplay(player->heard, player->loadedReplay, 0);
-    }
-    qelmin::followToFrame(player->heard, player->player.module, frame);
-    if (!player->skipped && frame >= player->position && frame <= replayFrame(*player)) {
-        // Already rendered: the frame waits in the block.
-        player->unreadBytes = static_cast<std::size_t>(replayFrame(*player) - frame) * qelmin::BytesPerFrame;
-        player->position = frame;
-        return;
-    }
-    std::uint64_t from = replayFrame(*player);
-    if (player->skipped || frame < from) {
-        player->player.replay = player->loadedReplay;
-        player->player.render = {};
-        player->skipped = false;
-        from = 0;
-    }
+    qelmin::Transport& transport = player->transport;
+    qelmin::seekFrom(transport, player->player, qelmin::heardPoint(transport, player->position), frame, frame);
+    qelmin::followToFrame(transport.heard, player->player.module, frame);
     player->position = frame;
     player->unreadBytes = 0;
-    player->hasBlock = false;
-    if (frame == 0) {
-        return;
-    }
-    // The block starts one frame early, so that a new mute mask can render
-    // the frame before the next one again.
-    qelmin::seekAhead(player->player, frame - 1 - from);
-    renderBlock(*player);
-    player->unreadBytes = BufferBytes - qelmin::BytesPerFrame;
 }
 
 uint64_t qelmin_position(const qelmin_player* player)
@@ -200,18 +156,13 @@ int qelmin_set_mute_mask(qelmin_player* player, uint32_t mask)
         return 0;
     }
     player->player.muted = static_cast<qelmin::ChannelMask>(mask);
-    if (player->hasBlock) {
-        // The last block, which holds the frames waiting and the one before
-        // them, was mixed with the old mask. A mask changes no state, so
-        // rendering it again, and making the skips since then again, leaves
-        // the replay as it was.
-        const unsigned skips = player->skipsAfterBlock;
-        player->player.replay = player->beforeBlock;
-        player->player.render = player->renderBeforeBlock;
-        renderBlock(*player);
-        for (player->skipsAfterBlock = 0; player->skipsAfterBlock < skips; ++player->skipsAfterBlock) {
-            (void)qelmin::skipToNextOrder(player->player.replay, player->player.module);
-        }
+    // Frames waiting in the block are mixed again; otherwise play starts
+    // again at the next frame, as after a seek there.
+    if (player->unreadBytes != 0) {
+        qelmin::renderNewestAgain(player->transport, player->player, player->block);
+    } else if (player->playable) {
+        qelmin::playFrom(player->transport, player->player, qelmin::heardPoint(player->transport, player->position),
+                         player->position);
     }
     return 0;
 }

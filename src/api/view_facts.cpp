@@ -14,7 +14,7 @@ const qelmin::ChannelState* heardChannel(const qelmin_player* player, uint32_t c
     if (player == nullptr || channel >= player->player.module.song.channelCount) {
         return nullptr;
     }
-    return &player->heard.replay.channels[channel];
+    return &player->transport.heard.replay.channels[channel];
 }
 
 // The cell, or an empty one where there is none to read.
@@ -37,7 +37,7 @@ const char* qelmin_format_tag(const qelmin_player* player)
 
 uint32_t qelmin_heard_order_index(const qelmin_player* player)
 {
-    return player != nullptr ? player->heard.orderIndex : 0;
+    return player != nullptr ? player->transport.heard.orderIndex : 0;
 }
 
 uint32_t qelmin_heard_pattern(const qelmin_player* player)
@@ -45,7 +45,7 @@ uint32_t qelmin_heard_pattern(const qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return 0;
     }
-    return qelmin::patternOfRowOffset(player->player.module.song, player->heard.rowOffset);
+    return qelmin::patternOfRowOffset(player->player.module.song, player->transport.heard.rowOffset);
 }
 
 uint32_t qelmin_heard_row(const qelmin_player* player)
@@ -53,7 +53,7 @@ uint32_t qelmin_heard_row(const qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return 0;
     }
-    return qelmin::rowOfRowOffset(player->player.module.song, player->heard.rowOffset);
+    return qelmin::rowOfRowOffset(player->player.module.song, player->transport.heard.rowOffset);
 }
 
 uint32_t qelmin_channel_sample(const qelmin_player* player, uint32_t channel)
