@@ -31,7 +31,7 @@ protected:
     {
         file = testing::eventfulModule("M.K.");
         player = testing::loadedPlayer(file);
-        startTransport(*transport, *player, Transport::MostKept, StreamStart);
+        startTransport(*transport, *player, StreamStart);
     }
 
     void queueBuffers(unsigned count)
@@ -47,7 +47,7 @@ protected:
     static void returnTo(Player& target, const HeardPoint& point)
     {
         auto scratch = std::make_unique<Transport>();
-        startTransport(*scratch, target, Transport::MostKept, 0);
+        startTransport(*scratch, target, 0);
         playFrom(*scratch, target, point, 0);
     }
 
@@ -161,6 +161,8 @@ TEST_F(TransportTest, APartStartedAtAStreamFrameCountsFromItsStart)
     startPartAt(*transport, *player, PartOrder, partStream);
     EXPECT_EQ(renderedSongEnd(*transport), 0u);
     queueBuffers(2);
+    // The frames of the part before, still to be heard, are told as its first.
+    EXPECT_EQ(heardPoint(*transport, partStream - 700).songFrame, 0u);
     for (const std::uint64_t songFrame : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{FramesPerBuffer + 9}}) {
         SCOPED_TRACE(songFrame);
         const HeardPoint point = heardPoint(*transport, partStream + songFrame);
@@ -173,7 +175,7 @@ TEST_F(TransportTest, APartStartedAtAStreamFrameCountsFromItsStart)
     }
     // Heard well into the part, then back to its frame 100.
     const std::uint64_t heard = partStream + FramesPerBuffer + 500;
-    seekFrom(*transport, *player, heardPoint(*transport, heard), 100, heard);
+    seekTo(*transport, *player, 100, heard);
     const std::vector<std::uint8_t> frames = testing::renderBytes(*player, 2 * FramesPerBuffer);
     EXPECT_TRUE(std::equal(frames.begin(), frames.end(), partFrames.begin() + 100 * BytesPerFrame));
     EXPECT_EQ(heardPoint(*transport, heard).songFrame, 100u);

@@ -2,6 +2,8 @@
 
 #include "qelmin.h"
 
+#include <new>
+
 #include "api/player_block.h"
 #include "output/song_parts.h"
 #include "output/song_pass.h"
@@ -17,7 +19,8 @@ const qelmin::SongParts& songParts(qelmin_player& player)
     if (player.parts.count == 0) {
         const qelmin::ReplayState playing = player.player.replay;
         player.player.replay = player.transport.partStart.replay;
-        player.parts = qelmin::findSongParts(player.player, QELMIN_PASS_LIMIT);
+        // In place, as at load: 6 KB.
+        new (&player.parts) qelmin::SongParts(qelmin::findSongParts(player.player, QELMIN_PASS_LIMIT));
         player.player.replay = playing;
     }
     return player.parts;

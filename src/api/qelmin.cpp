@@ -4,6 +4,7 @@
 #include "qelmin.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,20 +27,37 @@ using qelmin::BufferBytes;
 static_assert(QELMIN_IMAGE_CAPACITY == qelmin::ModuleImageSize);
 static_assert(QELMIN_FRAMES_PER_SECOND == qelmin::FramesPerSecond);
 
-// A field of sample `sample`'s information; that of an empty one outside 1 … count.
-template <typename Field>
-const Field& sampleField(const qelmin_player* player, uint32_t sample, Field qelmin::SampleInfo::*field)
+// Sample `sample`'s information; that of an empty one outside 1 … count.
+const qelmin::SampleInfo& sampleInfo(const qelmin_player* player, uint32_t sample)
 {
     static const qelmin::SampleInfo none{};
     if (player == nullptr || sample == 0 || sample > player->info.sampleCount) {
-        return none.*field;
+        return none;
     }
-    return player->info.samples[sample - 1].*field;
+    return player->info.samples[sample - 1];
 }
 
 bool isAligned(const void* memory)
 {
     return reinterpret_cast<std::uintptr_t>(memory) % alignof(qelmin_player) == 0;
+}
+
+// Sets a percentage of at most `full`; refuses a null player or more.
+int setPercent(qelmin_player* player, unsigned qelmin_player::*setting, uint32_t percent, unsigned full)
+{
+    if (player == nullptr || percent > full) {
+        return QELMIN_BAD_ARGUMENT;
+    }
+    player->*setting = percent;
+    return 0;
+}
+
+// Renders the next block, the transport keeping the state it started from.
+void renderBlock(qelmin_player& player)
+{
+    qelmin::renderBuffer(player.player, player.block);
+    qelmin::noteRenderedBuffer(player.transport, player.player);
+    player.unreadBytes = BufferBytes;
 }
 
 } // namespace
@@ -72,12 +90,14 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
         std::memcpy(image.bytes.data(), bytes, size < image.bytes.size() ? size : image.bytes.size());
     }
     const qelmin::ParseReport report = qelmin::loadSong(player->player);
-    player->text = qelmin::diagnosticsText(report);
+    // The texts and the information are made in place, not assigned: a copy
+    // through the stack costs the browser's build code, and the stack their size.
+    new (&player->text) qelmin::ConsoleText(qelmin::diagnosticsText(report));
     player->playable = report.playable;
     player->separation = qelmin::FullSeparation;
     player->volume = qelmin::FullVolume;
-    player->info = qelmin::readSongInfo(player->player.module);
-    qelmin::startTransport(player->transport, player->player, 1, 0);
+    new (&player->info) qelmin::SongInfo(qelmin::readSongInfo(player->player.module));
+    qelmin::startTransport(player->transport, player->player, 0);
     return player->playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG;
 }
 
@@ -94,17 +114,20 @@ void qelmin_render(qelmin_player* player, int16_t* frames, size_t frame_count)
     std::size_t samplesLeft = frame_count * QELMIN_CHANNELS;
     while (samplesLeft != 0) {
         if (player->unreadBytes == 0) {
-            qelmin::renderBuffer(player->player, player->block);
-            qelmin::noteRenderedBuffer(player->transport, player->player);
-            player->unreadBytes = BufferBytes;
+            renderBlock(*player);
         }
         std::uint8_t* next = player->block.data() + (BufferBytes - player->unreadBytes);
         std::size_t count = player->unreadBytes / 2;
         count = count < samplesLeft ? count : samplesLeft;
         qelmin::applySeparation({next, 2 * count}, player->separation);
         qelmin::applyVolume({next, 2 * count}, player->volume);
-        for (std::size_t i = 0; i < count; ++i) {
-            *frames++ = qelmin::loadSample(next + 2 * i);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(frames, next, 2 * count); // the machine's order is the block's, little-endian
+            frames += count;
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                *frames++ = qelmin::loadSample(next + 2 * i);
+            }
         }
         player->unreadBytes -= 2 * count;
         samplesLeft -= count;
@@ -117,7 +140,8 @@ const char* qelmin_skip(qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return "";
     }
-    player->text = qelmin::skipText(qelmin::skipEntry(player->transport, player->player));
+    const std::uint32_t pattern = qelmin::skipEntry(player->transport, player->player);
+    new (&player->text) qelmin::ConsoleText(qelmin::skipText(pattern)); // in place, as at load
     return player->text.c_str();
 }
 
@@ -126,11 +150,17 @@ void qelmin_seek(qelmin_player* player, uint64_t frame)
     if (player == nullptr || !player->playable) {
         return;
     }
-    qelmin::Transport& transport = player->transport;
-    qelmin::seekFrom(transport, player->player, qelmin::heardPoint(transport, player->position), frame, frame);
-    qelmin::followToFrame(transport.heard, player->player.module, frame);
+    // The block starts one frame early, so that a new mute mask can render
+    // the frame before the next one again.
+    const uint64_t early = frame != 0 ? 1 : 0;
+    qelmin::seekTo(player->transport, player->player, frame - early, frame - early);
+    qelmin::followToFrame(player->transport.heard, player->player.module, frame);
     player->position = frame;
     player->unreadBytes = 0;
+    if (early != 0) {
+        renderBlock(*player);
+        player->unreadBytes -= qelmin::BytesPerFrame;
+    }
 }
 
 uint64_t qelmin_position(const qelmin_player* player)
@@ -140,11 +170,7 @@ uint64_t qelmin_position(const qelmin_player* player)
 
 int qelmin_set_separation(qelmin_player* player, uint32_t percent)
 {
-    if (player == nullptr || percent > qelmin::FullSeparation) {
-        return QELMIN_BAD_ARGUMENT;
-    }
-    player->separation = percent;
-    return 0;
+    return setPercent(player, &qelmin_player::separation, percent, qelmin::FullSeparation);
 }
 
 int qelmin_set_mute_mask(qelmin_player* player, uint32_t mask)
@@ -156,13 +182,10 @@ int qelmin_set_mute_mask(qelmin_player* player, uint32_t mask)
         return 0;
     }
     player->player.muted = static_cast<qelmin::ChannelMask>(mask);
-    // Frames waiting in the block are mixed again; otherwise play starts
-    // again at the next frame, as after a seek there.
-    if (player->unreadBytes != 0) {
+    // The last block, which holds the frames waiting and the one before
+    // them, was mixed with the old mask.
+    if (player->transport.written != 0) {
         qelmin::renderNewestAgain(player->transport, player->player, player->block);
-    } else if (player->playable) {
-        qelmin::playFrom(player->transport, player->player, qelmin::heardPoint(player->transport, player->position),
-                         player->position);
     }
     return 0;
 }
@@ -174,11 +197,7 @@ uint32_t qelmin_mute_mask(const qelmin_player* player)
 
 int qelmin_set_volume(qelmin_player* player, uint32_t percent)
 {
-    if (player == nullptr || percent > qelmin::FullVolume) {
-        return QELMIN_BAD_ARGUMENT;
-    }
-    player->volume = percent;
-    return 0;
+    return setPercent(player, &qelmin_player::volume, percent, qelmin::FullVolume);
 }
 
 const char* qelmin_text(const qelmin_player* player)
@@ -221,32 +240,32 @@ uint32_t qelmin_sample_count(const qelmin_player* player)
 
 const char* qelmin_sample_name(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::name).c_str();
+    return sampleInfo(player, sample).name.c_str();
 }
 
 uint32_t qelmin_sample_length(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::length);
+    return sampleInfo(player, sample).length;
 }
 
 uint32_t qelmin_sample_loop_start(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::loopStart);
+    return sampleInfo(player, sample).loopStart;
 }
 
 uint32_t qelmin_sample_loop_length(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::loopLength);
+    return sampleInfo(player, sample).loopLength;
 }
 
 uint32_t qelmin_sample_volume(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::volume);
+    return sampleInfo(player, sample).volume;
 }
 
 int32_t qelmin_sample_finetune(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::finetune);
+    return sampleInfo(player, sample).finetune;
 }
 
 uint32_t qelmin_song_length(const qelmin_player* player)

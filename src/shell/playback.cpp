@@ -72,13 +72,13 @@ void seekFromHeard(Playback& playback, std::int64_t frames, bool toStart)
         return;
     }
     const std::uint64_t taken = platform::discardAudioBuffers();
-    const HeardPoint heard = heardPoint(playback.transport, taken);
+    const std::uint64_t heard = heardPoint(playback.transport, taken).songFrame;
     const auto back = static_cast<std::uint64_t>(frames < 0 ? -frames : 0);
     const std::uint64_t target = toStart      ? 0
-                                 : frames >= 0 ? heard.songFrame + static_cast<std::uint64_t>(frames)
-                                 : heard.songFrame > back ? heard.songFrame - back
-                                                          : 0;
-    seekFrom(playback.transport, playback.player, heard, target, taken);
+                                 : frames >= 0 ? heard + static_cast<std::uint64_t>(frames)
+                                 : heard > back ? heard - back
+                                                : 0;
+    seekTo(playback.transport, playback.player, target, taken);
     playOn(playback);
 }
 
@@ -145,8 +145,6 @@ void startPlayback(Playback& playback, const char* fileName, unsigned part)
     playback.volume = FullVolume;
     playback.separation = FullSeparation;
     startStatusLine(playback.status, playback.player, fileName);
-    // The state before the ring's buffers and before the one before them.
-    startTransport(playback.transport, playback.player, Transport::MostKept, 0);
     startPart(playback, part, 0);
     primeOutput(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
 }

@@ -15,9 +15,8 @@ namespace qelmin {
 struct KeptBuffer {
     ReplayState replay;
     RenderMemory render;
-    std::uint64_t songFrame;   // of its first frame, from the song part's start
-    std::uint64_t streamFrame; // of its first frame in the stream handed on
-    unsigned skipsAfter;       // skips made after it was rendered, before the next
+    std::uint64_t songFrame; // of its first frame, from the song part's start
+    unsigned skipsAfter;     // skips made after it was rendered, before the next
 };
 
 // The rules for moving play, for every front end: the state kept before
@@ -26,15 +25,18 @@ struct KeptBuffer {
 // frame, the skip, the part started, and the replay as it is heard. Song
 // frames count the song part's frames as the replay has played them; stream
 // frames count what the front end has handed on (a device's frames taken).
-// A front end keeps as many states as it may have to start again in: a
-// device's ring and the buffer before it, or a caller's one waiting block.
+// It keeps the states before as many buffers as a device's ring holds,
+// and the one before them; a caller that hands on frames from one block of
+// its own starts again only in the newest.
 struct Transport {
-    static constexpr unsigned MostKept = RingBufferCount + 1;
+    static constexpr unsigned Kept = RingBufferCount + 1;
 
-    std::array<KeptBuffer, MostKept> buffers; // by write count, modulo keptCount
-    unsigned keptCount;
+    std::array<KeptBuffer, Kept> buffers; // by write count, modulo Kept
     unsigned written; // buffers noted since play last started again
     KeptBuffer next;  // the state the next buffer is rendered from
+    // A kept buffer's first stream frame less its song frame, modulo 2^64:
+    // the same for all since play last started again.
+    std::uint64_t streamLessSong;
     // The replay at the song part's start (as the load or startSongPart left
     // it): seeks back, and every seek after a skip, start here.
     KeptBuffer partStart;
@@ -57,9 +59,8 @@ struct HeardPoint {
 
 // Play starts at the song part's start where the player's replay stands (as
 // loadSong or startSongPart left it), the stream's frame `streamFrame` being
-// its first; the state before the last `keptCount` buffers (1 …
-// MostKept) is kept from then on.
-void startTransport(Transport& transport, const Player& player, unsigned keptCount, std::uint64_t streamFrame);
+// its first.
+void startTransport(Transport& transport, const Player& player, std::uint64_t streamFrame);
 
 // Song part at order entry `startOrder` of the module loaded in `player`
 // plays from its first frame as the stream's frame `streamFrame`: after
@@ -87,17 +88,17 @@ void noteRenderedBuffer(Transport& transport, const Player& player);
 // so that a new mute mask there mixes the frame before again too.
 void playFrom(Transport& transport, Player& player, const HeardPoint& point, std::uint64_t streamFrame);
 
-// A seek from `heard` to song frame `target`, the stream starting again
-// there as its frame `streamFrame`: forward from the state heard, back (or
-// after a skip) from the part's start. The heard replay starts again from
-// there where it has passed the target or play has left the song's course;
-// the front end follows it on.
-void seekFrom(Transport& transport, Player& player, const HeardPoint& heard, std::uint64_t target,
-              std::uint64_t streamFrame);
+// A seek to song frame `target`, the stream starting again there as its
+// frame `streamFrame`: forward from where rendering stands, back (behind
+// it, or after a skip) from the part's start. The heard replay starts again
+// from there where it has passed the target or play has left the song's
+// course; the front end follows it on.
+void seekTo(Transport& transport, Player& player, std::uint64_t target, std::uint64_t streamFrame);
 
-// The newest buffer, rendered since play last started, rendered again into
-// `destination` (with a new mute mask), the skips made after it made again
-// after it: for a front end that still hands on frames of it.
+// The buffer from the newest state kept rendered again into `destination`
+// (with a new mute mask), and the skips made after it made again after it:
+// for a front end that still hands on frames of it. (Where that state is
+// the one kept a frame before play started again, a buffer from there.)
 void renderNewestAgain(Transport& transport, Player& player, std::span<std::uint8_t, BufferBytes> destination);
 
 } // namespace qelmin
