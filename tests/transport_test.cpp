@@ -146,6 +146,31 @@ TEST_F(TransportTest, SkipsNotYetHeardAreMadeAtTheHeardFrame)
     }
 }
 
+// The two ways a new mask takes effect, play started again at the heard
+// frame (a device's ring) and the newest buffer rendered again (a caller's
+// block), give the same frames from that frame on.
+TEST_F(TransportTest, BothWaysOfANewMaskAgree)
+{
+    constexpr std::uint64_t Heard = 2 * FramesPerBuffer + 1234; // in the newest buffer
+    queueBuffers(3);
+    auto again = testing::loadedPlayer(file);
+    again->muted = 0b1001;
+    auto scratch = std::make_unique<Transport>(*transport);
+    playFrom(*scratch, *again, heardPoint(*scratch, StreamStart + Heard), StreamStart + Heard);
+    const std::vector<std::uint8_t> restarted = testing::renderBytes(*again, 2 * FramesPerBuffer);
+
+    player->muted = 0b1001;
+    std::array<std::uint8_t, BufferBytes> block{};
+    renderNewestAgain(*transport, *player, block);
+    EXPECT_EQ(renderedSongEnd(*transport), 3 * FramesPerBuffer);
+    std::vector<std::uint8_t> handedOn(block.begin() + (Heard - 2 * FramesPerBuffer) * BytesPerFrame, block.end());
+    const std::vector<std::uint8_t> after = testing::renderBytes(*player, 2 * FramesPerBuffer);
+    handedOn.insert(handedOn.end(), after.begin(), after.end());
+    handedOn.resize(restarted.size());
+    EXPECT_EQ(handedOn, restarted);
+    EXPECT_EQ(restarted, framesFrom(0b1001, Heard, 2 * FramesPerBuffer));
+}
+
 // A part started after the buffers handed on, as play without a gap starts
 // it: its frames follow in the stream, counted from its own start, and a
 // seek back within it starts from that part, not from the load.

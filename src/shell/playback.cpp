@@ -157,7 +157,7 @@ void refillPlayback(Playback& playback)
 
 void skipEntry(Playback& playback)
 {
-    const ConsoleText text = skipText(skipEntry(playback.transport, playback.player));
+    const ConsoleText text = skipText(qelmin::skipEntry(playback.transport, playback.player));
     platform::writeConsole(text.c_str(), text.length);
 }
 
