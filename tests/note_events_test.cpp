@@ -10,22 +10,10 @@
 #include "testing/eventful_module.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
+#include "testing/tick_frames.h"
 
 namespace qelmin::testing {
 namespace {
-
-// The frame of the tick `ticks` ticks after the first at the default speed
-// and tempo: a tick is 882 frames, and the first runs on frame 881.
-std::uint64_t tickFrame(std::uint64_t ticks)
-{
-    return 882 * (1 + ticks) - 1;
-}
-
-// The frame of row tick `rows` (counted over the whole play) at speed 6.
-std::uint64_t rowFrame(std::uint64_t rows)
-{
-    return tickFrame(6 * rows);
-}
 
 // The facts of a walk as lines, so that a failure shows them all.
 struct CollectedNotes {
