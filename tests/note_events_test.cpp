@@ -151,6 +151,40 @@ TEST(NoteEvents, AStartTellsTheSampleThePeriodAndTheVolumeAsItsTickLeftThem)
     EXPECT_EQ(starts.got, expected);
 }
 
+// Frames count from each walk's first; as lines, from the whole walk's.
+struct OffsetNotes : CollectedNotes {
+    std::uint64_t base = 0;
+    void start(NoteStart s)
+    {
+        s.frame += base;
+        CollectedNotes::start(s);
+    }
+    void stop(NoteStop s)
+    {
+        s.frame += base;
+        CollectedNotes::stop(s);
+    }
+};
+
+TEST(NoteEvents, AWalkInPiecesTellsWhatOneWalkTells)
+{
+    const std::vector<std::uint8_t> file = eventfulModule("M.K.");
+    const std::uint64_t pass = framesInOnePass(*loadedPlayer(file), PassLimit);
+    auto whole = loadedPlayer(file);
+    CollectedNotes expected;
+    (void)walkNotes(whole->replay, whole->module, pass, expected);
+    ASSERT_FALSE(expected.notes.empty());
+    // A piece of one frame ends a sample on the last frame of a span.
+    for (const std::uint64_t piece : {std::uint64_t{1}, std::uint64_t{777}, std::uint64_t{2048}}) {
+        auto player = loadedPlayer(file);
+        OffsetNotes pieces;
+        while (pieces.base < pass) {
+            pieces.base += walkNotes(player->replay, player->module, std::min(piece, pass - pieces.base), pieces);
+        }
+        EXPECT_EQ(pieces.notes, expected.notes) << "in pieces of " << piece;
+    }
+}
+
 TEST(NoteEvents, TheRowsOfAPassAreTheRowsTheHeardReplayReports)
 {
     auto player = loadedPlayer(eventfulModule("M.K."));

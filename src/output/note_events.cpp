@@ -19,7 +19,7 @@ std::uint64_t passSpanUnheard(ChannelState& channel, const Module& module, TickS
     const ChannelState before = channel;
     passSpanStart(channel, module, span, span.frames);
     if (before.playState == Stopped || channel.playState != Stopped) {
-        return span.frames;
+        return NoSampleEnd;
     }
     // The sample ended within the span: the fewest frames that end it,
     // found by passing beginnings of the span on copies, is the frame

@@ -39,9 +39,12 @@ struct RowStart {
     std::uint32_t row;
 };
 
+inline constexpr std::uint64_t NoSampleEnd = ~std::uint64_t{0};
+
 // Moves `channel` through a span unheard, as the renderer's walk does; if
-// its sample ends there, returns the frame within the span from which it no
-// longer sounds, otherwise the span's length.
+// its sample ends there, returns the first frame (counted from the span's)
+// that no longer sounds, which is the span's length where its last frame
+// was the last to sound; otherwise NoSampleEnd.
 [[nodiscard]] std::uint64_t passSpanUnheard(ChannelState& channel, const Module& module, TickSpan span);
 
 // Walks the replay over `frames` frames after its clock's, mixing nothing,
@@ -82,7 +85,7 @@ std::uint64_t walkNotes(ReplayState& replay, const Module& module, std::uint64_t
             if (channel.playState == Stopped) {
                 passUnheard(channel, module, span.ramping, span.frames - span.ramping);
             } else if (const std::uint64_t silentFrom = passSpanUnheard(channel, module, span);
-                       silentFrom < span.frames) {
+                       silentFrom != NoSampleEnd) {
                 sink.stop(NoteStop{first + silentFrom, number});
             }
         }
