@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "module/module.h"
@@ -49,10 +50,10 @@ inline constexpr std::uint64_t NoSampleEnd = ~std::uint64_t{0};
 
 // Walks the replay over `frames` frames after its clock's, mixing nothing,
 // as the renderer plays them, and tells `sink` the facts above in frame
-// order for each channel (and for the rows): `sink.row(RowStart)`,
-// `sink.start(NoteStart)`, `sink.stop(NoteStop)`. Across channels, a stop
-// within a span can come after a later one of another channel. Returns the
-// frames walked.
+// order (a tick's row, then its channels' facts in channel order, then the
+// ends of samples up to the next tick): `sink.row(RowStart)`,
+// `sink.start(NoteStart)`, `sink.stop(NoteStop)`.
+// Returns the frames walked.
 template <class Sink>
 std::uint64_t walkNotes(ReplayState& replay, const Module& module, std::uint64_t frames, Sink& sink)
 {
@@ -74,6 +75,8 @@ std::uint64_t walkNotes(ReplayState& replay, const Module& module, std::uint64_t
     };
     const auto onSpan = [&](std::uint64_t first, TickSpan span) {
         const bool ticked = first == tickFrame;
+        std::array<NoteStop, MaxChannelCount> ends; // within the span, told after its tick's facts
+        unsigned endCount = 0;
         for (unsigned c = 0; c < channelCount; ++c) {
             ChannelState& channel = replay.channels[c];
             const auto number = static_cast<std::uint8_t>(c);
@@ -86,8 +89,16 @@ std::uint64_t walkNotes(ReplayState& replay, const Module& module, std::uint64_t
                 passUnheard(channel, module, span.ramping, span.frames - span.ramping);
             } else if (const std::uint64_t silentFrom = passSpanUnheard(channel, module, span);
                        silentFrom != NoSampleEnd) {
-                sink.stop(NoteStop{first + silentFrom, number});
+                // In frame order: few channels end in one span.
+                unsigned at = endCount++;
+                for (; at != 0 && ends[at - 1].frame > first + silentFrom; --at) {
+                    ends[at] = ends[at - 1];
+                }
+                ends[at] = NoteStop{first + silentFrom, number};
             }
+        }
+        for (unsigned e = 0; e < endCount; ++e) {
+            sink.stop(ends[e]);
         }
     };
     return walkTicks(replay, module, frames, beforeTick, onSpan);
