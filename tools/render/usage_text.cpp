@@ -96,6 +96,6 @@ const char* const UsageText =
     "\"sample\", \"period\", \"note\", \"volume\", \"end\"} and {\"kind\": \"row\",\n"
     "\"frame\", \"order\", \"pattern\", \"row\"}. The MIDI file (format 1) has a\n"
     "tempo track and a track for each channel, named for it, at 1 ms a tick; the\n"
-    "sample is the program, named before its first note, the volume the velocity.\n";
+    "sample is the program, named where it changes, the volume the velocity.\n";
 
 } // namespace qelmin::render
