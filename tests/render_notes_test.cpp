@@ -119,6 +119,21 @@ TEST_F(RenderTool, EventsGoToEachInputsOwnFileAsAudioDoes)
     EXPECT_TRUE(readFile(dir / "named.jsonl") == one.out);
 }
 
+// JSON Lines are text, for a terminal too; the MIDI file is not.
+TEST_F(RenderTool, OnlyTheEventsGoToATerminal)
+{
+    writeFile(dir / "notes.mod", notesModule());
+    // script(1) runs the command with a terminal as its standard output.
+    const auto onTerminal = [this](const std::string& format) {
+        return run("script", "-qec " + quoted(std::string{QELMIN_RENDER} + " notes.mod -o - --frames 1000 " + format) +
+                                 " /dev/null");
+    };
+    const Outcome events = onTerminal("--events");
+    EXPECT_EQ(events.status, 0);
+    EXPECT_NE(std::string(events.out.begin(), events.out.end()).find(rowLine(rowFrame(0), 0)), std::string::npos);
+    EXPECT_EQ(onTerminal("--format midi").status, 2);
+}
+
 TEST_F(RenderTool, EventsRefuseWhatOnlySoundTakes)
 {
     writeFile(dir / "notes.mod", notesModule());
