@@ -6,6 +6,7 @@
 #   make build-release          a Release build, warnings as errors (CI runs it)
 #   make bench                  install what is missing, build, run the render benchmark
 #   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
+#   make abi-baseline           record the shared library's ABI as the baseline make test keeps
 #   make deb                    build the Debian package into build-package/
 #   make test-package           build the Debian package and check it as installed
 #   make web                    build the browser player into build-web/page/
@@ -38,7 +39,7 @@ TSAN_DIR     ?= build-tsan
 RELEASE_DIR  ?= build-release
 
 .PHONY: play test test-native build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
-.PHONY: install deb test-package build-package deps-package deps-test-package
+.PHONY: install deb test-package build-package deps-package deps-test-package abi-baseline
 .PHONY: fuzz fuzz-run deps-fuzz tsan test-fresh test-fresh-full deps-fresh build-release
 
 # The test suites and the benchmark are built when their dependencies are
@@ -73,7 +74,7 @@ deps:
 	scripts/install-deps build
 
 deps-test:
-	scripts/install-deps build test player-test manual
+	scripts/install-deps build test player-test manual abi
 
 build: deps
 	cmake --preset dev -B $(BUILD_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
@@ -128,6 +129,11 @@ test-web: deps-test build web
 deps-web:
 	scripts/install-deps web
 	command -v npm >/dev/null || scripts/install-deps npm
+
+# The shared library's ABI as the new baseline (abi/), for a release that
+# adds to it; make test checks the library against the baseline.
+abi-baseline: build
+	scripts/abi write $(BUILD_DIR)/src/api/libqelmin.so.0
 
 install: build-package
 	cmake --install $(PACKAGE_DIR) --prefix $(PREFIX)
