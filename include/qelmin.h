@@ -269,6 +269,24 @@ uint32_t qelmin_cell_sample(const qelmin_player *player, uint32_t pattern, uint3
 uint32_t qelmin_cell_effect(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
 uint32_t qelmin_cell_parameter(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
 
+/* Every channel's audio in one call, since 0.5. */
+
+/* Renders `frame_count` frames from frame `frame` of the song, counted as
+ * qelmin_seek counts them (from load, or the start of the song last
+ * started), in one pass over the replay: into channels[c], for each channel
+ * c (0 ... channel count - 1), that channel alone, exactly the frames a
+ * render with every other channel muted gives (what qelmin-render --stems
+ * writes for it); and into `mix`, unless it is null, the mix of the
+ * channels the mute mask leaves in, exactly the frames qelmin_render gives
+ * there. Each buffer takes frame_count frames, as qelmin_render's; the
+ * separation and volume set apply to each. It costs little more than
+ * rendering the mix alone, and leaves play as it was: qelmin_render goes on
+ * where it stood. An empty song renders silence. Returns 0, or
+ * QELMIN_BAD_ARGUMENT (null player, null `channels`, or a null buffer among
+ * its first channel count; nothing is written then). */
+int qelmin_render_channels(qelmin_player *player, uint64_t frame, size_t frame_count, int16_t *const *channels,
+                           int16_t *mix);
+
 #ifdef __cplusplus
 }
 #endif
