@@ -74,7 +74,7 @@ deps:
 	scripts/install-deps build
 
 deps-test:
-	scripts/install-deps build test player-test manual abi
+	scripts/install-deps build test player-test manual abi python python-test
 
 build: deps
 	cmake --preset dev -B $(BUILD_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
