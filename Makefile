@@ -7,8 +7,9 @@
 #   make bench                  install what is missing, build, run the render benchmark
 #   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
 #   make abi-baseline           record the shared library's ABI as the baseline make test keeps
-#   make deb                    build the Debian package into build-package/
-#   make test-package           build the Debian package and check it as installed
+#   make deb                    build the Debian packages into build-package/: qelmin (the
+#                               programs), libqelmin0 (the shared library) and libqelmin-dev
+#   make test-package           build the Debian packages and check them as installed
 #   make web                    build the browser player into build-web/page/
 #   make test-web               test it in headless Chromium
 #   make windows                cross-build the 32-bit Windows player, build-windows/src/qelmin.exe
@@ -139,11 +140,11 @@ install: build-package
 	cmake --install $(PACKAGE_DIR) --prefix $(PREFIX)
 
 deb: build-package
-	rm -f $(PACKAGE_DIR)/qelmin_*.deb
+	rm -f $(PACKAGE_DIR)/qelmin_*.deb $(PACKAGE_DIR)/libqelmin0_*.deb $(PACKAGE_DIR)/libqelmin-dev_*.deb
 	cd $(PACKAGE_DIR) && cpack
 
 test-package: deps-test-package deb
-	tests/package/check-package $(PACKAGE_DIR)/qelmin_*.deb
+	tests/package/check-package $(PACKAGE_DIR)/qelmin_*.deb $(PACKAGE_DIR)/libqelmin0_*.deb $(PACKAGE_DIR)/libqelmin-dev_*.deb
 
 deps-package:
 	scripts/install-deps build package

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, builds the embed example against
 # it through pkg-config as an embedding program would, once on the shared
-# library and once on the archive (--static), and checks that each one's
+# library and once on the archive (pkg-config --static, linked -static), and checks that each one's
 # rendering of MODULE, started by a seek and narrowed, is the one
 # qelmin-render makes.
 # Usage: pkg_config_test.sh BUILD_DIR C_COMPILER QELMIN_RENDER MODULE [EXTRA_FLAGS]
@@ -21,16 +21,23 @@ PKG_CONFIG_PATH=$(dirname "$(find "$scratch/prefix" -name qelmin.pc)")
 libdir=$(pkg-config --variable=libdir qelmin)
 # shellcheck disable=SC2046,SC2086 # the flags are lists of words
 "$cc" -std=c11 -Wall -Wextra -Werror $extra_flags "$here/embed.c" $(pkg-config --cflags --libs qelmin) -o "$scratch/embed"
-# shellcheck disable=SC2046,SC2086
-"$cc" -std=c11 -Wall -Wextra -Werror $extra_flags "$here/embed.c" $(pkg-config --static --cflags --libs qelmin) \
-    -o "$scratch/embed-static"
-# The first links the shared library, the second nothing of qelmin's.
 LD_LIBRARY_PATH=$libdir ldd "$scratch/embed" | grep -q "libqelmin\.so\.0 => $libdir/"
-! ldd "$scratch/embed-static" | grep -q libqelmin
+programs=(embed)
+# The sanitizers' runtimes link only dynamically.
+if [[ -z $extra_flags ]]; then
+    # shellcheck disable=SC2046
+    "$cc" -std=c11 -Wall -Wextra -Werror "$here/embed.c" $(pkg-config --static --cflags --libs qelmin) -static \
+        -o "$scratch/embed-static"
+    if readelf -d "$scratch/embed-static" | grep -q 'NEEDED.*libqelmin'; then
+        echo "the static embed links a qelmin library" >&2
+        exit 1
+    fi
+    programs+=(embed-static)
+fi
 
 seconds=3
 "$render" "$module" -o "$scratch/render.raw" --raw --quiet --frames $((seconds * 44100)) --start 1.5 --separation 40
-for program in embed embed-static; do
+for program in "${programs[@]}"; do
     LD_LIBRARY_PATH=$libdir "$scratch/$program" "$module" "$scratch/embed.wav" "$seconds" 1.5 40 2>"$scratch/diagnostics"
     grep -qx $'channels: 0000000[0-9A-C] \r' "$scratch/diagnostics"
     grep -qx "title: $("$render" --info "$module" | sed -n 's/^title: *//p')" "$scratch/diagnostics"
