@@ -55,7 +55,7 @@ class QelminProcessor extends AudioWorkletProcessor {
         case 'separation':
         case 'volume':
             this.mix[message.type] = message.percent;
-            this.core.call(`set_${message.type}`, message.percent);
+            this.setMix();
             return;
         }
         if (!this.loaded) return;
@@ -101,11 +101,15 @@ class QelminProcessor extends AudioWorkletProcessor {
     load(bytes, end = null) {
         this.loaded = this.core.load(bytes);
         this.end = end;
-        for (const [setting, percent] of Object.entries(this.mix)) {
-            if (percent !== undefined) this.core.call(`set_${setting}`, percent);
-        }
+        this.setMix();
         this.playing = false;
         this.cellsSent = new Set();
+    }
+
+    setMix() {
+        const { separation, volume } = this.mix;
+        if (separation !== undefined) this.core.call('set_separation', separation);
+        if (volume !== undefined) this.core.call('set_volume', volume);
     }
 
     loadFacts(bytes) {
@@ -141,9 +145,10 @@ class QelminProcessor extends AudioWorkletProcessor {
         let i = 0;
         for (let row = 0; row < ROWS_PER_PATTERN; row++) {
             for (let channel = 0; channel < channels; channel++) {
-                for (const field of ['period', 'sample', 'effect', 'parameter']) {
-                    cells[i++] = this.core.call(`cell_${field}`, pattern, row, channel);
-                }
+                cells[i++] = this.core.call('cell_period', pattern, row, channel);
+                cells[i++] = this.core.call('cell_sample', pattern, row, channel);
+                cells[i++] = this.core.call('cell_effect', pattern, row, channel);
+                cells[i++] = this.core.call('cell_parameter', pattern, row, channel);
             }
         }
         return cells;
@@ -162,8 +167,8 @@ class QelminProcessor extends AudioWorkletProcessor {
         }
         const channels = [];
         for (let c = 0; c < core.call('channel_count'); c++) {
-            channels.push(['channel_sample', 'channel_period16', 'channel_volume', 'channel_mix_volume']
-                .map((name) => core.call(name, c)));
+            channels.push([core.call('channel_sample', c), core.call('channel_period16', c),
+                core.call('channel_volume', c), core.call('channel_mix_volume', c)]);
         }
         this.port.postMessage({
             type: 'state', frame: core.position(), at, playing: this.playing,
