@@ -21,14 +21,17 @@ PKG_CONFIG_PATH=$(dirname "$(find "$scratch/prefix" -name qelmin.pc)")
 libdir=$(pkg-config --variable=libdir qelmin)
 # shellcheck disable=SC2046,SC2086 # the flags are lists of words
 "$cc" -std=c11 -Wall -Wextra -Werror $extra_flags "$here/embed.c" $(pkg-config --cflags --libs qelmin) -o "$scratch/embed"
-LD_LIBRARY_PATH=$libdir ldd "$scratch/embed" | grep -q "libqelmin\.so\.0 => $libdir/"
+# Read whole, not through grep -q, which would leave the pipe at its first
+# match and could end ldd by a closed pipe.
+libraries=$(LD_LIBRARY_PATH=$libdir ldd "$scratch/embed")
+[[ $libraries == *"libqelmin.so.0 => $libdir/"* ]]
 programs=(embed)
 # The sanitizers' runtimes link only dynamically.
 if [[ -z $extra_flags ]]; then
     # shellcheck disable=SC2046
     "$cc" -std=c11 -Wall -Wextra -Werror "$here/embed.c" $(pkg-config --static --cflags --libs qelmin) -static \
         -o "$scratch/embed-static"
-    if readelf -d "$scratch/embed-static" | grep -q 'NEEDED.*libqelmin'; then
+    if [[ $(readelf -d "$scratch/embed-static") == *"[libqelmin"* ]]; then
         echo "the static embed links a qelmin library" >&2
         exit 1
     fi
