@@ -6,8 +6,10 @@
 #   make build-release          a Release build, warnings as errors (CI runs it)
 #   make bench                  install what is missing, build, run the render benchmark
 #   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
-#   make deb                    build the Debian package into build-package/
-#   make test-package           build the Debian package and check it as installed
+#   make abi-baseline           record the shared library's ABI as the baseline make test keeps
+#   make deb                    build the Debian packages into build-package/: qelmin (the
+#                               programs), libqelmin0 (the shared library) and libqelmin-dev
+#   make test-package           build the Debian packages and check them as installed
 #   make web                    build the browser player into build-web/page/
 #   make test-web               test it in headless Chromium
 #   make windows                cross-build the 32-bit Windows player, build-windows/src/qelmin.exe
@@ -38,7 +40,7 @@ TSAN_DIR     ?= build-tsan
 RELEASE_DIR  ?= build-release
 
 .PHONY: play test test-native build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
-.PHONY: install deb test-package build-package deps-package deps-test-package
+.PHONY: install deb test-package build-package deps-package deps-test-package abi-baseline
 .PHONY: fuzz fuzz-run deps-fuzz tsan test-fresh test-fresh-full deps-fresh build-release
 
 # The test suites and the benchmark are built when their dependencies are
@@ -73,7 +75,7 @@ deps:
 	scripts/install-deps build
 
 deps-test:
-	scripts/install-deps build test player-test manual
+	scripts/install-deps build test player-test manual abi python python-test
 
 build: deps
 	cmake --preset dev -B $(BUILD_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
@@ -129,15 +131,20 @@ deps-web:
 	scripts/install-deps web
 	command -v npm >/dev/null || scripts/install-deps npm
 
+# The shared library's ABI as the new baseline (abi/), for a release that
+# adds to it; make test checks the library against the baseline.
+abi-baseline: build
+	scripts/abi write $(BUILD_DIR)/src/api/libqelmin.so.0
+
 install: build-package
 	cmake --install $(PACKAGE_DIR) --prefix $(PREFIX)
 
 deb: build-package
-	rm -f $(PACKAGE_DIR)/qelmin_*.deb
+	rm -f $(PACKAGE_DIR)/qelmin_*.deb $(PACKAGE_DIR)/libqelmin0_*.deb $(PACKAGE_DIR)/libqelmin-dev_*.deb
 	cd $(PACKAGE_DIR) && cpack
 
 test-package: deps-test-package deb
-	tests/package/check-package $(PACKAGE_DIR)/qelmin_*.deb
+	tests/package/check-package $(PACKAGE_DIR)/qelmin_*.deb $(PACKAGE_DIR)/libqelmin0_*.deb $(PACKAGE_DIR)/libqelmin-dev_*.deb
 
 deps-package:
 	scripts/install-deps build package

@@ -1,6 +1,10 @@
 // Frames per second of the renderer on busy modules, and the same as a
 // multiple of real time (counter "realtime"); "sounding" is the average
-// number of channels heard at the end of a buffer. And the time an exact seek
+// number of channels heard at the end of a buffer. The same for every
+// channel rendered apart with the mix, in one pass (renderChannels), which
+// should cost at most 1.5 times the mix alone, and, for comparison, each
+// channel by a render of its own with every other one muted
+// (renderChannelsByMuting). And the time an exact seek
 // takes to land ten minutes into a busy module, from load; and the time
 // finding the song parts of a module of 128 order entries takes.
 //
@@ -13,9 +17,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 
+#include "output/channel_frames.h"
 #include "output/player.h"
 #include "output/render_buffer.h"
 #include "output/seek_ahead.h"
@@ -61,6 +67,68 @@ void renderBusyModule(benchmark::State& state, const char* tag)
 BENCHMARK_CAPTURE(renderBusyModule, 4_channels, "M.K.");
 BENCHMARK_CAPTURE(renderBusyModule, 8_channels, "8CHN");
 BENCHMARK_CAPTURE(renderBusyModule, 12_channels, "12CH");
+
+void renderChannels(benchmark::State& state, const char* tag)
+{
+    const auto player = testing::playerWithImage(testing::busyModule(tag));
+    if (!loadSong(*player).playable) {
+        state.SkipWithError("the busy module has no song");
+        return;
+    }
+    std::vector<std::array<std::uint8_t, BufferBytes>> channels(player->module.song.channelCount);
+    std::array<std::uint8_t*, MaxChannelCount> outputs{};
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        outputs[c] = channels[c].data();
+    }
+    std::array<std::uint8_t, BufferBytes> mix{};
+    ChannelRenderMemory memory{};
+    for (auto _ : state) {
+        renderChannelFrames(*player, memory, outputs.data(), mix.data(), FramesPerBuffer);
+        benchmark::DoNotOptimize(mix.data());
+        benchmark::DoNotOptimize(channels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(mixPathName(chosenMixPath()));
+    const auto frames = static_cast<double>(state.iterations()) * FramesPerBuffer;
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+    state.counters["realtime"] = benchmark::Counter(frames / FramesPerSecond, benchmark::Counter::kIsRate);
+}
+
+// A player for each channel, every other channel muted: what rendering the
+// channels apart would cost without the one pass.
+void renderChannelsByMuting(benchmark::State& state, const char* tag)
+{
+    const std::vector<std::uint8_t> file = testing::busyModule(tag);
+    std::vector<std::unique_ptr<Player>> players;
+    for (unsigned c = 0; c < testing::ModuleBuilder{tag}.channelCount(); ++c) {
+        players.push_back(testing::playerWithImage(file));
+        if (!loadSong(*players.back()).playable) {
+            state.SkipWithError("the busy module has no song");
+            return;
+        }
+        players.back()->muted = static_cast<ChannelMask>(~(1u << c));
+    }
+    std::array<std::uint8_t, BufferBytes> buffer{};
+    for (auto _ : state) {
+        for (const auto& player : players) {
+            renderBuffer(*player, buffer);
+            benchmark::DoNotOptimize(buffer.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetLabel(mixPathName(chosenMixPath()));
+    const auto frames = static_cast<double>(state.iterations()) * FramesPerBuffer;
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+    state.counters["realtime"] = benchmark::Counter(frames / FramesPerSecond, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(renderChannelsByMuting, 4_channels, "M.K.");
+BENCHMARK_CAPTURE(renderChannelsByMuting, 8_channels, "8CHN");
+BENCHMARK_CAPTURE(renderChannelsByMuting, 12_channels, "12CH");
+
+BENCHMARK_CAPTURE(renderChannels, 4_channels, "M.K.");
+BENCHMARK_CAPTURE(renderChannels, 8_channels, "8CHN");
+BENCHMARK_CAPTURE(renderChannels, 12_channels, "12CH");
 
 void seekTenMinutes(benchmark::State& state, const char* tag)
 {

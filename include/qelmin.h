@@ -38,7 +38,7 @@ extern "C" {
 /* The version of this header; qelmin_version() gives that of the library
  * linked, as "MAJOR.MINOR.PATCH". A minor version only adds. */
 #define QELMIN_VERSION_MAJOR 0
-#define QELMIN_VERSION_MINOR 4
+#define QELMIN_VERSION_MINOR 5
 #define QELMIN_VERSION_PATCH 0
 
 #define QELMIN_FRAMES_PER_SECOND 44100
@@ -353,6 +353,24 @@ typedef struct qelmin_notes {
  * (every count set, 0 for an empty song). Allocates nothing. With a null
  * `notes` it is qelmin_render. */
 void qelmin_render_noting(qelmin_player *player, int16_t *frames, size_t frame_count, qelmin_notes *notes);
+
+/* Every channel's audio in one call, since 0.5. */
+
+/* Renders `frame_count` frames from frame `frame` of the song, counted as
+ * qelmin_seek counts them (from load, or the start of the song last
+ * started), in one pass over the replay: into channels[c], for each channel
+ * c (0 ... channel count - 1), that channel alone, exactly the frames a
+ * render with every other channel muted gives (what qelmin-render --stems
+ * writes for it); and into `mix`, unless it is null, the mix of the
+ * channels the mute mask leaves in, exactly the frames qelmin_render gives
+ * there. Each buffer takes frame_count frames, as qelmin_render's; the
+ * separation and volume set apply to each. It costs little more than
+ * rendering the mix alone, and leaves play as it was: qelmin_render goes on
+ * where it stood. An empty song renders silence. Returns 0, or
+ * QELMIN_BAD_ARGUMENT (null player, null `channels`, or a null buffer among
+ * its first channel count; nothing is written then). */
+int qelmin_render_channels(qelmin_player *player, uint64_t frame, size_t frame_count, int16_t *const *channels,
+                           int16_t *mix);
 
 #ifdef __cplusplus
 }

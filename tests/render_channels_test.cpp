@@ -139,6 +139,37 @@ TEST_F(RenderTool, SoloOfEveryChannelInTurnAddsUpToTheFullRender)
     }
 }
 
+// The stems come from one pass over the replay; each is still exactly the
+// --solo render of its channel, file for file: raw from a start, narrowed
+// and quieter, for every channel count, and in the formats whose ReplayGain
+// is measured on a pass of its own (Opus) or while encoding (FLAC).
+TEST_F(RenderTool, EachStemIsItsChannelsSoloRender)
+{
+    struct Case {
+        std::string tag;
+        std::string options;
+        std::string extension;
+    };
+    std::vector<Case> cases;
+    for (const std::string tag : Tags) {
+        cases.push_back({tag, "--seconds 1.5 --start 0:01.3 --separation 40 --volume 80", "raw"});
+    }
+    cases.push_back({"6CHN", "--seconds 1 --start 2", "flac"});
+    cases.push_back({"8CHN", "--seconds 1", "opus"});
+    for (const Case& test : cases) {
+        writeFile(dir / "busy.mod", busyModule(test.tag));
+        const std::string what = test.tag + " " + test.extension;
+        ASSERT_EQ(render("busy.mod --quiet --stems " + test.options + " -o stem.%c." + test.extension).status, 0) << what;
+        for (unsigned c = 1; c <= ModuleBuilder{test.tag}.channelCount(); ++c) {
+            const std::string solo = "solo." + test.extension;
+            ASSERT_EQ(render("busy.mod --quiet --solo " + std::to_string(c) + " " + test.options + " -o " + solo).status, 0);
+            const std::string stem = std::string{"stem."} + (c < 10 ? "0" : "") + std::to_string(c) + "." + test.extension;
+            EXPECT_TRUE(readFile(dir / stem) == readFile(dir / solo)) << what << ": channel " << c;
+            fs::remove(dir / stem);
+        }
+    }
+}
+
 // Each stem is the render with every other channel muted, all of one
 // length, so the stems add up to the full render within the rounding.
 TEST_F(RenderTool, StemsAddUpToTheFullRenderForEveryChannelCount)

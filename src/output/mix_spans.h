@@ -9,6 +9,9 @@
 
 namespace qelmin {
 
+// No channel: a side with none heard, or past the last of a side's.
+inline constexpr unsigned NoChannel = MaxChannelCount;
+
 // How a channel's frames reach the sums: in Totals form adding to them or,
 // as the side's first channel, writing them (its silent frames as 0); in
 // Differences form adding where its product changes.

@@ -36,8 +36,6 @@ std::uint32_t wrapIntoLoop(std::uint32_t position, std::uint32_t loopEnd, std::u
     return position;
 }
 
-constexpr unsigned NoChannel = MaxChannelCount;
-
 // The lowest channel on the side that is not muted, or NoChannel.
 unsigned firstHeardOnSide(const Player& player, bool left)
 {

@@ -10,7 +10,7 @@
 
 namespace qelmin {
 
-void seekAhead(Player& player, std::uint64_t frames)
+void seekAhead(Player& player, std::uint64_t frames, ChannelRenderMemory* channelLast)
 {
     ReplayState& replay = player.replay;
     const Module& module = player.module;
@@ -32,8 +32,14 @@ void seekAhead(Player& player, std::uint64_t frames)
             if (lastRamps) {
                 channel.mixCurrent = rampedVolume(channel.mixCurrent, channel.mixTarget, 1);
             }
-            std::int32_t unheard = 0;
-            mixChannel(channel, module, inMask(player.muted, c) ? unheard : sums[playsOnLeft(c) ? 0 : 1]);
+            std::int32_t own = 0;
+            mixChannel(channel, module, own);
+            if (!inMask(player.muted, c)) {
+                sums[playsOnLeft(c) ? 0 : 1] += own;
+            }
+            if (channelLast != nullptr) {
+                (*channelLast)[c] = static_cast<SideSum>(own);
+            }
         }
         player.render.prevLeft = static_cast<std::int16_t>(sums[0]);
         player.render.prevRight = static_cast<std::int16_t>(sums[1]);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "output/channel_frames.h"
 #include "output/player.h"
 
 namespace qelmin {
@@ -11,7 +12,8 @@ namespace qelmin {
 // so the frames rendered next are the very ones that would have followed.
 // The replay runs every tick; between ticks each channel's position jumps
 // across the whole span at once, and only the last frame is mixed, for
-// the two-point average of the frame after it.
-void seekAhead(Player& player, std::uint64_t frames);
+// the two-point average of the frame after it; `channelLast`, unless null,
+// gets each channel's own sum of that frame, for rendering them apart.
+void seekAhead(Player& player, std::uint64_t frames, ChannelRenderMemory* channelLast = nullptr);
 
 } // namespace qelmin

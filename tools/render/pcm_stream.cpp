@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "output/output_volume.h"
 #include "output/render_buffer.h"
@@ -47,8 +48,14 @@ std::uint64_t framesAtRate(std::uint64_t frames, unsigned rate)
     return (frames * rate + FramesPerSecond / 2) / FramesPerSecond;
 }
 
-PcmStream::PcmStream(Player& playing, std::uint64_t frameCount, const PcmSettings& pcm)
-    : player(playing), settings(pcm), renderFrames(frameCount), outputFrames(framesAtRate(frameCount, pcm.rate)),
+PcmStream::PcmStream(Player& player, std::uint64_t frameCount, const PcmSettings& pcm)
+    : PcmStream([&player](std::span<std::uint8_t, BufferBytes> buffer) { renderBuffer(player, buffer); }, frameCount,
+                pcm)
+{
+}
+
+PcmStream::PcmStream(RenderSource renderNext, std::uint64_t frameCount, const PcmSettings& pcm)
+    : source(std::move(renderNext)), settings(pcm), renderFrames(frameCount), outputFrames(framesAtRate(frameCount, pcm.rate)),
       chunkFrames(pcm.rate == FramesPerSecond ? RenderedChunkFrames : ResampledChunkFrames),
       rendered(chunkFrames * BytesPerFrame)
 {
@@ -71,7 +78,7 @@ void PcmStream::renderChunk()
 {
     std::size_t filled = 0;
     for (; filled < chunkFrames && renderDone + filled < renderFrames; filled += FramesPerBuffer) {
-        renderBuffer(player, std::span<std::uint8_t, BufferBytes>{rendered.data() + filled * BytesPerFrame, BufferBytes});
+        source(std::span<std::uint8_t, BufferBytes>{rendered.data() + filled * BytesPerFrame, BufferBytes});
     }
     // The last buffer is cut to the length asked for.
     filled = static_cast<std::size_t>(std::min<std::uint64_t>(filled, renderFrames - renderDone));

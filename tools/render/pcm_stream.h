@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "output/player.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::render {
 
@@ -22,6 +24,10 @@ struct PcmSettings {
 // The frames at `rate` that stand for `frames` frames of the render: the
 // nearest whole number.
 [[nodiscard]] std::uint64_t framesAtRate(std::uint64_t frames, unsigned rate);
+
+// Where a stream's render comes from: each call makes its next
+// FramesPerBuffer frames.
+using RenderSource = std::function<void(std::span<std::uint8_t, BufferBytes>)>;
 
 class PcmStream;
 
@@ -53,7 +59,8 @@ private:
 // one step, from a fixed seed: a stream is the same every time it is made.
 class PcmStream {
 public:
-    PcmStream(Player& player, std::uint64_t renderFrames, const PcmSettings& settings);
+    PcmStream(Player& player, std::uint64_t renderFrames, const PcmSettings& settings); // the player's mix
+    PcmStream(RenderSource source, std::uint64_t renderFrames, const PcmSettings& settings);
     PcmStream(const PcmStream&) = delete;
     PcmStream& operator=(const PcmStream&) = delete;
     ~PcmStream();
@@ -74,7 +81,7 @@ private:
     std::size_t resampleChunk();
     void quantise(const double* samples, std::size_t count);
 
-    Player& player;
+    RenderSource source;
     PcmSettings settings;
     std::uint64_t renderFrames;
     std::uint64_t outputFrames;

@@ -1,8 +1,11 @@
 #include "render_job.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "channel_list.h"
+#include "channel_pass.h"
 #include "console_text/console_text.h"
 #include "encode_settings.h"
 #include "encoder.h"
@@ -44,84 +47,130 @@ std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
 }
 
 // `module` loaded afresh into `reused`, placed where the render of `song`
-// starts, with `muted` left out of the mix.
+// starts, with `muted` left out of the mix (and each channel's last frame
+// before it in `lastFrame`, where asked).
 Player& placedForRender(ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted, const SongToRender& song,
-                        const Options& options)
+                        const Options& options, ChannelRenderMemory* lastFrame = nullptr)
 {
     (void)load(reused, module); // its report is the one checked before the first pass
     Player& player = reused.player;
     startSongPart(player, song.startOrder);
     player.muted = muted;
-    seekAhead(player, options.startFrame);
+    seekAhead(player, options.startFrame, lastFrame);
     return player;
 }
 
-// One pass over the render of `song` of `module`, each block of the output
-// handed to `take`, which returns an error or empty. A pass gives the same
-// samples every time.
+// One pass over the render of `song` of `module`, loaded afresh into
+// `reused`: without `stems`, one stream, the mix with `muted` left out of
+// it; with them (channel numbers from 1), one stream for each, that channel
+// alone, all from one walk of the replay. Each block of stream k is handed
+// to `take(k, block)`, which returns an error or empty, a block of each
+// stream in turn. A pass gives the same samples every time.
 template <class Take>
-std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted, const SongToRender& song,
-                       const Options& options, std::atomic<std::uint64_t>& framesDone, Take take)
+std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted,
+                       const std::vector<unsigned>& stems, const SongToRender& song, const Options& options,
+                       std::atomic<std::uint64_t>& framesDone, Take take)
 {
-    Player& player = placedForRender(reused, module, muted, song, options);
+    ChannelRenderMemory lastFrame{};
+    Player& player = placedForRender(reused, module, muted, song, options, &lastFrame);
     const EncodeSettings settings = encodeSettings(options);
-    PcmStream stream{player, song.frames, {settings.rate, settings.bits, options.separation, options.volume}};
-    if (!stream.error().empty()) {
-        return stream.error();
-    }
-    std::uint64_t counted = 0;
-    for (PcmBlock block = stream.next(); !block.empty(); block = stream.next()) {
-        if (std::string error = take(block); !error.empty()) {
-            return error;
+    const PcmSettings pcm{settings.rate, settings.bits, options.separation, options.volume};
+    std::optional<ChannelPass> pass;
+    std::vector<std::unique_ptr<PcmStream>> streams;
+    if (stems.empty()) {
+        streams.push_back(std::make_unique<PcmStream>(player, song.frames, pcm));
+    } else {
+        pass.emplace(player, lastFrame);
+        for (unsigned channel : stems) {
+            streams.push_back(std::make_unique<PcmStream>(pass->sourceFor(channel - 1), song.frames, pcm));
         }
-        framesDone += stream.renderFramesDone() - counted;
-        counted = stream.renderFramesDone();
+    }
+    for (const auto& stream : streams) {
+        if (!stream->error().empty()) {
+            return stream->error();
+        }
+    }
+    std::vector<std::uint64_t> counted(streams.size(), 0);
+    for (bool going = true; going;) {
+        going = false;
+        for (std::size_t k = 0; k < streams.size(); ++k) {
+            const PcmBlock block = streams[k]->next();
+            if (block.empty()) {
+                continue;
+            }
+            going = true;
+            if (std::string error = take(k, block); !error.empty()) {
+                return error;
+            }
+            framesDone += streams[k]->renderFramesDone() - counted[k];
+            counted[k] = streams[k]->renderFramesDone();
+        }
     }
     return {};
 }
 
-// Writes one output. Where it carries ReplayGain, that is measured on the
+// Writes the outputs of one pass: the mix to one output, or each of `stems`
+// to its own. Where an output carries ReplayGain, that is measured on the
 // samples as they are encoded and added after the audio to a FLAC file
 // being written to a file; otherwise, as the tags come before the audio, on
 // a pass of its own first.
-std::string writeOutput(OutputFile& output, ReusedPlayer& player, const ModuleFile& module, ChannelMask muted,
-                        const Prepared& prepared, const SongToRender& song, const Options& options,
-                        std::atomic<std::uint64_t>& framesDone)
+std::string writeOutputs(std::vector<OutputFile>& outputs, const std::vector<unsigned>& stems, ReusedPlayer& player,
+                         const ModuleFile& module, ChannelMask muted, const Prepared& prepared,
+                         const SongToRender& song, const Options& options, std::atomic<std::uint64_t>& framesDone)
 {
     const EncodeSettings settings = encodeSettings(options);
     const bool measured = carriesReplayGain(settings.format);
-    const bool tagAfter = settings.format == FileFormat::Flac && output.temporaryFile() != nullptr;
-    LoudnessMeter meter{settings.rate, settings.bits, false};
-    Tags tags = prepared.tags;
-    if (measured && !tagAfter) {
-        const std::string error = streamPass(player, module, muted, song, options, framesDone,
-                                             [&meter](const PcmBlock& block) {
-                                                 meter.add(block.samples());
+    std::vector<bool> tagAfter;
+    std::vector<std::unique_ptr<LoudnessMeter>> meters;
+    std::vector<Tags> tags(outputs.size(), prepared.tags);
+    for (const OutputFile& output : outputs) {
+        tagAfter.push_back(settings.format == FileFormat::Flac && output.temporaryFile() != nullptr);
+        meters.push_back(std::make_unique<LoudnessMeter>(settings.rate, settings.bits, false));
+    }
+    if (measured && std::find(tagAfter.begin(), tagAfter.end(), false) != tagAfter.end()) {
+        std::vector<std::unique_ptr<LoudnessMeter>> first;
+        for (std::size_t k = 0; k < outputs.size(); ++k) {
+            first.push_back(std::make_unique<LoudnessMeter>(settings.rate, settings.bits, false));
+        }
+        const std::string error = streamPass(player, module, muted, stems, song, options, framesDone,
+                                             [&first](std::size_t k, const PcmBlock& block) {
+                                                 first[k]->add(block.samples());
                                                  return std::string{};
                                              });
         if (!error.empty()) {
             return error;
         }
-        tags.replayGain = replayGainOf(meter.result());
-    }
-    std::string error;
-    const auto encoder = makeEncoder(settings, tags, framesAtRate(song.frames, settings.rate), output, error);
-    if (!encoder) {
-        return error;
-    }
-    error = streamPass(player, module, muted, song, options, framesDone, [&](const PcmBlock& block) {
-        if (tagAfter) {
-            meter.add(block.samples());
+        for (std::size_t k = 0; k < outputs.size(); ++k) {
+            if (!tagAfter[k]) {
+                tags[k].replayGain = replayGainOf(first[k]->result());
+            }
         }
-        return encoder->write(block);
-    });
-    if (error.empty()) {
-        error = encoder->finish();
     }
-    if (const auto gain = replayGainOf(meter.result()); error.empty() && tagAfter && gain) {
-        error = addFlacReplayGain(*output.temporaryFile(), *gain);
+    std::vector<std::unique_ptr<Encoder>> encoders;
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        std::string error;
+        encoders.push_back(makeEncoder(settings, tags[k], framesAtRate(song.frames, settings.rate), outputs[k], error));
+        if (!encoders.back()) {
+            return error;
+        }
     }
-    return error.empty() ? output.commit() : error;
+    std::string error = streamPass(player, module, muted, stems, song, options, framesDone,
+                                   [&](std::size_t k, const PcmBlock& block) {
+                                       if (tagAfter[k]) {
+                                           meters[k]->add(block.samples());
+                                       }
+                                       return encoders[k]->write(block);
+                                   });
+    for (std::size_t k = 0; k < outputs.size() && error.empty(); ++k) {
+        error = encoders[k]->finish();
+        if (const auto gain = replayGainOf(meters[k]->result()); error.empty() && tagAfter[k] && gain) {
+            error = addFlacReplayGain(*outputs[k].temporaryFile(), *gain);
+        }
+    }
+    for (std::size_t k = 0; k < outputs.size() && error.empty(); ++k) {
+        error = outputs[k].commit();
+    }
+    return error;
 }
 
 // Writes the notes of one output, for the formats that hold them.
@@ -214,26 +263,42 @@ InputReport renderInput(const std::string& input, const Options& options, const 
         return fail("'" + input + "' changed while it was rendered");
     }
     const ChannelMask unheard = mutedFor(options.mute, options.solo);
-    for (const OutputName& planned : plan.outputs) {
-        const std::string& name = planned.name;
-        if (name != "-" && sameFile(input, name)) {
-            return fail("the output '" + name + "' is the input module; name another with -o");
+    // A song's stems are written together, from one pass over its replay.
+    for (std::size_t first = 0; first < plan.outputs.size();) {
+        std::size_t end = first + 1;
+        while (plan.outputs[first].channel != 0 && end < plan.outputs.size() && plan.outputs[end].channel != 0 &&
+               plan.outputs[end].song == plan.outputs[first].song) {
+            ++end;
         }
-        const ChannelMask muted = planned.channel != 0 ? static_cast<ChannelMask>(~(1u << (planned.channel - 1))) : unheard;
-        const SongToRender& song = prepared.songs[planned.song];
-        OutputFile output;
-        std::string error = output.open(name);
-        if (error.empty()) {
-            error = holdsNotes(options.format)
-                        ? writeNotes(output, player, module, muted, song, options, framesDone)
-                        : writeOutput(output, player, module, muted, prepared, song, options, framesDone);
+        std::vector<OutputFile> outputs(end - first);
+        std::vector<unsigned> stems;
+        for (std::size_t k = first; k < end; ++k) {
+            const std::string& name = plan.outputs[k].name;
+            if (name != "-" && sameFile(input, name)) {
+                return fail("the output '" + name + "' is the input module; name another with -o");
+            }
+            if (std::string error = outputs[k - first].open(name); !error.empty()) {
+                return fail(error);
+            }
+            if (plan.outputs[k].channel != 0) {
+                stems.push_back(plan.outputs[k].channel);
+            }
         }
+        const SongToRender& song = prepared.songs[plan.outputs[first].song];
+        const ChannelMask muted = stems.empty() ? unheard : 0;
+        const std::string error =
+            holdsNotes(options.format)
+                ? writeNotes(outputs.front(), player, module, muted, song, options, framesDone)
+                : writeOutputs(outputs, stems, player, module, muted, prepared, song, options, framesDone);
         if (!error.empty()) {
             return fail(error);
         }
-        if (!options.quiet && name != "-") {
-            report.messages += wroteLine(name, song.frames, options);
+        for (std::size_t k = first; k < end; ++k) {
+            if (!options.quiet && plan.outputs[k].name != "-") {
+                report.messages += wroteLine(plan.outputs[k].name, song.frames, options);
+            }
         }
+        first = end;
     }
     return report;
 }
