@@ -9,7 +9,7 @@ import { ui } from './elements.js';
 import { showMessage } from './messages.js';
 import { SCOPE_FRAMES } from './scope.js';
 import { endOf } from './settings.js';
-import { changed, hear, page } from './state.js';
+import { changed, hear, loadSent, page } from './state.js';
 
 const workletUrl = new URL('worklet.js', import.meta.url);
 const RESUME_WAIT_MS = 1500;
@@ -66,7 +66,7 @@ export async function post(message, transfer) {
 // the source's, or 1), playing or not.
 export async function open(source, play, start = 0, part = source.part ?? 1) {
     try {
-        page.loading.push({ ...source, part });
+        loadSent({ ...source, part });
         await post({ type: 'load', bytes: source.bytes, part, end: endOf(source.info, part), start });
         if (play) await post({ type: 'play' });
     } catch (error) {

@@ -8,7 +8,7 @@ import { workers } from './core-module.js';
 import { ui } from './elements.js';
 import { Playlist, refusal } from './playlist.js';
 import { CURRENT_KEY, REPEAT_KEY, SHUFFLE_KEY, STORAGE_TOLD_KEY, endOf, recall, remember } from './settings.js';
-import { changed, page } from './state.js';
+import { changed, page, placeInList } from './state.js';
 import { openStore } from './store.js';
 
 export const playlist = new Playlist(ui.playlist, { play: (index) => openEntry(index, true), remove, move });
@@ -105,8 +105,7 @@ function remove(index) {
     if (playlist.current > index) playlist.current--;
     else if (playlist.current === index) playlist.current = -1;
     if (playlist.current >= 0) remember(CURRENT_KEY, playlist.current); // the same song after a reload
-    if (page.now?.index === index) page.now.index = -1;
-    else if (page.now?.index > index) page.now.index--;
+    if (page.now?.index >= index) placeInList(page.now.index === index ? -1 : page.now.index - 1);
     playlist.show();
     queueNext();
     changed();
@@ -125,7 +124,7 @@ function move(from, to) {
     const [entry] = playlist.entries.splice(from, 1);
     playlist.entries.splice(to, 0, entry);
     playlist.current = playlist.entries.indexOf(playing);
-    if (page.now?.index >= 0) page.now.index = playlist.current;
+    if (page.now?.index >= 0) placeInList(playlist.current);
     if (playlist.current >= 0) remember(CURRENT_KEY, playlist.current);
     playlist.show();
     if (focused) focused.focus();
@@ -138,7 +137,7 @@ function move(from, to) {
 export function clearAll() {
     playlist.entries = [];
     playlist.current = -1;
-    if (page.now) page.now.index = -1;
+    placeInList(-1);
     playlist.show();
     queueNext();
     changed();

@@ -22,12 +22,12 @@ import { saveWav } from './save-wav.js';
 import { drawScope } from './scope.js';
 import { endOf, keepMix, keepPasses } from './settings.js';
 import { decodeText, formatTime, partOf, showParts, showSong } from './song-panel.js';
-import { changed, page, songBegun } from './state.js';
+import { changed, page, reported, songAdvanced, songLoaded } from './state.js';
 import { choosePart, seekFrame } from './transport.js';
 
-// A song the worklet has started: `facts` from its load.
-function begin(source, facts) {
-    songBegun(source, facts);
+// A song the worklet has started, shown: `facts` from its load.
+function begin(facts) {
+    const source = page.now;
     forgetHeard();
     clearConsole();
     ui.song.textContent = source.name;
@@ -78,10 +78,12 @@ function loadVerdict(name, { playable, size, used }, loaded) {
 function onWorkletMessage(message) {
     switch (message.type) {
     case 'loaded':
-        begin(page.loading.shift(), message);
+        songLoaded(message);
+        begin(message);
         break;
     case 'advanced':
-        begin(page.queued ?? page.now, message);
+        songAdvanced(message);
+        begin(message);
         break;
     case 'line':
         appendConsole(message.text);
@@ -90,7 +92,7 @@ function onWorkletMessage(message) {
         patternView.addCells(message.pattern, message.cells);
         break;
     case 'state':
-        page.unheard.push(message);
+        reported(message);
         break;
     }
     changed();

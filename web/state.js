@@ -1,7 +1,8 @@
-// What the page plays and shows, in one place that each part reads. A song
-// begun and the worklet's reports heard change it through the functions
-// here; changed() tells the parts that show it (the controls). The tests
-// import it (web/test/page-hooks.js).
+// What the page plays and shows, in one place that each part reads. The
+// songs sent, begun and heard change it through the functions here; a field
+// a part alone keeps up is changed by that part only (named beside it).
+// changed() tells the parts that show it (the controls). The tests import
+// it (web/test/page-hooks.js).
 
 import { ui } from './elements.js';
 import { partOf } from './song-panel.js';
@@ -18,9 +19,9 @@ export const page = {
     mask: 0, // the channels muted (channels.js)
     unheard: [], // the worklet's state reports not yet heard, oldest first
     heard: null, // the report being heard
-    dragging: false, // the seek bar held
+    dragging: false, // the seek bar held (transport.js)
     seeking: null, // the frame of a seek not yet heard
-    shownFrame: null, // the song frame the page shows as heard
+    shownFrame: null, // the song frame the page shows as heard (heard-view.js)
     loads: 0, // modules the worklet has loaded, playable or not
     linked: {}, // what the address carries of the song: the second and the frame (links.js)
     saving: false, // a WAV file being made (save-wav.js)
@@ -36,8 +37,28 @@ export function changed() {
     for (const listener of listeners) listener();
 }
 
-// A song the worklet has started: `facts` from its load.
-export function songBegun(source, facts) {
+// A song sent to the worklet to load.
+export const loadSent = (source) => page.loading.push(source);
+
+// A seek sent to the worklet, to frame `frame`: the bar shows it until heard.
+export function seekSent(frame) {
+    page.seeking = frame;
+}
+
+// The song loaded has a new place in the playlist: `index`, or -1 for none.
+export function placeInList(index) {
+    if (page.now) page.now.index = index;
+}
+
+// A report of the worklet's, to be heard when the audio clock reaches it.
+export const reported = (report) => page.unheard.push(report);
+
+// The song the worklet has loaded, or gone on to when the one before was
+// over: `facts` from its load.
+export const songLoaded = (facts) => songBegun(page.loading.shift(), facts);
+export const songAdvanced = (facts) => songBegun(page.queued ?? page.now, facts);
+
+function songBegun(source, facts) {
     page.loads++;
     page.now = source;
     page.song = facts.playable ? source.info.song : null;

@@ -4,7 +4,7 @@
 import { QELMIN_FRAMES_PER_SECOND as FRAMES_PER_SECOND } from './api-constants.js';
 import { open, post, resume } from './audio.js';
 import { ui } from './elements.js';
-import { page } from './state.js';
+import { page, seekSent } from './state.js';
 
 export const SEEK_STEP_SECONDS = 5;
 
@@ -29,7 +29,7 @@ export const seekTo = (seconds) => seekFrame(Math.round(Math.min(Math.max(second
 
 export function seekFrame(frame) {
     if (!page.song) return;
-    page.seeking = frame;
+    seekSent(frame);
     ui.seek.value = frame / FRAMES_PER_SECOND; // the bar stands there until the seek is heard
     resume(); // the worklet makes the seek, and the clock moves, before play too
     post({ type: 'seek', frame });
