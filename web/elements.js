@@ -2,7 +2,8 @@
 
 const $ = (id) => document.getElementById(id);
 export const ui = {
-    file: $('file'), folder: $('folder'), song: $('song'), message: $('message'), announce: $('announce'), keys: $('keys'),
+    file: $('file'), folder: $('folder'), song: $('song'), message: $('message'), announce: $('announce'),
+    keys: $('keys'), keyList: $('key-list'),
     console: $('console'), play: $('play'), playLabel: $('play-label'), stop: $('stop'), next: $('next'),
     previousSong: $('previous-song'), nextSong: $('next-song'), save: $('save'),
     clock: $('clock'), pass: $('pass'), seek: $('seek'),

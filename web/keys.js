@@ -1,6 +1,6 @@
 // The keyboard's and the system's media controls' actions (lock screen,
 // media keys). The keys are those of the terminal player where they mean
-// the same; index.html's key help lists them.
+// the same; the key help is made from the same table.
 
 import { setMask, toggleMute } from './channels.js';
 import { ui } from './elements.js';
@@ -10,18 +10,33 @@ import { SEEK_STEP_SECONDS, choosePart, seekTo, send, togglePlay } from './trans
 
 // Keys 1 ... 9, 0, E and T mute channels 1 ... 12, as in the terminal player.
 const CHANNEL_KEYS = '1234567890et';
-const KEYS = {
-    ' ': togglePlay, z: () => send('skip'), Escape: () => send('stop'), '?': () => ui.keys.showModal(),
-    n: () => step(1), p: () => step(-1), '!': () => setMask(0),
-    '<': () => choosePart(page.now?.part - 1), '>': () => choosePart(page.now?.part + 1),
-};
+const channelKeys = Object.fromEntries([...CHANNEL_KEYS].map((key, channel) => [key, () => toggleMute(channel)]));
+
+// A line of the key help each: the keys (event.key, lower case) and what they do.
+const KEY_LINES = [
+    { help: '<kbd>Space</kbd> play or pause', keys: { ' ': togglePlay } },
+    { help: '<kbd>Esc</kbd> stop', keys: { Escape: () => send('stop') } },
+    { help: '<kbd>Z</kbd> next section of the song', keys: { z: () => send('skip') } },
+    { help: '<kbd>N</kbd> <kbd>P</kbd> next or previous song of the playlist', keys: { n: () => step(1), p: () => step(-1) } },
+    {
+        help: '<kbd>&gt;</kbd> <kbd>&lt;</kbd> next or previous song of the module',
+        keys: { '>': () => choosePart(page.now?.part + 1), '<': () => choosePart(page.now?.part - 1) },
+    },
+    {
+        help: '<kbd>1</kbd>…<kbd>9</kbd> <kbd>0</kbd> <kbd>E</kbd> <kbd>T</kbd> mute channel 1…12, <kbd>!</kbd> none',
+        keys: { ...channelKeys, '!': () => setMask(0) },
+    },
+    { help: `<kbd>←</kbd> <kbd>→</kbd> on the position bar: ${SEEK_STEP_SECONDS} s`, keys: {} }, // the bar's own (transport.js)
+    { help: '<kbd>?</kbd> these keys', keys: { '?': () => ui.keys.showModal() } },
+];
+const KEYS = Object.assign({}, ...KEY_LINES.map((line) => line.keys));
+ui.keyList.innerHTML = KEY_LINES.map((line) => `<li>${line.help}</li>`).join('');
 // Space plays and pauses wherever focus is, a button's too, except where
 // it types; the key-help overlay takes the keys while open.
 const typing = (target) => target.matches?.('input[type=text], input[type=search], textarea, [contenteditable]');
 document.addEventListener('keydown', (event) => {
     if (event.ctrlKey || event.altKey || event.metaKey || ui.keys.open || typing(event.target)) return;
-    const digit = event.key.length === 1 ? CHANNEL_KEYS.indexOf(event.key.toLowerCase()) : -1;
-    const action = digit >= 0 ? () => toggleMute(digit) : KEYS[event.key.length === 1 ? event.key.toLowerCase() : event.key];
+    const action = KEYS[event.key.length === 1 ? event.key.toLowerCase() : event.key];
     if (!action || (event.key !== ' ' && event.target.matches?.('select'))) return;
     event.preventDefault();
     action(); // every key repeat acts once more, as in the player
