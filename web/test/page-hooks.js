@@ -3,9 +3,11 @@
 // page's own (the same instance, so the same state), never part of the page.
 
 import { QELMIN_FRAMES_PER_SECOND as RATE } from './api-constants.js';
-import { page } from './player.js';
+import './player.js'; // the page first, then its state
+import { SCOPE_FRAMES } from './scope.js';
+import { page } from './state.js';
 
-const samples = new Float32Array(2048);
+const samples = new Float32Array(SCOPE_FRAMES);
 
 // The browser's answer when the page asks to keep its storage for good;
 // undefined until it has answered.
