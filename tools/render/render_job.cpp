@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "channel_list.h"
+#include "command_options/channel_list.h"
 #include "console_text/console_text.h"
 #include "encode_settings.h"
 #include "encoder.h"
