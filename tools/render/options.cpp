@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "command_options/getopt_refusal.h"
+#include "command_options/option_scan.h"
 #include "command_options/option_values.h"
 #include "command_options/song_time.h"
 #include "encode_settings.h"
@@ -254,28 +254,17 @@ ParsedOptions parseOptions(int argc, char** argv)
         return parsed;
     };
 
-    opterr = 0; // the messages are ours
-    optind = 0; // a full restart of the scan, as a second parse in one process needs
-    for (;;) {
-        const int code = ::getopt_long(argc, argv, ShortOptions, OptionTable, nullptr);
-        if (code == -1) {
-            break;
-        }
-        if (code == '?') {
-            return fail(refusal(argv[optind - 1], optopt, OptionTable, ShortOptions));
-        }
-        if (code == ':') {
-            return fail("option '" + spelledAs(optopt, OptionTable) + "' needs a value");
-        }
-        if (optarg == nullptr) {
+    const std::string refused = scanOptions(argc, argv, OptionTable, ShortOptions, [&](int code, const char* value) {
+        if (value == nullptr) {
             takeFlag(options, code);
-            continue;
-        }
-        if (std::string error = takeValue(options, code, optarg); !error.empty()) {
-            return fail(error);
+            return std::string{};
         }
         lengthsGiven += code == Frames || code == Seconds || code == Loops;
         outputGiven = outputGiven || code == 'o';
+        return takeValue(options, code, value);
+    });
+    if (!refused.empty()) {
+        return fail(refused);
     }
     options.inputs.assign(argv + optind, argv + argc);
     if (options.help || options.version) {

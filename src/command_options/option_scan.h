@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <functional>
 #include <string>
 
 namespace qelmin {
@@ -13,6 +14,14 @@ namespace qelmin {
 
 // The name messages give an option by: its short form where it has one.
 [[nodiscard]] std::string spelledAs(int code, const option* table);
+
+// Reads the options of `argv` with getopt_long, handing each to `take`: its
+// code, and its value (nullptr for an option that takes none). Stops at the
+// first that is refused, or that `take` refuses by returning its message;
+// that message, or empty when every option was good. The inputs are then
+// argv[optind] on.
+[[nodiscard]] std::string scanOptions(int argc, char** argv, const option* table, const char* shortOptions,
+                                      const std::function<std::string(int code, const char* value)>& take);
 
 // Why getopt_long refused `word`, the argument it stopped at, having
 // returned '?' ("unknown option '--x'", "option '--s' is ambiguous: ...",

@@ -1,4 +1,4 @@
-#include "command_options/getopt_refusal.h"
+#include "command_options/option_scan.h"
 
 #include <string_view>
 #include <vector>
@@ -36,6 +36,28 @@ std::string spelledAs(int code, const option* table)
         }
     }
     return {};
+}
+
+std::string scanOptions(int argc, char** argv, const option* table, const char* shortOptions,
+                        const std::function<std::string(int code, const char* value)>& take)
+{
+    opterr = 0; // the messages are ours
+    optind = 0; // a full restart of the scan, as a second parse in one process needs
+    for (;;) {
+        const int code = ::getopt_long(argc, argv, shortOptions, table, nullptr);
+        if (code == -1) {
+            return {};
+        }
+        if (code == '?') {
+            return refusal(argv[optind - 1], optopt, table, shortOptions);
+        }
+        if (code == ':') {
+            return "option '" + spelledAs(optopt, table) + "' needs a value";
+        }
+        if (std::string error = take(code, optarg); !error.empty()) {
+            return error;
+        }
+    }
 }
 
 std::string refusal(const std::string& word, int shortOption, const option* table, const char* shortOptions)
