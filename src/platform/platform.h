@@ -12,6 +12,15 @@
 // win32/), split into the same files; exactly one is linked into the player.
 namespace qelmin::platform {
 
+// Whether the system's player takes options and several inputs. Where it
+// does not (Windows: the whole command line is one file's name), what only
+// they ask for is left out of the program.
+#ifdef _WIN32
+inline constexpr bool TakesLists = false;
+#else
+inline constexpr bool TakesLists = true;
+#endif
+
 // How the command line asks the player to play. Where the system's player
 // takes a file name only, every setting is its default (playOptionsDefault).
 struct PlayOptions {

@@ -134,7 +134,7 @@ int main(int argc, char** argv)
         fail("Couldn't open file", "no module file named; usage: qelmin [OPTION]... INPUT... (see qelmin --help)");
     }
     songs = shell::songListOf(commandLine.options);
-    if (shell::playsInTurn(songs)) {
+    if (platform::TakesLists && shell::playsInTurn(songs)) {
         playList();
     }
     // One song alone, as the player always played one file: whatever it

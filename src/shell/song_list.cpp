@@ -53,6 +53,12 @@ unsigned passesOfEachSong(const SongList& list)
     return playsInTurn(list) ? list.options.loops : 0;
 }
 
+std::uint64_t framesOfTurn(const SongList& list, const Player& player)
+{
+    const unsigned passes = passesOfEachSong(list);
+    return passes == 0 ? EndlessTurn : measurePasses(player.module, player.replay, passes, passes * PassLimit).frames;
+}
+
 bool loadTurn(SongList& list, Player& player, SongParts& parts, bool backwards)
 {
     // A whole round of failures in a row: none of the list can play.

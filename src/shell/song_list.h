@@ -25,6 +25,12 @@ struct SongList {
 // list does not play in turn.
 [[nodiscard]] unsigned passesOfEachSong(const SongList& list);
 
+inline constexpr std::uint64_t EndlessTurn = ~std::uint64_t{0}; // frames of a song played for ever
+
+// The frames the song loaded into `player`, standing at the start of its
+// part, plays in its turn: its passes (passesOfEachSong), or EndlessTurn.
+[[nodiscard]] std::uint64_t framesOfTurn(const SongList& list, const Player& player);
+
 // Loads the song whose turn it is into `player` and its song parts into
 // `parts`, and prints what the parse found; each song that
 // cannot play (its file unread, plainly no module, or without the song
