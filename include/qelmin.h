@@ -269,6 +269,31 @@ uint32_t qelmin_cell_sample(const qelmin_player *player, uint32_t pattern, uint3
 uint32_t qelmin_cell_effect(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
 uint32_t qelmin_cell_parameter(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
 
+/* Files that are no MOD module, added after 0.4.
+ * Any bytes load, so a player would play another tracker's module or a text
+ * file as noise; this tells, from the module last loaded and the `size`
+ * given to that qelmin_load, whether the file is plainly not one, by the
+ * same rule as the qelmin player's list:
+ *   QELMIN_MOD_MODULE           it may be one: play it;
+ *   QELMIN_OTHER_FORMAT         another tracker's module, by its signature
+ *                               (an XM, S3M, IT ... file; untagged only);
+ *   QELMIN_SHORTER_THAN_HEADER  too short even for the 15-sample header;
+ *   QELMIN_EMPTY_SONG           song length 0 (as qelmin_load returns it);
+ *   QELMIN_SHORTER_THAN_CONTENT untagged, and shorter than the patterns and
+ *                               samples its header describes.
+ * A tagged file counts as a module whatever its length. With a null player,
+ * QELMIN_BAD_ARGUMENT. */
+#define QELMIN_MOD_MODULE 1
+#define QELMIN_OTHER_FORMAT 2
+#define QELMIN_SHORTER_THAN_HEADER 3
+#define QELMIN_SHORTER_THAN_CONTENT 4
+int qelmin_file_verdict(const qelmin_player *player, uint64_t size);
+/* For QELMIN_OTHER_FORMAT, the format's usual name ("XM", "S3M", "IT", ...),
+ * else ""; for QELMIN_SHORTER_THAN_CONTENT, the bytes the header describes,
+ * else 0. */
+const char *qelmin_file_format(const qelmin_player *player, uint64_t size);
+uint64_t qelmin_file_described_size(const qelmin_player *player, uint64_t size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,25 +1,17 @@
 // The player's controls that need no device: the keys' actions, the status
-// line's text, the shell's in-place formatting, and the state kept before
-// each queued buffer, from which play starts again at the heard frame.
+// line's text and the shell's in-place formatting.
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console_text/text_line.h"
-#include "output/render_buffer.h"
-#include "output/seek_ahead.h"
 #include "platform/key_actions.h"
-#include "replay/replay.h"
-#include "shell/queued_stream.h"
 #include "shell/status_text.h"
-#include "testing/eventful_module.h"
-#include "testing/player_fixture.h"
-#include "testing/rendered_frames.h"
 
 namespace qelmin {
 namespace {
@@ -141,133 +133,6 @@ TEST(TextLine, FormatsItsConversionsAsSnprintfDoes)
     small.add("%s and %u", "abcdef", 12345u);
     EXPECT_EQ(std::string{small.view()}, "abcdef ");
     EXPECT_EQ(small.c_str()[7], '\0');
-}
-
-// Plays a module's buffers as the shell queues them, keeping the state
-// before each one, and the same from start to end in one run.
-class QueuedStreamTest : public ::testing::Test {
-protected:
-    static constexpr unsigned Buffers = 6;
-
-    void SetUp() override
-    {
-        file = testing::eventfulModule("M.K.");
-        player = testing::loadedPlayer(file);
-        const shell::QueuedBuffer loaded{player->replay, player->render, 0, 0, 0};
-        shell::restartStream(stream, *player, {&loaded, 0, 0, 0}, StreamStart);
-    }
-
-    void queueBuffers(unsigned count)
-    {
-        std::array<std::uint8_t, BufferBytes> buffer{};
-        for (unsigned i = 0; i < count; ++i) {
-            renderBuffer(*player, buffer);
-            shell::noteRenderedBuffer(stream, *player);
-        }
-    }
-
-    // Puts `target` at `point`, as play starting again there does.
-    static void returnTo(Player& target, const shell::HeardPoint& point)
-    {
-        shell::QueuedStream scratch{};
-        shell::restartStream(scratch, target, point, 0);
-    }
-
-    // `count` frames from frame `from` of one render from load, muting `muted` throughout.
-    std::vector<std::uint8_t> framesFrom(ChannelMask muted, std::uint64_t from, std::size_t count) const
-    {
-        auto reference = testing::loadedPlayer(file);
-        reference->muted = muted;
-        const std::vector<std::uint8_t> all = testing::renderBytes(*reference, from + count);
-        return {all.begin() + static_cast<std::ptrdiff_t>(from * BytesPerFrame), all.end()};
-    }
-
-    static constexpr std::uint64_t StreamStart = 5000; // the device's count when play started
-
-    std::vector<std::uint8_t> file;
-    std::unique_ptr<Player> player;
-    shell::QueuedStream stream{};
-};
-
-TEST_F(QueuedStreamTest, PlayStartsAgainAtTheHeardFrameExactly)
-{
-    queueBuffers(Buffers);
-    // Only the newest four are kept, as the ring holds no more; the device
-    // is within them.
-    const std::uint64_t firstKept = (Buffers - RingBufferCount) * FramesPerBuffer;
-    for (const std::uint64_t songFrame : {firstKept, firstKept + 1, firstKept + 777, firstKept + FramesPerBuffer,
-                                          Buffers * FramesPerBuffer - 1, std::uint64_t{Buffers * FramesPerBuffer}}) {
-        SCOPED_TRACE(songFrame);
-        const shell::HeardPoint point = shell::heardPoint(stream, StreamStart + songFrame);
-        EXPECT_EQ(point.songFrame, songFrame);
-        EXPECT_EQ(point.skipsAhead, 0u);
-        auto again = testing::loadedPlayer(file);
-        returnTo(*again, point);
-        EXPECT_EQ(testing::renderBytes(*again, 3 * FramesPerBuffer), framesFrom(0, songFrame, 3 * FramesPerBuffer));
-    }
-}
-
-TEST_F(QueuedStreamTest, AMuteFromTheHeardFrameSoundsAsPlayMutedThroughout)
-{
-    queueBuffers(RingBufferCount);
-    // At a buffer's first frame too: it averages with the frame before,
-    // which must be mixed with the new mask as well.
-    for (const std::uint64_t heard : {std::uint64_t{FramesPerBuffer}, std::uint64_t{FramesPerBuffer + 300}}) {
-        SCOPED_TRACE(heard);
-        auto again = testing::loadedPlayer(file);
-        again->muted = 0b0101;
-        returnTo(*again, shell::heardPoint(stream, StreamStart + heard));
-        EXPECT_EQ(testing::renderBytes(*again, 2 * FramesPerBuffer), framesFrom(0b0101, heard, 2 * FramesPerBuffer));
-    }
-    // Started again there, and a mask changed again before the device took
-    // a frame (as while paused): the frame before is mixed once more.
-    const std::uint64_t heard = FramesPerBuffer + 300;
-    player->muted = 0b0101;
-    shell::restartStream(stream, *player, shell::heardPoint(stream, StreamStart + heard), StreamStart + heard);
-    queueBuffers(RingBufferCount);
-    player->muted = 0b0110;
-    returnTo(*player, shell::heardPoint(stream, StreamStart + heard));
-    EXPECT_EQ(testing::renderBytes(*player, 2 * FramesPerBuffer), framesFrom(0b0110, heard, 2 * FramesPerBuffer));
-}
-
-TEST_F(QueuedStreamTest, SkipsNotYetHeardAreMadeAtTheHeardFrame)
-{
-    // Skips after the second buffer and after the third.
-    queueBuffers(2);
-    (void)skipToNextOrder(player->replay, player->module);
-    shell::noteSkippedEntry(stream, *player);
-    queueBuffers(1);
-    (void)skipToNextOrder(player->replay, player->module);
-    shell::noteSkippedEntry(stream, *player);
-
-    // Heard at each frame: the skips made before it as they were, those
-    // still ahead at once. The core's exact seek (its own tests show it)
-    // moves the reference between them.
-    struct Case {
-        std::uint64_t heard;
-        unsigned skipsHeard; // made at 2 and 3 buffers' frames
-    };
-    for (const Case c : {Case{FramesPerBuffer / 2, 0}, Case{2 * FramesPerBuffer, 1}, Case{2 * FramesPerBuffer + 5, 1},
-                         Case{3 * FramesPerBuffer, 2}}) {
-        SCOPED_TRACE(c.heard);
-        auto again = testing::loadedPlayer(file);
-        returnTo(*again, shell::heardPoint(stream, StreamStart + c.heard));
-        auto reference = testing::loadedPlayer(file);
-        std::uint64_t at = 0;
-        for (unsigned skip = 1; skip <= 2; ++skip) {
-            const std::uint64_t skipFrame = (skip + 1) * FramesPerBuffer;
-            if (skip <= c.skipsHeard) {
-                seekAhead(*reference, skipFrame - at);
-                at = skipFrame;
-            } else if (at < c.heard) {
-                seekAhead(*reference, c.heard - at);
-                at = c.heard;
-            }
-            (void)skipToNextOrder(reference->replay, reference->module);
-        }
-        seekAhead(*reference, c.heard - at);
-        EXPECT_EQ(testing::renderBytes(*again, FramesPerBuffer), testing::renderBytes(*reference, FramesPerBuffer));
-    }
 }
 
 } // namespace

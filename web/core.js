@@ -2,6 +2,7 @@
 // call it: one player, the module file's bytes and a block of frames, laid
 // out in the core's memory above everything the module itself uses.
 
+import { CALLS } from './api-calls.js';
 import { QELMIN_CHANNELS, QELMIN_IMAGE_CAPACITY, QELMIN_PLAYABLE } from './api-constants.js';
 
 const WASM_PAGE = 65536;
@@ -13,26 +14,30 @@ export class Core {
     constructor(wasm, blockFrames) {
         const core = new WebAssembly.Instance(wasm, {}).exports;
         core._initialize?.();
+        const fn = Object.fromEntries(CALLS.map((name, index) => [name, core[index]])); // the C API's, by name
         const align = (offset, to) => Math.ceil(offset / to) * to;
-        this.player = align(core.memory.buffer.byteLength, core.qelmin_player_alignment());
-        this.file = align(this.player + core.qelmin_player_size(), 16);
+        this.player = align(core.memory.buffer.byteLength, fn.player_alignment());
+        this.file = align(this.player + fn.player_size(), 16);
         this.frames = align(this.file + QELMIN_IMAGE_CAPACITY, 16);
         const end = this.frames + blockFrames * FRAME_BYTES;
         core.memory.grow(Math.ceil((end - core.memory.buffer.byteLength) / WASM_PAGE));
-        this.core = core;
+        this.fn = fn;
         this.memory = core.memory.buffer; // the core allocates nothing, so this stays
     }
 
     // Calls the C API function qelmin_`name` on the player.
     call(name, ...args) {
-        return this.core[`qelmin_${name}`](this.player, ...args);
+        return this.fn[name](this.player, ...args);
     }
 
-    // True when the song plays; `used` tells how many of the bytes were taken.
-    load(bytes) {
+    // True when the song plays, from the start of song `part` (1 ...) of
+    // those the module holds; `used` tells how many of the bytes were taken.
+    load(bytes, part = 1) {
         this.used = Math.min(bytes.byteLength, QELMIN_IMAGE_CAPACITY); // the bytes past it are ignored
         new Uint8Array(this.memory, this.file, this.used).set(new Uint8Array(bytes, 0, this.used));
-        return this.call('load', this.file, this.used) === QELMIN_PLAYABLE;
+        const playable = this.call('load', this.file, this.used) === QELMIN_PLAYABLE;
+        if (playable && part > 1) this.call('start_song_part', part);
+        return playable;
     }
 
     // The next `count` frames (up to blockFrames), interleaved, as a view
@@ -40,6 +45,14 @@ export class Core {
     render(count) {
         this.call('render', this.frames, count);
         return new Int16Array(this.memory, this.frames, count * QELMIN_CHANNELS);
+    }
+
+    // Whether the bytes loaded are plainly no MOD module, by the rule the
+    // terminal player's list uses: a QELMIN_ verdict, with the other
+    // format's name where it is one.
+    verdict() {
+        const size = BigInt(this.used);
+        return { code: this.call('file_verdict', size), format: this.text(this.call('file_format', size)) };
     }
 
     seek(frame) {
@@ -61,7 +74,9 @@ export class Core {
     }
 
     // What the song panel and the playlist show; the texts as UTF-8 bytes,
-    // which the page decodes (a worklet has no TextDecoder).
+    // which the page decodes (a worklet has no TextDecoder). Each of the
+    // songs the module holds is started to measure its two passes, so play
+    // is left at the last one's start.
     song() {
         const slots = [];
         for (let number = 1; number <= this.call('sample_count'); number++) {
@@ -74,12 +89,21 @@ export class Core {
                 volume: this.call('sample_volume', number),
             });
         }
+        const parts = [];
+        for (let number = 1; number <= this.call('song_part_count'); number++) {
+            this.call('start_song_part', number);
+            parts.push({
+                number,
+                startOrder: this.call('song_part_start_order', number),
+                passFrames: Number(this.call('pass_frames')),
+                twoPassFrames: Number(this.call('passes_frames', 2)),
+            });
+        }
         return {
             title: this.bytesAt(this.call('title')),
             tag: this.bytesAt(this.call('format_tag')),
             channels: this.call('channel_count'),
-            passFrames: Number(this.call('pass_frames')),
-            twoPassFrames: Number(this.call('passes_frames', 2)),
+            parts,
             slots,
         };
     }

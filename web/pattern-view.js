@@ -59,9 +59,8 @@ export class PatternView {
             head.type = 'button';
             head.className = 'pattern-head';
             head.title = 'Click: mute; Shift-click or long press: solo';
-            head.setAttribute('aria-label', `Mute channel ${c + 1}`);
             head.setAttribute('aria-pressed', 'false');
-            head.innerHTML = `<span>${c + 1}</span><span class="meter" role="meter" aria-valuemin="0" `
+            head.innerHTML = `<span class="visually-hidden">Mute channel </span><span>${c + 1}</span><span class="meter" role="meter" aria-valuemin="0" `
                 + `aria-valuemax="${FULL_MIX_VOLUME}" aria-label="Channel ${c + 1} level"><span></span></span>`
                 + '<span class="playing-now"></span>';
             return head;
@@ -77,7 +76,7 @@ export class PatternView {
         if (pattern === this.shown.pattern) this.shown.pattern = -1; // redraw with them
     }
 
-    show({ pattern, row, channels }) {
+    show({ pattern, row, channels, mask }) {
         if (pattern !== this.shown.pattern) {
             this.drawPattern(pattern);
             this.shown = { pattern, row: -1 };
@@ -91,7 +90,7 @@ export class PatternView {
             this.centre(row);
         }
         channels.forEach(([sample, period16, volume, mixVolume], c) => {
-            this.meter(c, mixVolume);
+            this.meter(c, mask & (1 << c) ? 0 : mixVolume); // a muted channel is silent
             const now = channelText(sample, period16, volume);
             if (this.nows[c].textContent !== now) this.nows[c].textContent = now;
         });

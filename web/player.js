@@ -2,10 +2,10 @@
 // worklet (which runs the qelmin core) and shows what is being heard; the
 // workers read the modules, draw the seek bar's waveform and save WAV files.
 
-import { QELMIN_FRAMES_PER_SECOND as FRAMES_PER_SECOND } from './api-constants.js';
+import { QELMIN_FRAMES_PER_SECOND as FRAMES_PER_SECOND, QELMIN_MOD_MODULE } from './api-constants.js';
 import { PatternView } from './pattern-view.js';
-import { Playlist } from './playlist.js';
-import { formatTime, showSong, spokenTime } from './song-panel.js';
+import { Playlist, refusal } from './playlist.js';
+import { decodeText, formatTime, partOf, showParts, showSong, spokenTime } from './song-panel.js';
 import { openStore } from './store.js';
 import { MAX_WAV_FRAMES } from './wav.js';
 import { Waveform } from './waveform.js';
@@ -17,10 +17,13 @@ const SEPARATION_KEY = 'qelmin.separation';
 const VOLUME_KEY = 'qelmin.volume';
 const PASSES_KEY = 'qelmin.passes';
 const CURRENT_KEY = 'qelmin.current';
+const SHUFFLE_KEY = 'qelmin.shuffle';
+const REPEAT_KEY = 'qelmin.repeat';
+const STORAGE_TOLD_KEY = 'qelmin.storage-told';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-    file: $('file'), folder: $('folder'), song: $('song'), hint: $('drop-hint'), message: $('message'),
+    file: $('file'), folder: $('folder'), song: $('song'), message: $('message'), announce: $('announce'), keys: $('keys'),
     console: $('console'), play: $('play'), playLabel: $('play-label'), stop: $('stop'), next: $('next'),
     previousSong: $('previous-song'), nextSong: $('next-song'), save: $('save'),
     clock: $('clock'), pass: $('pass'), seek: $('seek'),
@@ -28,10 +31,11 @@ const ui = {
     separation: $('separation'), separationValue: $('separation-value'),
     title: $('title'), format: $('format'), duration: $('duration'), samples: $('samples'),
     order: $('order'), pattern: $('pattern'), row: $('row'), wave: $('wave'), card: $('player'),
-    passes: $('passes'), clear: $('clear'), storage: $('storage'),
+    passes: $('passes'), clear: $('clear'), storage: $('storage'), parts: $('parts'), summary: $('summary'),
+    shuffle: $('shuffle'), repeat: $('repeat'), total: $('total'),
 };
 const patternView = new PatternView($('patterns'), { mute: toggleMute, solo });
-const playlist = new Playlist($('playlist'), { play: (index) => openEntry(index, true), remove });
+const playlist = new Playlist($('playlist'), { play: (index) => openEntry(index, true), remove, move });
 
 const wasmBytes = fetch(new URL('qelmin.wasm', import.meta.url))
     .then((response) => {
@@ -62,7 +66,7 @@ function remember(key, value) {
 const recallSlider = (slider, key) => recall(key, Number(slider.defaultValue), Number(slider.min), Number(slider.max));
 ui.separation.value = recallSlider(ui.separation, SEPARATION_KEY);
 ui.volume.value = recallSlider(ui.volume, VOLUME_KEY);
-ui.passes.value = recall(PASSES_KEY, 0, 0, 2); // 0: for ever, as the player plays
+ui.passes.value = recall(PASSES_KEY, 1, 0, 2); // once, so that a list moves on (0: for ever)
 
 // iPhones mute Web Audio with the ring switch unless the page plays as a player.
 if (navigator.audioSession) navigator.audioSession.type = 'playback';
@@ -72,10 +76,11 @@ if (navigator.audioSession) navigator.audioSession.type = 'playback';
 export const page = {
     context: null, // the audio context: made again when an old one cannot resume
     audio: null, // the promise of the worklet's node and the analysers of its output
-    now: null, // the song loaded: {name, bytes, info, index (in the playlist, or -1), url}
+    now: null, // the song loaded: {name, bytes, info, index (in the playlist, or -1), url, part (from 1)}
     loading: [], // songs sent to the worklet, not yet reported loaded
     queued: null, // the song the worklet plays when this one is over
     song: null, // the song information of the song playing, null if none plays
+    part: null, // of song.parts, the one playing
     mask: 0, // the channels muted
     unheard: [], // the worklet's state reports not yet heard, oldest first
     heard: null, // the report being heard
@@ -140,18 +145,20 @@ function appendConsole(text) {
     ui.console.scrollTop = ui.console.scrollHeight;
 }
 
-// The frames of the passes set (1 or 2) as qelmin-render --loops renders
-// them; null: for ever.
-const passesOf = (info) => ({ 1: info.passFrames, 2: info.twoPassFrames })[Number(ui.passes.value)] ?? null;
+// The frames of the passes set (1 or 2) of a song part, as qelmin-render
+// --loops renders them; null: for ever.
+const passesOf = (part) => ({ 1: part.passFrames, 2: part.twoPassFrames })[Number(ui.passes.value)] ?? null;
 
-// The frame at which a song is over, as the passes setting says; null: never.
-const endOf = (info) => (info.playable ? passesOf(info.song) : null);
+// The frame at which song `part` of a file is over, as the passes setting
+// says; null: never.
+const endOf = (info, part = 1) => (info.playable ? passesOf(partOf(info.song, part)) : null);
 
 // A song the worklet has started: `facts` from its load.
 function begin(source, facts) {
     page.loads++;
     page.now = source;
     page.song = facts.playable ? source.info.song : null;
+    page.part = page.song && partOf(page.song, source.part);
     page.unheard = [];
     page.heard = null;
     page.seeking = null;
@@ -163,19 +170,33 @@ function begin(source, facts) {
     ui.song.textContent = source.name;
     appendConsole(facts.text);
     showMessage(loadVerdict(source.name, facts, page.song), facts.playable ? 'note' : 'error');
-    showSong(ui, page.song);
+    showSong(ui, page.song, source.part);
+    showParts(ui, page.song, source.part, choosePart);
+    tell(source);
     patternView.reset(page.song ? page.song.channels : 0);
     ui.card.style.setProperty('--channels', page.song ? page.song.channels : ''); // '' leaves the CSS default
-    ui.seek.max = page.song ? page.song.passFrames / FRAMES_PER_SECOND : 0;
-    ui.pass.textContent = formatTime(page.song ? page.song.passFrames : 0);
+    const frames = page.part ? page.part.passFrames : 0;
+    ui.seek.max = frames / FRAMES_PER_SECOND;
+    ui.pass.textContent = formatTime(frames);
     playlist.current = source.index;
     playlist.show();
     if (source.index >= 0) remember(CURRENT_KEY, source.index);
-    const frames = page.song ? page.song.passFrames : 0;
     page.waveform.compute(frames, workers.count, (from, to, columns) => workers.ask({
-        type: 'envelope', bytes: source.bytes, frames, columns, from, to,
+        type: 'envelope', bytes: source.bytes, part: source.part, frames, columns, from, to,
     }, from)).catch(() => {}); // the bar works without its picture
     queueNext();
+}
+
+// The song begun, in the tab's title, to screen readers and to the
+// system's media controls (lock screen, media keys).
+function tell(source) {
+    const title = page.song ? decodeText(page.song.title) || source.name : '';
+    const part = page.song?.parts.length > 1 ? `, song ${source.part} of ${page.song.parts.length}` : '';
+    document.title = title ? `${title}${part} · qelmin` : 'qelmin · MOD player';
+    ui.announce.textContent = title && `${title}${part}`;
+    if (navigator.mediaSession && title) {
+        navigator.mediaSession.metadata = new MediaMetadata({ title: `${title}${part}`, artist: source.name, album: 'qelmin' });
+    }
 }
 
 function onWorkletMessage(message) {
@@ -223,6 +244,10 @@ function showControls() {
     ui.previousSong.disabled = playlist.neighbour(-1) < 0;
     ui.nextSong.disabled = playlist.neighbour(1) < 0;
     ui.clear.disabled = playlist.entries.length === 0;
+    ui.total.textContent = playlist.total();
+    ui.shuffle.setAttribute('aria-pressed', String(Boolean(playlist.shuffled)));
+    ui.repeat.setAttribute('aria-pressed', String(playlist.repeat));
+    if (navigator.mediaSession) navigator.mediaSession.playbackState = page.song ? (playing ? 'playing' : 'paused') : 'none';
 }
 
 // The context frame being heard now: the output's own timestamp where the
@@ -260,26 +285,36 @@ function showHeard() {
     // on, the bar stands at its end.
     ui.clock.textContent = formatTime(frame);
     if (!page.dragging && page.seeking === null) {
-        ui.seek.value = Math.min(frame, page.song.passFrames) / FRAMES_PER_SECOND;
+        ui.seek.value = Math.min(frame, page.part.passFrames) / FRAMES_PER_SECOND;
     }
     // Whole seconds, so that a screen reader on the bar is not told ten times a second.
-    const spoken = `${spokenTime(frame)} of ${spokenTime(page.song.passFrames)}`;
+    const spoken = `${spokenTime(frame)} of ${spokenTime(page.part.passFrames)}`;
     if (ui.seek.getAttribute('aria-valuetext') !== spoken) ui.seek.setAttribute('aria-valuetext', spoken);
     patternView.show(page.heard);
     link(frame, page.heard.playing);
 }
 
-// The address tells the moment heard, replaced in place (no new history
-// entries): each second while playing, and where play stands once it has
-// played. Browsers allow only so many replacements a second (Safari: 100 in
-// 30 s).
+// Where play stands, for the system's media controls: once a second, as the address.
+function showPosition(frame) {
+    const duration = page.part.passFrames / FRAMES_PER_SECOND;
+    navigator.mediaSession?.setPositionState?.({ duration, position: Math.min(frame / FRAMES_PER_SECOND, duration) });
+}
+
+// The address tells the module (?module= for one from this site, ?local=
+// for a file of the playlist), its song when it holds more than one, and the
+// moment heard, replaced in place (no new history entries): each second
+// while playing, and where play stands once it has played. Browsers allow
+// only so many replacements a second (Safari: 100 in 30 s).
 function link(frame, playing) {
     const second = Math.floor(frame / FRAMES_PER_SECOND);
     if (playing ? second === page.linked.second : page.linked.second === undefined || frame === page.linked.frame) return;
     page.linked = { second, frame: playing ? null : frame };
-    const module = page.now.url ? `?module=${encodeURIComponent(page.now.url)}` : '';
+    showPosition(frame);
+    const { url, local } = page.now;
+    const module = (url && `?module=${encodeURIComponent(url)}`) || (local && `?local=${encodeURIComponent(local)}`) || '';
     try {
-        history.replaceState(null, '', `${location.pathname}${module}#t=${formatTime(frame)}`);
+        const song = page.song.parts.length > 1 ? `song=${page.now.part}&` : '';
+        history.replaceState(null, '', `${location.pathname}${module}#${song}t=${formatTime(frame)}`);
     } catch {
         // too many: the next second tries again
     }
@@ -289,12 +324,13 @@ async function post(message, transfer) {
     (await page.audio).node.port.postMessage(message, transfer);
 }
 
-// Loads a song {name, bytes, info, index, url} into the worklet, from
-// frame `start`, playing or not.
-async function open(source, play, start = 0) {
+// Loads a song {name, bytes, info, index, url or local (its name in the
+// playlist), part} into the worklet, from frame `start` of song `part` (or
+// the source's, or 1), playing or not.
+async function open(source, play, start = 0, part = source.part ?? 1) {
     try {
-        page.loading.push(source);
-        await post({ type: 'load', bytes: source.bytes, end: endOf(source.info), start });
+        page.loading.push({ ...source, part });
+        await post({ type: 'load', bytes: source.bytes, part, end: endOf(source.info, part), start });
         if (play) await post({ type: 'play' });
     } catch (error) {
         showMessage(location.protocol === 'file:'
@@ -303,18 +339,26 @@ async function open(source, play, start = 0) {
     }
 }
 
-async function openEntry(index, play) {
+// Song `part` of the module loaded, from its start.
+function choosePart(part) {
+    if (!page.song || part < 1 || part > page.song.parts.length) return;
+    page.context.resume(); // inside the click's or the key's handler
+    open({ ...page.now, part }, true);
+}
+
+async function openEntry(index, play, start = 0, part = 1) {
     const entry = playlist.entries[index];
     page.context.resume(); // inside the click's or the key's handler
-    await open({ name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index }, play);
+    await open({ name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index, local: entry.name }, play, start, part);
 }
 
 // What the core makes of each entry's bytes, without playing it, the
-// workers taking turns.
+// workers taking turns: a file that is plainly no MOD module is not played.
 const readEntries = (entries) => Promise.all(entries.map(async (entry, i) => {
     try {
         const info = await workers.ask({ type: 'info', bytes: await entry.file.arrayBuffer() }, i);
-        entry.info = { ...info, reason: info.playable ? '' : 'not a module (its song is empty)' };
+        const playable = info.verdict.code === QELMIN_MOD_MODULE;
+        entry.info = { ...info, playable, reason: playable ? '' : refusal(info.verdict) };
     } catch (error) {
         entry.info = { playable: false, reason: `could not be read (${error.message})` };
     }
@@ -324,7 +368,7 @@ const readEntries = (entries) => Promise.all(entries.map(async (entry, i) => {
 async function queueNext() {
     const index = page.now && page.now.index >= 0 && endOf(page.now.info) !== null ? playlist.neighbour(1) : -1;
     const entry = playlist.entries[index];
-    page.queued = entry ? { name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index } : null;
+    page.queued = entry ? { name: entry.name, bytes: await entry.file.arrayBuffer(), info: entry.info, index, local: entry.name, part: 1 } : null;
     post({ type: 'queue', bytes: page.queued?.bytes, end: page.queued && endOf(page.queued.info) });
 }
 
@@ -340,14 +384,14 @@ function later(act) {
 }
 
 // Adds files to the playlist, under their names (a path in a folder); the
-// first module of them plays at once.
+// first module of them plays at once unless a song is playing.
 async function addFiles(files, names = files.map((file) => file.webkitRelativePath || file.name)) {
     if (files.length === 0) return;
     page.context.resume(); // inside the choice's or the drop's handler
-    ui.hint.textContent = 'click to add more modules, or drop them on the page';
     const first = playlist.entries.length;
     const added = files.map((file, i) => ({ name: names[i], file }));
     playlist.entries.push(...added);
+    playlist.added(added);
     playlist.show();
     await readEntries(added);
     playlist.show();
@@ -355,25 +399,26 @@ async function addFiles(files, names = files.map((file) => file.webkitRelativePa
         entry.key = later((kept) => kept.add({ name: entry.name, file: entry.file }));
     }
     if ((await store).kept) keepForGood();
+    const skipped = added.filter((entry) => !entry.info.playable);
+    ui.summary.hidden = false;
+    ui.summary.textContent = `${added.length} added${skipped.length ? `, ${skipped.length} skipped: ` : '.'}`
+        + skipped.map((entry) => `“${entry.name}” (${entry.info.reason})`).join(', ');
     const playable = added.findIndex((entry) => entry.info.playable);
-    if (playable >= 0) {
-        await openEntry(first + playable, true);
-    } else {
-        const names = added.map((entry) => `“${entry.name}”`).join(', ');
-        showMessage(`${names} ${added.length > 1 ? 'are not modules' : 'is not a module'} qelmin can play: `
-            + 'the song is empty. Is it a MOD file?');
-    }
+    if (playable >= 0 && !page.playing) await openEntry(first + playable, true);
     queueNext();
     showControls();
 }
 
-// The browser may drop a site's storage when it needs room; asked once.
+// The browser may drop a site's storage when it needs room; asked once a
+// visit, and a refusal told once, with what it means.
 async function keepForGood() {
     if (page.askedToPersist || !navigator.storage?.persist) return;
     page.askedToPersist = true;
-    if (!(await navigator.storage.persist())) {
+    if (!(await navigator.storage.persist()) && !recall(STORAGE_TOLD_KEY, 0, 0, 1)) {
+        remember(STORAGE_TOLD_KEY, 1);
         ui.storage.hidden = false;
-        ui.storage.textContent = 'The browser keeps this list only while it has room to spare: it declined to keep it for good.';
+        ui.storage.textContent = 'This browser may forget this list if it runs short of room (your files stay where they are): '
+            + 'add them again then.';
     }
 }
 
@@ -381,6 +426,7 @@ function remove(index) {
     const [entry] = playlist.entries.splice(index, 1);
     if (playlist.current > index) playlist.current--;
     else if (playlist.current === index) playlist.current = -1;
+    if (playlist.current >= 0) remember(CURRENT_KEY, playlist.current); // the same song after a reload
     if (page.now?.index === index) page.now.index = -1;
     else if (page.now?.index > index) page.now.index--;
     playlist.show();
@@ -390,6 +436,25 @@ function remove(index) {
         const key = await entry.key; // set once its addition is done, which came first
         if (key !== undefined) await kept.remove(key);
     });
+}
+
+// Moves an entry to another place in the list, the song playing and the
+// focus with it; the store is written again in the new order.
+function move(from, to) {
+    if (to < 0 || to >= playlist.entries.length || from === to) return;
+    const playing = playlist.entries[playlist.current];
+    const focused = playlist.entries[from].row.contains(document.activeElement) && document.activeElement;
+    const [entry] = playlist.entries.splice(from, 1);
+    playlist.entries.splice(to, 0, entry);
+    playlist.current = playlist.entries.indexOf(playing);
+    if (page.now?.index >= 0) page.now.index = playlist.current;
+    if (playlist.current >= 0) remember(CURRENT_KEY, playlist.current);
+    playlist.show();
+    if (focused) focused.focus();
+    queueNext();
+    showControls();
+    later((kept) => kept.clear());
+    for (const each of playlist.entries) each.key = later((kept) => kept.add({ name: each.name, file: each.file }));
 }
 
 function clearAll() {
@@ -451,7 +516,7 @@ function solo(channel) {
 // One pass (or the passes set) as qelmin-render writes it, with the mix heard.
 async function saveWav() {
     if (!page.song || page.saving) return;
-    const frames = passesOf(page.song) ?? page.song.passFrames;
+    const frames = passesOf(page.part) ?? page.part.passFrames;
     if (frames > MAX_WAV_FRAMES) {
         showMessage(`A WAV file holds at most ${MAX_WAV_FRAMES.toLocaleString('en-US')} frames (${formatTime(MAX_WAV_FRAMES)}); `
             + `this song's passes are ${formatTime(frames)}.`);
@@ -462,12 +527,13 @@ async function saveWav() {
     showControls();
     try {
         const { blob } = await workers.ask({
-            type: 'wav', bytes: page.now.bytes, frames, mask: page.mask,
+            type: 'wav', bytes: page.now.bytes, part: page.now.part, frames, mask: page.mask,
             separation: Number(ui.separation.value), volume: Number(ui.volume.value),
         }, workers.count - 1);
         const link = document.createElement('a');
         link.href = URL.createObjectURL(blob);
-        link.download = `${page.now.name.replace(/^.*\//, '').replace(/\.[^.]*$/, '') || 'song'}.wav`;
+        const song = page.song.parts.length > 1 ? `.s${String(page.now.part).padStart(2, '0')}` : ''; // as qelmin-render --subsong all names it
+        link.download = `${page.now.name.replace(/^.*\//, '').replace(/\.[^.]*$/, '') || 'song'}${song}.wav`;
         link.click();
         setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     } catch (error) {
@@ -528,9 +594,20 @@ ui.previousSong.addEventListener('click', () => step(-1));
 ui.nextSong.addEventListener('click', () => step(1));
 ui.save.addEventListener('click', saveWav);
 ui.clear.addEventListener('click', clearAll);
+// Shuffle and repeat change what plays next; the browser remembers them.
+function setOrder(shuffle, repeat) {
+    playlist.shuffle(shuffle);
+    playlist.repeat = repeat;
+    remember(SHUFFLE_KEY, Number(shuffle));
+    remember(REPEAT_KEY, Number(repeat));
+    queueNext();
+    showControls();
+}
+ui.shuffle.addEventListener('click', () => setOrder(!playlist.shuffled, playlist.repeat));
+ui.repeat.addEventListener('click', () => setOrder(Boolean(playlist.shuffled), !playlist.repeat));
 ui.passes.addEventListener('change', () => {
     remember(PASSES_KEY, ui.passes.value);
-    if (page.now) post({ type: 'end', frame: endOf(page.now.info) });
+    if (page.now) post({ type: 'end', frame: endOf(page.now.info, page.now.part) });
     queueNext();
 });
 
@@ -559,19 +636,40 @@ ui.separationValue.textContent = `${ui.separation.value} %`;
 
 // Keys 1 ... 9, 0, E and T mute channels 1 ... 12, as in the terminal player.
 const KEYS = {
-    ' ': togglePlay, z: () => send('skip'), Escape: () => send('stop'),
+    ' ': togglePlay, z: () => send('skip'), Escape: () => send('stop'), '?': () => ui.keys.showModal(),
     n: () => step(1), p: () => step(-1), '!': () => setMask(0),
+    '<': () => choosePart(page.now?.part - 1), '>': () => choosePart(page.now?.part + 1),
 };
+// Space plays and pauses wherever focus is, a button's too, except where
+// it types; the key-help overlay takes the keys while open.
+const typing = (target) => target.matches?.('input[type=text], input[type=search], textarea, [contenteditable]');
 document.addEventListener('keydown', (event) => {
-    if (event.ctrlKey || event.altKey || event.metaKey) return;
-    // A focused button, choice or list takes Space as its own click.
-    if (event.key === ' ' && event.target.closest?.('button, label, input[type=file], select')) return;
+    if (event.ctrlKey || event.altKey || event.metaKey || ui.keys.open || typing(event.target)) return;
     const digit = event.key.length === 1 ? '1234567890et'.indexOf(event.key.toLowerCase()) : -1;
     const action = digit >= 0 ? () => toggleMute(digit) : KEYS[event.key.length === 1 ? event.key.toLowerCase() : event.key];
-    if (!action || event.target.matches?.('select')) return;
+    if (!action || (event.key !== ' ' && event.target.matches?.('select'))) return;
     event.preventDefault();
     action(); // every key repeat acts once more, as in the player
 });
+// A focused button would take the Space let go as its click.
+document.addEventListener('keyup', (event) => {
+    if (event.key === ' ' && !typing(event.target)) event.preventDefault();
+});
+
+// The lock screen's and the media keys' controls.
+const MEDIA_ACTIONS = {
+    play: () => !page.playing && togglePlay(), pause: () => page.playing && togglePlay(), stop: () => send('stop'),
+    previoustrack: () => step(-1), nexttrack: () => step(1), seekto: ({ seekTime }) => seekTo(seekTime),
+    seekbackward: () => seekTo(Number(ui.seek.value) - SEEK_STEP_SECONDS),
+    seekforward: () => seekTo(Number(ui.seek.value) + SEEK_STEP_SECONDS),
+};
+for (const [action, handler] of Object.entries(MEDIA_ACTIONS)) {
+    try {
+        navigator.mediaSession?.setActionHandler(action, handler);
+    } catch {
+        // an action this browser does not know
+    }
+}
 
 document.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -632,21 +730,42 @@ document.addEventListener('visibilitychange', async () => {
 
 wasmBytes.catch((error) => showMessage(`The player could not load its core: ${error.message}`));
 
-// The moment an address asks for: #t=1:23.5 (or seconds), as the frame.
-function linkedFrame() {
-    const time = /^#t=(?:(\d+):)?(\d+(?:\.\d+)?)$/.exec(location.hash);
-    return time ? Math.round((Number(time[1] ?? 0) * 60 + Number(time[2])) * FRAMES_PER_SECOND) : 0;
+// The song and moment an address asks for: #song=2&t=1:23.5 (or seconds;
+// either part may be left out), as the part and the frame.
+function linked() {
+    const asked = /^#(?:song=(\d+))?&?(?:t=(?:(\d+):)?(\d+(?:\.\d+)?))?$/.exec(location.hash);
+    return {
+        part: Number(asked?.[1] ?? 1),
+        frame: asked?.[3] ? Math.round((Number(asked[2] ?? 0) * 60 + Number(asked[3])) * FRAMES_PER_SECOND) : 0,
+    };
 }
 
+// The song a link asks for, if the module holds it, else its first.
+const linkedPart = (info, part) => (info.playable && partOf(info.song, part) ? part : 1);
+
 // What the page opens with: the module the address names (from this site
-// only), else the playlist kept, else the demo.
+// only, or of the playlist kept here), else the playlist kept, else the demo.
 async function start() {
     const kept = await (await store).all().catch(() => []);
     playlist.entries = kept;
+    playlist.repeat = Boolean(recall(REPEAT_KEY, 0, 0, 1));
+    if (recall(SHUFFLE_KEY, 0, 0, 1)) playlist.shuffle(true);
     playlist.show();
     await readEntries(kept);
     playlist.show();
-    const asked = new URLSearchParams(location.search).get('module');
+    showControls();
+    const search = new URLSearchParams(location.search);
+    const local = search.get('local');
+    if (local !== null) {
+        const index = kept.findIndex((entry) => entry.name === local);
+        if (!playlist.playable(index)) {
+            showMessage(`“${local}” is a file of a playlist that this browser does not hold: add the file here to play it.`);
+            return;
+        }
+        const { part, frame } = linked();
+        return openEntry(index, false, frame, linkedPart(kept[index].info, part));
+    }
+    const asked = search.get('module');
     let url = asked ? new URL(asked, location.href) : new URL('demo.mod', import.meta.url);
     if (url.origin !== location.origin) {
         showMessage(`Only modules from this site are opened, not ${url.href}.`);
@@ -664,10 +783,20 @@ async function start() {
     const name = asked ? url.pathname.replace(/^.*\//, '') : 'demo.mod, the demo module';
     const source = { name, file: new Blob([bytes]), index: -1, url: asked && url.pathname + url.search };
     await readEntries([source]);
-    await open({ ...source, bytes }, false, linkedFrame());
+    if (!source.info.playable) {
+        showMessage(`The module ${url.pathname} is not played: ${source.info.reason}.`);
+        return;
+    }
+    const { part, frame } = linked();
+    await open({ ...source, bytes }, false, frame, linkedPart(source.info, part));
 }
 start();
-window.addEventListener('hashchange', () => seekFrame(linkedFrame())); // a moment typed in, past a pass too
+// A moment typed in, past a pass too, or another song of the module.
+window.addEventListener('hashchange', () => {
+    const { part, frame } = linked();
+    if (!page.song || part === page.now.part) seekFrame(frame);
+    else if (partOf(page.song, part)) open({ ...page.now, part }, page.playing, frame);
+});
 
 if (navigator.serviceWorker) navigator.serviceWorker.register('sw.js').catch(() => {});
 

@@ -8,8 +8,10 @@ const CACHE = 'qelmin-@CONTENT@';
 const FILES = [@FILES@];
 
 // The core is served as WebAssembly, whatever type the server gave it.
+// The page has just fetched each file: the browser's cache asks the server
+// only whether it is still the same, so a first visit downloads it once.
 async function keep(cache, path) {
-    const response = await fetch(path, { cache: 'reload' });
+    const response = await fetch(path, { cache: 'no-cache' });
     if (!response.ok) throw new Error(`${path}: ${response.status}`);
     const typed = path.endsWith('.wasm')
         ? new Response(await response.arrayBuffer(), { headers: { 'Content-Type': 'application/wasm' } })
@@ -29,12 +31,15 @@ self.addEventListener('activate', (event) => {
         .then(() => self.clients.claim()));
 });
 
-// The page's own files from the cache (the page whatever its ?module= and
-// #t=), everything else, the modules it names included, from the network.
+// The page's own files from the cache (the page as / or /index.html,
+// whatever its ?module= and #t=), everything else, the modules it names
+// included, from the network.
 self.addEventListener('fetch', (event) => {
     const { request } = event;
-    if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
+    const url = new URL(request.url);
+    if (request.method !== 'GET' || url.origin !== location.origin) return;
+    const page = request.mode === 'navigate' && new URL('./', location).pathname === url.pathname.replace(/index\.html$/, '');
     event.respondWith(caches.open(CACHE)
-        .then((cache) => cache.match(request, { ignoreSearch: request.mode === 'navigate' }))
+        .then((cache) => cache.match(page ? './' : request))
         .then((cached) => cached ?? fetch(request)));
 });

@@ -3,10 +3,10 @@
 // first sends {type: 'core', wasm: a compiled WebAssembly.Module}, then
 // tasks {id, type, bytes, ...}, each answered with {id, ...its result} or
 // {id, error}:
-//   info → {playable, text, song}
-//   envelope {frames, columns, from, to} → {min, max}: of columns from ... to - 1
-//     of `columns` over the song's first `frames` frames
-//   wav {frames, separation, volume, mask} → {blob}
+//   info → {playable, text, verdict, song}: verdict as core.js's verdict()
+//   envelope {part, frames, columns, from, to} → {min, max}: of columns from ... to - 1
+//     of `columns` over the first `frames` frames of song `part` (from 1)
+//   wav {part, frames, separation, volume, mask} → {blob}
 
 import { QELMIN_FRAMES_PER_SECOND } from './api-constants.js';
 import { Core } from './core.js';
@@ -21,12 +21,12 @@ const columnStart = (column, columns, frames) => Math.floor((column * frames) / 
 const tasks = {
     info(task) {
         const playable = core.load(task.bytes);
-        return { playable, text: core.text(), song: playable ? core.song() : null };
+        return { playable, text: core.text(), verdict: core.verdict(), song: playable ? core.song() : null };
     },
 
     // The lowest and highest sample, of either side, in each column.
-    envelope({ bytes, frames, columns, from, to }) {
-        core.load(bytes);
+    envelope({ bytes, part, frames, columns, from, to }) {
+        core.load(bytes, part);
         const min = new Int16Array(to - from);
         const max = new Int16Array(to - from);
         let at = columnStart(from, columns, frames);
@@ -52,8 +52,8 @@ const tasks = {
     },
 
     // Built from parts as it renders, so a long song is not held twice.
-    wav({ bytes, frames, separation, volume, mask }) {
-        core.load(bytes);
+    wav({ bytes, part, frames, separation, volume, mask }) {
+        core.load(bytes, part);
         core.call('set_separation', separation);
         core.call('set_volume', volume);
         core.call('set_mute_mask', mask);

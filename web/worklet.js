@@ -1,10 +1,10 @@
 // The audio side of the page: the qelmin core renders each audio block on
 // the audio thread. The page sends it the .wasm bytes and, optionally, a
-// first module in processorOptions ({module, play, start: frame, end,
-// next: {bytes, end}, separation, volume: percent}, so that an offline render
+// first module in processorOptions ({module, part, play, start: frame, end,
+// next: {bytes, end, part}, separation, volume: percent}, so that an offline render
 // starts with the module already loaded; a separation or volume not given
 // is the core's own after a load), and talks to it through the port:
-//   in:  load {bytes, end, start}, queue {bytes, end}, play, pause, stop, skip,
+//   in:  load {bytes, part, end, start}, queue {bytes, end, part}, play, pause, stop, skip,
 //        seek {frame}, end {frame}, separation {percent}, volume {percent}, mute {mask}
 //   out: loaded {playable, text, size, used}, advanced {at, and the same},
 //        line {text}, cells {pattern, cells},
@@ -12,6 +12,8 @@
 // `end` is the song frame at which the song is over (null: it plays on for
 // ever); there the module queued takes over within the same render quantum,
 // or, with none queued, play stops and goes back to the start.
+// `part` is the song of the module (from 1, the first if none) that plays
+// from its start, and frames count from there.
 // A state message tells what the song's frame `frame` (frames played since
 // load) plays; `at` is the context frame after which that frame has left the
 // worklet, so the page can show it when it is heard.
@@ -25,7 +27,7 @@ const REPORT_EVERY_FRAMES = 1024; // state reports, about 43 a second
 class QelminProcessor extends AudioWorkletProcessor {
     constructor(options) {
         super();
-        const { wasm, module, play, start, end, next, separation, volume } = options.processorOptions;
+        const { wasm, module, part, play, start, end, next, separation, volume } = options.processorOptions;
         this.core = new Core(new WebAssembly.Module(wasm), MAX_BLOCK_FRAMES);
         this.mix = { separation, volume }; // set again after every load
         this.loaded = false;
@@ -36,7 +38,7 @@ class QelminProcessor extends AudioWorkletProcessor {
         this.lastRow = -1;
         this.port.onmessage = (event) => this.onMessage(event.data);
         if (module) {
-            this.load(module, end);
+            this.load(module, end, part);
             if (start) this.core.seek(start);
             this.playing = Boolean(play) && this.loaded;
         }
@@ -45,7 +47,7 @@ class QelminProcessor extends AudioWorkletProcessor {
     onMessage(message) {
         switch (message.type) {
         case 'load':
-            this.load(message.bytes, message.end);
+            this.load(message.bytes, message.end, message.part);
             this.port.postMessage({ type: 'loaded', ...this.loadFacts(message.bytes) });
             if (this.loaded && message.start) this.pendingSeek = message.start;
             break;
@@ -55,7 +57,7 @@ class QelminProcessor extends AudioWorkletProcessor {
         case 'separation':
         case 'volume':
             this.mix[message.type] = message.percent;
-            this.core.call(`set_${message.type}`, message.percent);
+            this.setMix();
             return;
         }
         if (!this.loaded) return;
@@ -98,14 +100,18 @@ class QelminProcessor extends AudioWorkletProcessor {
         this.report(currentFrame, frame);
     }
 
-    load(bytes, end = null) {
-        this.loaded = this.core.load(bytes);
+    load(bytes, end = null, part = 1) {
+        this.loaded = this.core.load(bytes, part);
         this.end = end;
-        for (const [setting, percent] of Object.entries(this.mix)) {
-            if (percent !== undefined) this.core.call(`set_${setting}`, percent);
-        }
+        this.setMix();
         this.playing = false;
         this.cellsSent = new Set();
+    }
+
+    setMix() {
+        const { separation, volume } = this.mix;
+        if (separation !== undefined) this.core.call('set_separation', separation);
+        if (volume !== undefined) this.core.call('set_volume', volume);
     }
 
     loadFacts(bytes) {
@@ -127,7 +133,7 @@ class QelminProcessor extends AudioWorkletProcessor {
             this.halt();
             return;
         }
-        this.load(next.bytes, next.end);
+        this.load(next.bytes, next.end, next.part);
         this.playing = this.loaded;
         this.port.postMessage({ type: 'advanced', at, ...this.loadFacts(next.bytes) });
     }
@@ -141,9 +147,10 @@ class QelminProcessor extends AudioWorkletProcessor {
         let i = 0;
         for (let row = 0; row < ROWS_PER_PATTERN; row++) {
             for (let channel = 0; channel < channels; channel++) {
-                for (const field of ['period', 'sample', 'effect', 'parameter']) {
-                    cells[i++] = this.core.call(`cell_${field}`, pattern, row, channel);
-                }
+                cells[i++] = this.core.call('cell_period', pattern, row, channel);
+                cells[i++] = this.core.call('cell_sample', pattern, row, channel);
+                cells[i++] = this.core.call('cell_effect', pattern, row, channel);
+                cells[i++] = this.core.call('cell_parameter', pattern, row, channel);
             }
         }
         return cells;
@@ -162,8 +169,8 @@ class QelminProcessor extends AudioWorkletProcessor {
         }
         const channels = [];
         for (let c = 0; c < core.call('channel_count'); c++) {
-            channels.push(['channel_sample', 'channel_period16', 'channel_volume', 'channel_mix_volume']
-                .map((name) => core.call(name, c)));
+            channels.push([core.call('channel_sample', c), core.call('channel_period16', c),
+                core.call('channel_volume', c), core.call('channel_mix_volume', c)]);
         }
         this.port.postMessage({
             type: 'state', frame: core.position(), at, playing: this.playing,

@@ -2,6 +2,8 @@
 
 #include "qelmin.h"
 
+#include <new>
+
 #include "api/player_block.h"
 #include "output/song_parts.h"
 #include "output/song_pass.h"
@@ -9,15 +11,16 @@
 namespace {
 
 // The parts, measured on the first call after a load. That call comes
-// before any part is started, so `loadedReplay` is still as the load left
+// before any part is started, so the part's start is still as the load left
 // it. A song holds at least one part: none means not measured yet (or an
 // empty song, which finds none again at no cost).
 const qelmin::SongParts& songParts(qelmin_player& player)
 {
     if (player.parts.count == 0) {
         const qelmin::ReplayState playing = player.player.replay;
-        player.player.replay = player.loadedReplay;
-        player.parts = qelmin::findSongParts(player.player, QELMIN_PASS_LIMIT);
+        player.player.replay = player.transport.partStart.replay;
+        // In place, as at load: 6 KB.
+        new (&player.parts) qelmin::SongParts(qelmin::findSongParts(player.player, QELMIN_PASS_LIMIT));
         player.player.replay = playing;
     }
     return player.parts;
@@ -61,7 +64,7 @@ uint64_t qelmin_passes_frames(const qelmin_player* player, uint32_t passes)
     if (player == nullptr || !player->playable || passes == 0) {
         return 0;
     }
-    return qelmin::measurePasses(player->player.module, player->loadedReplay, passes, passes * QELMIN_PASS_LIMIT).frames;
+    return qelmin::measurePasses(player->player.module, player->transport.partStart.replay, passes, passes * QELMIN_PASS_LIMIT).frames;
 }
 
 uint32_t qelmin_song_part_count(qelmin_player* player)
@@ -85,13 +88,10 @@ int qelmin_start_song_part(qelmin_player* player, uint32_t part)
     if (&found == &NoPart) {
         return QELMIN_BAD_ARGUMENT;
     }
-    qelmin::startSongPart(player->player, found.startOrder);
-    player->loadedReplay = player->player.replay;
+    qelmin::startPartAt(player->transport, player->player, found.startOrder, 0);
     player->part = part - 1;
-    // Play leaves its course, as after a skip: the seek to frame 0 then
-    // starts everything, the replay heard included, from the part's start.
-    player->skipped = true;
-    qelmin_seek(player, 0);
+    player->position = 0;
+    player->unreadBytes = 0;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "qelmin.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,11 +12,10 @@
 
 #include "api/player_block.h"
 #include "module/song_info.h"
-#include "output/seek_ahead.h"
 #include "output/output_volume.h"
 #include "output/sample_bytes.h"
 #include "output/stereo_separation.h"
-#include "replay/replay.h"
+#include "transport/transport.h"
 
 #define QELMIN_TEXT_OF(number) #number
 #define QELMIN_VERSION_TEXT(major, minor, patch) QELMIN_TEXT_OF(major) "." QELMIN_TEXT_OF(minor) "." QELMIN_TEXT_OF(patch)
@@ -27,21 +27,14 @@ using qelmin::BufferBytes;
 static_assert(QELMIN_IMAGE_CAPACITY == qelmin::ModuleImageSize);
 static_assert(QELMIN_FRAMES_PER_SECOND == qelmin::FramesPerSecond);
 
-// Where the replay stands: past the frames handed out, by those waiting in the block.
-std::uint64_t replayFrame(const qelmin_player& player)
-{
-    return player.position + player.unreadBytes / qelmin::BytesPerFrame;
-}
-
-// A field of sample `sample`'s information; that of an empty one outside 1 … count.
-template <typename Field>
-const Field& sampleField(const qelmin_player* player, uint32_t sample, Field qelmin::SampleInfo::*field)
+// Sample `sample`'s information; that of an empty one outside 1 … count.
+const qelmin::SampleInfo& sampleInfo(const qelmin_player* player, uint32_t sample)
 {
     static const qelmin::SampleInfo none{};
     if (player == nullptr || sample == 0 || sample > player->info.sampleCount) {
-        return none.*field;
+        return none;
     }
-    return player->info.samples[sample - 1].*field;
+    return player->info.samples[sample - 1];
 }
 
 bool isAligned(const void* memory)
@@ -49,14 +42,22 @@ bool isAligned(const void* memory)
     return reinterpret_cast<std::uintptr_t>(memory) % alignof(qelmin_player) == 0;
 }
 
-// Renders the next block, keeping the state it started from.
+// Sets a percentage of at most `full`; refuses a null player or more.
+int setPercent(qelmin_player* player, unsigned qelmin_player::*setting, uint32_t percent, unsigned full)
+{
+    if (player == nullptr || percent > full) {
+        return QELMIN_BAD_ARGUMENT;
+    }
+    player->*setting = percent;
+    return 0;
+}
+
+// Renders the next block, the transport keeping the state it started from.
 void renderBlock(qelmin_player& player)
 {
-    player.beforeBlock = player.player.replay;
-    player.renderBeforeBlock = player.player.render;
-    player.skipsAfterBlock = 0;
-    player.hasBlock = true;
     qelmin::renderBuffer(player.player, player.block);
+    qelmin::noteRenderedBuffer(player.transport, player.player);
+    player.unreadBytes = BufferBytes;
 }
 
 } // namespace
@@ -89,13 +90,14 @@ int qelmin_load(qelmin_player* player, const void* bytes, size_t size)
         std::memcpy(image.bytes.data(), bytes, size < image.bytes.size() ? size : image.bytes.size());
     }
     const qelmin::ParseReport report = qelmin::loadSong(player->player);
-    player->text = qelmin::diagnosticsText(report);
+    // The texts and the information are made in place, not assigned: a copy
+    // through the stack costs the browser's build code, and the stack their size.
+    new (&player->text) qelmin::ConsoleText(qelmin::diagnosticsText(report));
     player->playable = report.playable;
-    player->loadedReplay = player->player.replay;
     player->separation = qelmin::FullSeparation;
     player->volume = qelmin::FullVolume;
-    player->info = qelmin::readSongInfo(player->player.module);
-    qelmin::startHeardReplay(player->heard, player->loadedReplay, 0);
+    new (&player->info) qelmin::SongInfo(qelmin::readSongInfo(player->player.module));
+    qelmin::startTransport(player->transport, player->player, 0);
     return player->playable ? QELMIN_PLAYABLE : QELMIN_EMPTY_SONG;
 }
 
@@ -113,20 +115,24 @@ void qelmin_render(qelmin_player* player, int16_t* frames, size_t frame_count)
     while (samplesLeft != 0) {
         if (player->unreadBytes == 0) {
             renderBlock(*player);
-            player->unreadBytes = BufferBytes;
         }
         std::uint8_t* next = player->block.data() + (BufferBytes - player->unreadBytes);
         std::size_t count = player->unreadBytes / 2;
         count = count < samplesLeft ? count : samplesLeft;
         qelmin::applySeparation({next, 2 * count}, player->separation);
         qelmin::applyVolume({next, 2 * count}, player->volume);
-        for (std::size_t i = 0; i < count; ++i) {
-            *frames++ = qelmin::loadSample(next + 2 * i);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(frames, next, 2 * count); // the machine's order is the block's, little-endian
+            frames += count;
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                *frames++ = qelmin::loadSample(next + 2 * i);
+            }
         }
         player->unreadBytes -= 2 * count;
         samplesLeft -= count;
     }
-    qelmin::followToFrame(player->heard, player->player.module, player->position);
+    qelmin::followToFrame(player->transport.heard, player->player.module, player->position);
 }
 
 const char* qelmin_skip(qelmin_player* player)
@@ -134,10 +140,8 @@ const char* qelmin_skip(qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return "";
     }
-    player->text = qelmin::skipText(qelmin::skipToNextOrder(player->player.replay, player->player.module));
-    player->skipped = true;
-    ++player->skipsAfterBlock;
-    qelmin::skipAtFrame(player->heard, player->player.module, replayFrame(*player));
+    const std::uint32_t pattern = qelmin::skipEntry(player->transport, player->player);
+    new (&player->text) qelmin::ConsoleText(qelmin::skipText(pattern)); // in place, as at load
     return player->text.c_str();
 }
 
@@ -146,35 +150,17 @@ void qelmin_seek(qelmin_player* player, uint64_t frame)
     if (player == nullptr || !player->playable) {
         return;
     }
-    // What is heard is stepped on to the frame too, from load where play goes back.
-    if (player->skipped || frame < player->heard.frames) {
-        qelmin::startHeardReplay(player->heard, player->loadedReplay, 0);
-    }
-    qelmin::followToFrame(player->heard, player->player.module, frame);
-    if (!player->skipped && frame >= player->position && frame <= replayFrame(*player)) {
-        // Already rendered: the frame waits in the block.
-        player->unreadBytes = static_cast<std::size_t>(replayFrame(*player) - frame) * qelmin::BytesPerFrame;
-        player->position = frame;
-        return;
-    }
-    std::uint64_t from = replayFrame(*player);
-    if (player->skipped || frame < from) {
-        player->player.replay = player->loadedReplay;
-        player->player.render = {};
-        player->skipped = false;
-        from = 0;
-    }
-    player->position = frame;
-    player->unreadBytes = 0;
-    player->hasBlock = false;
-    if (frame == 0) {
-        return;
-    }
     // The block starts one frame early, so that a new mute mask can render
     // the frame before the next one again.
-    qelmin::seekAhead(player->player, frame - 1 - from);
-    renderBlock(*player);
-    player->unreadBytes = BufferBytes - qelmin::BytesPerFrame;
+    const uint64_t early = frame != 0 ? 1 : 0;
+    qelmin::seekTo(player->transport, player->player, frame - early, frame - early);
+    qelmin::followToFrame(player->transport.heard, player->player.module, frame);
+    player->position = frame;
+    player->unreadBytes = 0;
+    if (early != 0) {
+        renderBlock(*player);
+        player->unreadBytes -= qelmin::BytesPerFrame;
+    }
 }
 
 uint64_t qelmin_position(const qelmin_player* player)
@@ -184,11 +170,7 @@ uint64_t qelmin_position(const qelmin_player* player)
 
 int qelmin_set_separation(qelmin_player* player, uint32_t percent)
 {
-    if (player == nullptr || percent > qelmin::FullSeparation) {
-        return QELMIN_BAD_ARGUMENT;
-    }
-    player->separation = percent;
-    return 0;
+    return setPercent(player, &qelmin_player::separation, percent, qelmin::FullSeparation);
 }
 
 int qelmin_set_mute_mask(qelmin_player* player, uint32_t mask)
@@ -200,18 +182,10 @@ int qelmin_set_mute_mask(qelmin_player* player, uint32_t mask)
         return 0;
     }
     player->player.muted = static_cast<qelmin::ChannelMask>(mask);
-    if (player->hasBlock) {
-        // The last block, which holds the frames waiting and the one before
-        // them, was mixed with the old mask. A mask changes no state, so
-        // rendering it again, and making the skips since then again, leaves
-        // the replay as it was.
-        const unsigned skips = player->skipsAfterBlock;
-        player->player.replay = player->beforeBlock;
-        player->player.render = player->renderBeforeBlock;
-        renderBlock(*player);
-        for (player->skipsAfterBlock = 0; player->skipsAfterBlock < skips; ++player->skipsAfterBlock) {
-            (void)qelmin::skipToNextOrder(player->player.replay, player->player.module);
-        }
+    // The last block, which holds the frames waiting and the one before
+    // them, was mixed with the old mask.
+    if (player->transport.written != 0) {
+        qelmin::renderNewestAgain(player->transport, player->player, player->block);
     }
     return 0;
 }
@@ -223,11 +197,7 @@ uint32_t qelmin_mute_mask(const qelmin_player* player)
 
 int qelmin_set_volume(qelmin_player* player, uint32_t percent)
 {
-    if (player == nullptr || percent > qelmin::FullVolume) {
-        return QELMIN_BAD_ARGUMENT;
-    }
-    player->volume = percent;
-    return 0;
+    return setPercent(player, &qelmin_player::volume, percent, qelmin::FullVolume);
 }
 
 const char* qelmin_text(const qelmin_player* player)
@@ -270,32 +240,32 @@ uint32_t qelmin_sample_count(const qelmin_player* player)
 
 const char* qelmin_sample_name(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::name).c_str();
+    return sampleInfo(player, sample).name.c_str();
 }
 
 uint32_t qelmin_sample_length(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::length);
+    return sampleInfo(player, sample).length;
 }
 
 uint32_t qelmin_sample_loop_start(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::loopStart);
+    return sampleInfo(player, sample).loopStart;
 }
 
 uint32_t qelmin_sample_loop_length(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::loopLength);
+    return sampleInfo(player, sample).loopLength;
 }
 
 uint32_t qelmin_sample_volume(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::volume);
+    return sampleInfo(player, sample).volume;
 }
 
 int32_t qelmin_sample_finetune(const qelmin_player* player, uint32_t sample)
 {
-    return sampleField(player, sample, &qelmin::SampleInfo::finetune);
+    return sampleInfo(player, sample).finetune;
 }
 
 uint32_t qelmin_song_length(const qelmin_player* player)

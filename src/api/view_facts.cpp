@@ -14,16 +14,27 @@ const qelmin::ChannelState* heardChannel(const qelmin_player* player, uint32_t c
     if (player == nullptr || channel >= player->player.module.song.channelCount) {
         return nullptr;
     }
-    return &player->heard.replay.channels[channel];
+    return &player->transport.heard.replay.channels[channel];
 }
 
-// The cell, or an empty one where there is none to read.
-qelmin::Cell cellAt(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel)
+// The cell's fields, in the order below.
+enum CellField : unsigned { Period, SampleNumber, Effect, Parameter };
+
+// A field of the cell; 0, as of an empty one, where there is none to read.
+// One function for the four keeps the browser's build small.
+uint32_t cellField(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel, CellField field)
 {
     if (player == nullptr || row >= qelmin::RowsPerPattern || channel >= player->player.module.song.channelCount) {
-        return {};
+        return 0;
     }
-    return qelmin::patternCell(player->player.module, pattern, row, channel);
+    const qelmin::Cell cell = qelmin::patternCell(player->player.module, pattern, row, channel);
+    switch (field) {
+    case Period: return cell.period;
+    case SampleNumber: return cell.sampleNumber;
+    case Effect: return cell.effect;
+    case Parameter: break;
+    }
+    return cell.param;
 }
 
 } // namespace
@@ -37,7 +48,7 @@ const char* qelmin_format_tag(const qelmin_player* player)
 
 uint32_t qelmin_heard_order_index(const qelmin_player* player)
 {
-    return player != nullptr ? player->heard.orderIndex : 0;
+    return player != nullptr ? player->transport.heard.orderIndex : 0;
 }
 
 uint32_t qelmin_heard_pattern(const qelmin_player* player)
@@ -45,7 +56,7 @@ uint32_t qelmin_heard_pattern(const qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return 0;
     }
-    return qelmin::patternOfRowOffset(player->player.module.song, player->heard.rowOffset);
+    return qelmin::patternOfRowOffset(player->player.module.song, player->transport.heard.rowOffset);
 }
 
 uint32_t qelmin_heard_row(const qelmin_player* player)
@@ -53,7 +64,7 @@ uint32_t qelmin_heard_row(const qelmin_player* player)
     if (player == nullptr || !player->playable) {
         return 0;
     }
-    return qelmin::rowOfRowOffset(player->player.module.song, player->heard.rowOffset);
+    return qelmin::rowOfRowOffset(player->player.module.song, player->transport.heard.rowOffset);
 }
 
 uint32_t qelmin_channel_sample(const qelmin_player* player, uint32_t channel)
@@ -89,22 +100,22 @@ uint32_t qelmin_frames_ahead(const qelmin_player* player)
 
 uint32_t qelmin_cell_period(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel)
 {
-    return cellAt(player, pattern, row, channel).period;
+    return cellField(player, pattern, row, channel, Period);
 }
 
 uint32_t qelmin_cell_sample(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel)
 {
-    return cellAt(player, pattern, row, channel).sampleNumber;
+    return cellField(player, pattern, row, channel, SampleNumber);
 }
 
 uint32_t qelmin_cell_effect(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel)
 {
-    return cellAt(player, pattern, row, channel).effect;
+    return cellField(player, pattern, row, channel, Effect);
 }
 
 uint32_t qelmin_cell_parameter(const qelmin_player* player, uint32_t pattern, uint32_t row, uint32_t channel)
 {
-    return cellAt(player, pattern, row, channel).param;
+    return cellField(player, pattern, row, channel, Parameter);
 }
 
 } // extern "C"

@@ -2,7 +2,7 @@
 // written to it about 186 ms after they were rendered; a seek or a new
 // setting takes effect from the frame it is taking, not from the end of what
 // waits, so the waiting buffers are dropped and play is rendered again from
-// that frame, from the state kept before its buffer (QueuedStream).
+// that frame, from the state kept before its buffer (Transport).
 
 #include "shell/playback.h"
 
@@ -12,7 +12,6 @@
 #include "output/output_volume.h"
 #include "output/stereo_separation.h"
 #include "platform/platform.h"
-#include "replay/replay.h"
 #include "shell/information.h"
 
 namespace qelmin::shell {
@@ -33,25 +32,25 @@ void queueBuffer(Playback& playback, unsigned index)
     const std::span<std::uint8_t> frames{playback.ring.buffers[index]};
     applySeparation(frames, playback.separation);
     applyVolume(frames, playback.volume);
-    noteRenderedBuffer(playback.stream, playback.player);
+    noteRenderedBuffer(playback.transport, playback.player);
     platform::writeAudioBuffer(index);
 }
 
 std::uint64_t heardFrame(const Playback& playback)
 {
-    return heardPoint(playback.stream, platform::framesTaken()).songFrame;
+    return heardPoint(playback.transport, platform::framesTaken()).songFrame;
 }
 
 void refreshStatus(Playback& playback, bool changed)
 {
-    refreshStatusLine(playback.status, playback.player.module, heardFrame(playback), listeningOf(playback), changed);
+    refreshStatusLine(playback.status, playback.transport.heard, playback.player.module, heardFrame(playback),
+                      listeningOf(playback), changed);
 }
 
-// Play starts again from `point`, the device having taken `streamFrame`
-// frames: the ring is filled and queued again from there.
-void playOnFrom(Playback& playback, const HeardPoint& point, std::uint64_t streamFrame)
+// The ring is filled and queued again from where the transport has put
+// play, and the status line drawn.
+void playOn(Playback& playback)
 {
-    restartStream(playback.stream, playback.player, point, streamFrame);
     startOutput(playback.ring);
     primeOutput(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
     refreshStatus(playback, true);
@@ -61,7 +60,8 @@ void playOnFrom(Playback& playback, const HeardPoint& point, std::uint64_t strea
 void playAgainFromHeard(Playback& playback)
 {
     const std::uint64_t taken = platform::discardAudioBuffers();
-    playOnFrom(playback, heardPoint(playback.stream, taken), taken);
+    playFrom(playback.transport, playback.player, heardPoint(playback.transport, taken), taken);
+    playOn(playback);
 }
 
 // A seek by `frames` from the frame being heard (back to 0:00 when
@@ -72,20 +72,14 @@ void seekFromHeard(Playback& playback, std::int64_t frames, bool toStart)
         return;
     }
     const std::uint64_t taken = platform::discardAudioBuffers();
-    const HeardPoint heard = heardPoint(playback.stream, taken);
+    const std::uint64_t heard = heardPoint(playback.transport, taken).songFrame;
     const auto back = static_cast<std::uint64_t>(frames < 0 ? -frames : 0);
     const std::uint64_t target = toStart      ? 0
-                                 : frames >= 0 ? heard.songFrame + static_cast<std::uint64_t>(frames)
-                                 : heard.songFrame > back ? heard.songFrame - back
-                                                          : 0;
-    // After a skip the song frames no longer follow the replay from load.
-    const bool fromLoad = playback.skipped || target < heard.songFrame;
-    const QueuedBuffer loaded{playback.loaded, {}, 0, 0, 0};
-    const HeardPoint point = fromLoad ? HeardPoint{&loaded, target, target, 0}
-                                      : HeardPoint{heard.buffer, heard.offset + target - heard.songFrame, target, 0};
-    playback.skipped = false;
-    noteSeek(playback.status, playback.player.module, playback.loaded, target, fromLoad);
-    playOnFrom(playback, point, taken);
+                                 : frames >= 0 ? heard + static_cast<std::uint64_t>(frames)
+                                 : heard > back ? heard - back
+                                                : 0;
+    seekTo(playback.transport, playback.player, target, taken);
+    playOn(playback);
 }
 
 // A volume or separation one step further, within 0 … `full`.
@@ -128,24 +122,19 @@ void showInfo(Playback& playback)
                                   {parts.parts.data(), parts.count}).c_str());
 }
 
-// Part `part` becomes the song, the player standing at its start: seeks
-// back start from there.
-void enterSongPart(Playback& playback, unsigned part)
+// Part `part` from its first frame as the device's frame `streamFrame`.
+void startPart(Playback& playback, unsigned part, std::uint64_t streamFrame)
 {
     playback.part = part;
-    playback.loaded = playback.player.replay;
-    playback.skipped = false;
-    noteSongPart(playback.status, playback.loaded, playback.parts.parts[part], part + 1, playback.parts.count);
+    startPartAt(playback.transport, playback.player, playback.parts.parts[part].startOrder, streamFrame);
+    noteSongPart(playback.status, playback.parts.parts[part], part + 1, playback.parts.count);
 }
 
 // Another part from its first frame, in place of what the device waits to play.
 void playSongPart(Playback& playback, unsigned part)
 {
-    const std::uint64_t taken = platform::discardAudioBuffers();
-    startSongPart(playback.player, playback.parts.parts[part].startOrder);
-    enterSongPart(playback, part);
-    const QueuedBuffer loaded{playback.loaded, {}, 0, 0, 0};
-    playOnFrom(playback, {&loaded, 0, 0, 0}, taken);
+    startPart(playback, part, platform::discardAudioBuffers());
+    playOn(playback);
 }
 
 } // namespace
@@ -156,12 +145,7 @@ void startPlayback(Playback& playback, const char* fileName, unsigned part)
     playback.volume = FullVolume;
     playback.separation = FullSeparation;
     startStatusLine(playback.status, playback.player, fileName);
-    if (part != 0) { // the load stands at part 1's start
-        startSongPart(playback.player, playback.parts.parts[part].startOrder);
-    }
-    enterSongPart(playback, part);
-    const QueuedBuffer loaded{playback.loaded, {}, 0, 0, 0};
-    restartStream(playback.stream, playback.player, {&loaded, 0, 0, 0}, 0);
+    startPart(playback, part, 0);
     primeOutput(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
 }
 
@@ -173,12 +157,8 @@ void refillPlayback(Playback& playback)
 
 void skipEntry(Playback& playback)
 {
-    Player& player = playback.player;
-    const ConsoleText text = skipText(skipToNextOrder(player.replay, player.module));
+    const ConsoleText text = skipText(qelmin::skipEntry(playback.transport, playback.player));
     platform::writeConsole(text.c_str(), text.length);
-    noteSkippedEntry(playback.stream, player);
-    noteSkip(playback.status, player.module, renderedSongEnd(playback.stream));
-    playback.skipped = true;
 }
 
 void act(Playback& playback, Action action)

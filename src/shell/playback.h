@@ -4,8 +4,8 @@
 #include "output/player.h"
 #include "output/song_parts.h"
 #include "platform/key_actions.h"
-#include "shell/queued_stream.h"
 #include "shell/status_line.h"
+#include "transport/transport.h"
 
 namespace qelmin::shell {
 
@@ -13,12 +13,10 @@ namespace qelmin::shell {
 struct Playback {
     Player player; // 1.5 MB of module image: keep the whole in static storage
     OutputRing ring;
-    QueuedStream stream;
+    Transport transport; // its stream frames are the device's frames taken
     StatusLine status;
     SongParts parts;     // of the module loaded
     unsigned part;       // the one playing, an index into parts
-    ReplayState loaded;  // as the load left it, at that part's start: seeks back start from here
-    bool skipped;        // a skip key since play last started from `loaded`
     bool paused;
     unsigned volume;     // percent
     unsigned separation; // percent

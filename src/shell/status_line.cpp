@@ -22,47 +22,22 @@ void startStatusLine(StatusLine& status, const Player& player, const char* fileN
     platform::writeNoticeLine(titleText(fileName, readSongInfo(player.module).title.c_str(), turn, turns).view());
 }
 
-void noteSongPart(StatusLine& status, const ReplayState& loaded, const SongPart& part, unsigned song,
-                  unsigned songCount)
+void noteSongPart(StatusLine& status, const SongPart& part, unsigned song, unsigned songCount)
 {
-    if (!status.wanted) {
-        return;
-    }
     status.passFrames = part.pass.frames;
     status.passComplete = part.pass.complete;
     status.song = song;
     status.songCount = songCount;
-    startHeardReplay(status.heard, loaded, 0);
     status.drawn = false;
 }
 
-void noteSkip(StatusLine& status, const Module& module, std::uint64_t frame)
-{
-    if (status.wanted) {
-        skipAtFrame(status.heard, module, frame);
-    }
-}
-
-void noteSeek(StatusLine& status, const Module& module, const ReplayState& loaded, std::uint64_t frame,
-              bool fromLoad)
-{
-    if (!status.wanted) {
-        return;
-    }
-    if (fromLoad || frame < status.heard.frames) {
-        startHeardReplay(status.heard, loaded, 0);
-    }
-    followToFrame(status.heard, module, frame);
-    status.drawn = false;
-}
-
-void refreshStatusLine(StatusLine& status, const Module& module, std::uint64_t heardFrame,
+void refreshStatusLine(StatusLine& status, HeardReplay& heard, const Module& module, std::uint64_t heardFrame,
                        const Listening& listening, bool changed)
 {
     if (!status.wanted || (status.drawn && !changed && heardFrame < status.shownFrames + RedrawFrames)) {
         return;
     }
-    followToFrame(status.heard, module, heardFrame + 1); // the heard frame itself played
+    followToFrame(heard, module, heardFrame + 1); // the heard frame itself played
     const std::uint32_t rowBytes = module.song.channelCount * CellSize;
     platform::writeStatusLine(statusText({
         .heardFrames = heardFrame,
@@ -70,10 +45,10 @@ void refreshStatusLine(StatusLine& status, const Module& module, std::uint64_t h
         .passComplete = status.passComplete,
         .song = status.song,
         .songCount = status.songCount,
-        .orderIndex = status.heard.orderIndex,
+        .orderIndex = heard.orderIndex,
         .songLength = module.song.songLength,
-        .pattern = status.heard.rowOffset / module.song.patternSize,
-        .row = status.heard.rowOffset / rowBytes % RowsPerPattern,
+        .pattern = heard.rowOffset / module.song.patternSize,
+        .row = heard.rowOffset / rowBytes % RowsPerPattern,
         .listening = listening,
     }).view());
     status.shownFrames = heardFrame;

@@ -13,7 +13,6 @@ namespace qelmin::shell {
 // has taken, behind the ones rendered, and redraws a few times a second.
 struct StatusLine {
     bool wanted;
-    HeardReplay heard;
     bool drawn;
     std::uint64_t shownFrames; // heard when last drawn
     std::uint64_t passFrames; // of the song part playing
@@ -28,23 +27,13 @@ struct StatusLine {
 void startStatusLine(StatusLine& status, const Player& player, const char* fileName, bool quiet = false,
                      unsigned turn = 1, unsigned turns = 1);
 
-// Play starts song part `song` (from 1, of `songCount`), at `part`'s start,
-// the replay there being `loaded`.
-void noteSongPart(StatusLine& status, const ReplayState& loaded, const SongPart& part, unsigned song,
-                  unsigned songCount);
-
-// The skip key moved the rendering replay on to the next order entry,
-// standing at song frame `frame`.
-void noteSkip(StatusLine& status, const Module& module, std::uint64_t frame);
-
-// Play jumped to song frame `frame`: the heard replay follows from `loaded`
-// (the replay as loaded) when it goes back or `fromLoad` says so.
-void noteSeek(StatusLine& status, const Module& module, const ReplayState& loaded, std::uint64_t frame,
-              bool fromLoad);
+// Play starts song part `song` (from 1, of `songCount`), at `part`'s start.
+void noteSongPart(StatusLine& status, const SongPart& part, unsigned song, unsigned songCount);
 
 // Redraws the line when what is heard has moved on far enough, or at once
-// when `changed` (a setting, a seek, a line written above it).
-void refreshStatusLine(StatusLine& status, const Module& module, std::uint64_t heardFrame,
+// when `changed` (a setting, a seek, a line written above it): `heard`
+// followed to song frame `heardFrame`, the one the device is taking.
+void refreshStatusLine(StatusLine& status, HeardReplay& heard, const Module& module, std::uint64_t heardFrame,
                        const Listening& listening, bool changed);
 
 } // namespace qelmin::shell

@@ -35,8 +35,10 @@ const TYPES = {
 };
 
 // A plain static file server, as the page is meant to be served, that
-// counts the bytes of every file it serves; /modules/ serves `modules`.
-function serve(dir, modules, served) {
+// counts the bytes of every file it serves and how many times it sent it
+// whole (not answering "not modified" to a browser that has it);
+// /modules/ serves `modules`.
+function serve(dir, modules, served, downloads = new Map()) {
     const server = createServer((request, response) => {
         const path = new URL(request.url, 'http://localhost').pathname;
         const file = path.startsWith('/modules/')
@@ -44,8 +46,15 @@ function serve(dir, modules, served) {
             : join(dir, path.endsWith('/') ? `${path}index.html` : path);
         try {
             const body = readFileSync(file);
+            const { mtimeMs } = statSync(file);
+            const tag = `"${body.length}-${mtimeMs}"`;
+            if (request.headers['if-none-match'] === tag) {
+                response.writeHead(304, { ETag: tag }).end();
+                return;
+            }
             served.set(path, body.length);
-            response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
+            downloads.set(path, (downloads.get(path) ?? 0) + 1);
+            response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', ETag: tag });
             response.end(body);
         } catch {
             served.set(path, 0);
@@ -389,7 +398,7 @@ describe('browser player', () => {
     it('reaches every control by Tab, with a name and a visible focus ring', async () => {
         await loadModule(page, tunePath);
         await page.click('#stop');
-        const controls = [['play', 'button', 'Play'], ['stop', 'button', 'Stop'], ['next', 'button', 'Next order'],
+        const controls = [['play', 'button', 'Play'], ['stop', 'button', 'Stop'], ['next', 'button', 'Next section'],
             ['save', 'button', 'Save WAV'], ['seek', 'slider', 'Position in the song'],
             ['volume', 'slider', /^Volume/], ['separation', 'slider', /^Stereo separation/],
             ['folder', 'button', 'Add a folder'], ['passes', 'combobox', 'Each song'], ['clear', 'button', 'Clear']];
@@ -564,6 +573,7 @@ describe('browser player', () => {
     });
 
     it('seeks where the bar is clicked, and the clock counts on past the end of a pass', async () => {
+        await page.selectOption('#passes', '0'); // for ever
         await loadModule(page, tunePath);
         await page.click('#stop'); // a chosen module plays at once; the seek is checked standing
         const box = await page.locator('#seek').boundingBox();
@@ -580,6 +590,7 @@ describe('browser player', () => {
         assert.ok((await page.textContent('#clock')).startsWith(played), `${frames} frames played`);
         assert.ok(Number(await page.inputValue('#seek')) > end - 0.001, 'the bar stands at its end');
         await page.click('#stop');
+        await page.selectOption('#passes', '1');
     });
 
     it('fits a 390 × 844 phone screen without scrolling sideways, while playing', async () => {
@@ -589,6 +600,11 @@ describe('browser player', () => {
         const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
         assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a ${widths[1]} px screen`);
         await page.screenshot({ path: join(artifacts, 'phone-playing.png') });
+        const small = await page.$$eval('button, select, input[type=range], label.folder, .drop', (controls) => controls
+            .filter((control) => control.offsetParent !== null)
+            .map((control) => [control.id || control.className || control.textContent, control.getBoundingClientRect()])
+            .filter(([, box]) => box.width < 44 || box.height < 44).map(([name, box]) => `${name} ${box.width}×${box.height}`));
+        assert.deepEqual(small, [], 'tap targets of at least 44 × 44 px');
         await page.setViewportSize({ width: 360, height: 740 });
         const narrow = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
         assert.ok(narrow[0] <= narrow[1], `the page is ${narrow[0]} px wide on a ${narrow[1]} px screen`);
@@ -598,11 +614,14 @@ describe('browser player', () => {
         const notes = writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n');
         const files = [demoPath, tunePath, oddPath, notes, widePath];
         // Read and played with the store still busy: the list waits for no disk.
-        await page.evaluate(() => window.qelminPage.holdStore());
+        await page.evaluate(() => {
+            localStorage.removeItem('qelmin.storage-told'); // as on a first visit
+            window.qelminPage.holdStore();
+        });
         await dropFiles(files);
         const expected = files.map((path) => {
             if (path === notes) {
-                return { title: 'notes.txt', facts: 'skipped: not a module (its song is empty)', bad: true };
+                return { title: 'notes.txt', facts: 'skipped: too short to be a module', bad: true };
             }
             const info = songInfo(path);
             return { title: info.title || basename(path), facts: `${info.channels} ch · ${passTime(info.pass_frames)}`, bad: false };
@@ -666,6 +685,8 @@ describe('browser player', () => {
         await page.click('#clear');
         await page.setInputFiles('#folder', folder);
         await playlistRead(2);
+        await page.waitForFunction(() => window.qelminPage.keptForGood() !== undefined); // asked again on this visit
+        assert.ok(await page.isHidden('#storage'), 'the storage note is told once');
         const inFolder = (await playlistRows()).map(({ title, bad }) => `${title}${bad ? ' (skipped)' : ''}`);
         assert.deepEqual(inFolder.sort(), ['Hi été !', 'folder/read-me.txt (skipped)'].sort()); // in the order the system lists them
         await page.click('#clear');
@@ -679,6 +700,245 @@ describe('browser player', () => {
         assert.deepEqual(shown(await playlistRows()), [...expected.filter((_, i) => i !== 1), expected[1]]);
     });
 
+    it('refuses other formats and files that are no module by name, plays the module dropped with them, and sums up', async () => {
+        const signed = (offset, signature) => { const bytes = Buffer.alloc(2000); bytes.write(signature, offset, 'latin1'); return bytes; };
+        let seed = 7;
+        const noise = Buffer.from(Array.from({ length: 3000 }, () => { seed = (seed * 1103515245 + 12345) % 2 ** 31; return seed >> 23; }));
+        const refused = [
+            ['song.xm', signed(0, 'Extended Module: song'), 'an XM module: qelmin plays MOD modules'],
+            ['song.s3m', signed(44, 'SCRM'), 'an S3M module: qelmin plays MOD modules'],
+            ['song.it', signed(0, 'IMPM'), 'an IT module: qelmin plays MOD modules'],
+            ['noise.mod', noise, 'not a module: shorter than the patterns and samples its header describes'],
+        ];
+        await dropFiles([...refused.map(([name, bytes]) => writeFile(name, bytes)), tunePath]);
+        const rows = await playlistRows();
+        assert.deepEqual(rows.slice(0, 4).map(({ title, facts, bad }) => [title, facts, bad]),
+            refused.map(([name, , reason]) => [name, `skipped: ${reason}`, true]));
+        assert.equal(rows[4].bad, false);
+        assert.equal(await page.textContent('#summary'),
+            `5 added, 4 skipped: ${refused.map(([name, , reason]) => `“${name}” (${reason})`).join(', ')}`);
+        await page.waitForFunction(() => document.getElementById('song').textContent === 'little-tune.mod');
+        assert.equal((await stats(page)).loads, 1 + 1, 'the demo, then the one module');
+    });
+
+    it('adds files while a song plays without interrupting it', async () => {
+        await playDemo();
+        const before = await stats(page);
+        await page.setInputFiles('#file', [tunePath, oddPath]);
+        await playlistRead(3);
+        await waitForFrames(page, before.frames + RATE / 2);
+        const after = await stats(page);
+        assert.equal(after.loads, before.loads, 'nothing else loaded');
+        assert.ok(after.playing);
+        assert.equal(await page.textContent('#song'), basename(demoPath));
+        assert.deepEqual((await playlistRows()).map((row) => row.current), [true, false, false]);
+    });
+
+    it('brings back the song played after a row above it is removed and the page reloaded', async () => {
+        await page.setInputFiles('#file', [tunePath, oddPath, widePath, demoPath]);
+        await playlistRead(4);
+        await page.click('#playlist li:nth-child(3) .entry');
+        await page.waitForFunction(() => document.getElementById('song').textContent === 'wide-tune.mod');
+        await page.click('#playlist li:nth-child(1) .remove');
+        await reloadKept();
+        await page.waitForFunction(() => window.qelminPage.stats().loaded);
+        assert.equal(await page.textContent('#song'), 'wide-tune.mod');
+        assert.deepEqual((await playlistRows()).map((row) => row.current), [false, true, false]);
+    });
+
+    it('opens a link to a song of the playlist at its moment where this browser holds the list, and says why elsewhere', async () => {
+        await page.setInputFiles('#file', [tunePath, testModule('three-songs.mod')]);
+        await playlistRead(2);
+        await page.click('#playlist li:nth-child(2) .entry');
+        await page.waitForFunction(() => document.querySelectorAll('#parts button').length === 3);
+        await page.click('#parts button:nth-child(3)');
+        await page.waitForFunction(() => document.getElementById('duration').textContent.endsWith('song 3 of 3'));
+        await waitForFrames(page, RATE);
+        await page.click('#play');
+        await waitUntilHeard(page);
+        const { frames } = await stats(page);
+        const link = page.url();
+        assert.equal(new URL(link).search, '?local=three-songs.mod');
+        assert.equal(new URL(link).hash, `#song=3&t=${passTime(frames)}`);
+        const shown = Math.round(Math.floor((frames / RATE) * 10) * RATE / 10); // the tenths the link carries
+
+        const tab = await browser.newPage();
+        try {
+            await page.evaluate(() => window.qelminPage.kept());
+            await tab.goto(link);
+            await tab.waitForFunction((frame) => window.qelminPage.stats().frames === frame, shown);
+            assert.equal(await tab.textContent('#song'), 'three-songs.mod');
+            assert.equal(await tab.getAttribute('#parts button:nth-child(3)', 'aria-pressed'), 'true');
+        } finally {
+            await tab.close();
+        }
+
+        const fresh = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true });
+        try {
+            const elsewhere = await (await fresh.newContext()).newPage();
+            await elsewhere.goto(link);
+            await elsewhere.waitForFunction(() => !document.getElementById('message').hidden);
+            assert.equal(await elsewhere.textContent('#message'),
+                '“three-songs.mod” is a file of a playlist that this browser does not hold: add the file here to play it.');
+        } finally {
+            await fresh.close();
+        }
+    });
+
+    it('has no accessibility violation that axe-core finds, empty, playing, with a list and with a file marked', async () => {
+        const axe = readFileSync(resolve('node_modules/axe-core/axe.min.js'), 'utf8');
+        const check = async (state) => {
+            await page.addScriptTag({ content: axe });
+            const violations = await page.evaluate(() => window.axe.run(document).then((result) => result.violations
+                .map((v) => `${v.id}: ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`)));
+            assert.deepEqual(violations, [], state);
+        };
+        await check('empty');
+        await page.screenshot({ path: join(artifacts, 'desktop-empty.png') });
+        await page.setViewportSize(PHONE);
+        await page.screenshot({ path: join(artifacts, 'phone-empty.png') });
+        await page.setViewportSize(DESKTOP);
+        await playDemo();
+        await check('playing');
+        await page.setInputFiles('#file', [tunePath, oddPath]);
+        await playlistRead(3);
+        await check('a list of several');
+        await page.setInputFiles('#file', writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n'));
+        await page.waitForFunction(() => document.querySelector('#playlist li:last-child.bad'));
+        await check('a file marked');
+    });
+
+    it('keeps every element in place as play starts and stops, and the card as wide for 4 channels as for 8', async () => {
+        await playDemo();
+        await page.click('#play');
+        await waitUntilHeard(page);
+        // Everything but the pattern view's rows, which move with the song,
+        // the levels of the meters and the Play button's two icons.
+        const boxes = () => page.$$eval('#player *', (all) => all
+            .filter((element) => !element.closest('.pattern-window, dialog, .meter > span, #play svg'))
+            .map((element) => { const { x, y, width, height } = element.getBoundingClientRect(); return [x, y, width, height].join(); }));
+        const paused = await boxes();
+        await page.click('#play');
+        await waitForFrames(page, (await stats(page)).frames + RATE / 4);
+        assert.deepEqual(await boxes(), paused, 'playing');
+        await page.click('#play');
+        await waitUntilHeard(page);
+        assert.deepEqual(await boxes(), paused, 'paused again');
+        const width = () => page.$eval('#player', (card) => card.getBoundingClientRect().width);
+        const eight = await width();
+        await loadModule(page, tunePath);
+        assert.equal(await width(), eight);
+    });
+
+    it('pauses with Space wherever focus is, opens the keys with ?, and shows silence on the meters of muted channels', async () => {
+        await playDemo();
+        await page.locator('.pattern-head').nth(1).click();
+        await page.waitForFunction(() => window.qelminPage.stats().mask === 0b10);
+        await page.keyboard.press(' ');
+        await waitUntilHeard(page);
+        assert.equal((await stats(page)).mask, 0b10, 'Space after a click on a channel head pauses, and mutes nothing');
+        const levels = () => page.$$eval('.pattern-head .meter', (meters) => meters.map((m) => Number(m.getAttribute('aria-valuenow'))));
+        await page.keyboard.press(' ');
+        await page.waitForFunction(() => window.qelminPage.stats().playing);
+        await page.waitForFunction(() => [...document.querySelectorAll('.pattern-head .meter')]
+            .some((meter) => Number(meter.getAttribute('aria-valuenow')) > 0));
+        assert.equal((await levels())[1], 0, 'the muted channel');
+
+        await page.keyboard.press('?');
+        assert.ok(await page.isVisible('#keys'));
+        assert.match(await page.textContent('#keys'), /Space\s*play or pause/);
+        await page.keyboard.press('Escape'); // closes the overlay, and stops nothing
+        assert.ok(await page.isHidden('#keys'));
+        assert.ok((await stats(page)).playing);
+    });
+
+    it('tells the song to the tab, to screen readers and to the media controls, whose actions work', async () => {
+        const tab = await browser.newPage();
+        try {
+            await tab.addInitScript(() => {
+                window.mediaActions = {};
+                const set = navigator.mediaSession.setActionHandler.bind(navigator.mediaSession);
+                navigator.mediaSession.setActionHandler = (action, handler) => {
+                    window.mediaActions[action] = handler;
+                    set(action, handler);
+                };
+            });
+            await tab.goto(home());
+            await tab.setInputFiles('#file', [oddPath, tunePath]);
+            await tab.waitForFunction(() => window.qelminPage.stats().playing);
+            assert.equal(await tab.title(), 'Hi été ! · qelmin');
+            assert.equal(await tab.textContent('#announce'), 'Hi été !');
+            const session = () => tab.evaluate(() => ({
+                title: navigator.mediaSession.metadata?.title, artist: navigator.mediaSession.metadata?.artist,
+                state: navigator.mediaSession.playbackState, actions: Object.keys(window.mediaActions).sort(),
+            }));
+            assert.deepEqual(await session(), {
+                title: 'Hi été !', artist: 'odd-names.mod', state: 'playing',
+                actions: ['nexttrack', 'pause', 'play', 'previoustrack', 'seekbackward', 'seekforward', 'seekto', 'stop'],
+            });
+            await tab.evaluate(() => window.mediaActions.pause());
+            await tab.waitForFunction(() => !window.qelminPage.stats().playing && navigator.mediaSession.playbackState === 'paused');
+            await tab.evaluate(() => window.mediaActions.seekto({ seekTime: 3 }));
+            await tab.waitForFunction(() => window.qelminPage.stats().frames === 3 * 44100);
+            await tab.evaluate(() => window.mediaActions.nexttrack());
+            await tab.waitForFunction(() => navigator.mediaSession.metadata?.artist === 'little-tune.mod');
+            assert.equal(await tab.title(), 'little-tune.mod · qelmin');
+        } finally {
+            await tab.evaluate(() => document.getElementById('clear').click()).catch(() => {});
+            await tab.close();
+        }
+    });
+
+    it('reorders the list by keys and by dragging, kept over a reload, and plays it shuffled and repeated, its total told', async () => {
+        const files = [tunePath, oddPath, widePath, demoPath];
+        const title = (path) => songInfo(path).title || basename(path);
+        await page.setInputFiles('#file', files);
+        await playlistRead(4);
+        const frames = files.reduce((sum, path) => sum + songInfo(path).pass_frames, 0);
+        assert.equal(await page.textContent('#total'), `4 songs · ${passTime(frames)}`);
+        const order = async () => (await playlistRows()).map((row) => `${row.title}${row.current ? ' (playing)' : ''}`);
+        await page.waitForFunction(() => document.querySelector('#playlist li[aria-current]'));
+
+        await page.focus('#playlist li:nth-child(1) .entry');
+        await page.keyboard.press('Alt+ArrowDown');
+        assert.deepEqual(await order(), [title(oddPath), `${title(tunePath)} (playing)`, title(widePath), title(demoPath)]);
+        assert.equal(await page.evaluate(() => document.activeElement.closest('li') === document.querySelector('#playlist li:nth-child(2)')),
+            true, 'focus moves with the row');
+        await page.dragAndDrop('#playlist li:nth-child(4)', '#playlist li:nth-child(1)');
+        const moved = [title(demoPath), title(oddPath), `${title(tunePath)} (playing)`, title(widePath)];
+        assert.deepEqual(await order(), moved);
+        await reloadKept();
+        await page.waitForFunction(() => window.qelminPage.stats().loaded);
+        assert.deepEqual(await order(), moved, 'after a reload');
+        assert.equal(await page.textContent('#song'), 'little-tune.mod');
+
+        const playing = async () => (await page.textContent('#song'));
+        const next = async () => {
+            const before = await playing();
+            await page.keyboard.press('n');
+            await page.waitForFunction((was) => document.getElementById('song').textContent !== was, before);
+            return playing();
+        };
+        await page.click('#playlist li:nth-child(4) .entry');
+        await page.waitForFunction(() => document.getElementById('song').textContent === 'wide-tune.mod');
+        assert.ok(await page.isDisabled('#next-song'), 'the last, without repeat');
+        await page.click('#repeat');
+        assert.equal(await next(), 'demo.mod', 'repeat: on from the first');
+
+        // Shuffled with a random source that always says 0: the rest
+        // swapped to tune, wide, odd, not the list's odd, tune, wide.
+        await page.evaluate(() => { window.random = Math.random; Math.random = () => 0; });
+        await page.click('#shuffle');
+        await page.evaluate(() => { Math.random = window.random; });
+        const visited = [await next(), await next(), await next()];
+        assert.deepEqual(visited, ['little-tune.mod', 'wide-tune.mod', 'odd-names.mod']);
+        assert.equal(await next(), 'demo.mod', 'round again');
+        await page.click('#shuffle');
+        await page.click('#repeat');
+        assert.deepEqual(await page.$$eval('#shuffle, #repeat', (buttons) => buttons.map((b) => b.getAttribute('aria-pressed'))),
+            ['false', 'false']);
+    });
+
     it('after one pass plays the next entry by itself, the audio across the change the two renders joined', async () => {
         // In the worklet, exactly: the change falls inside a render quantum.
         const pass = songInfo(tunePath).pass_frames;
@@ -688,17 +948,17 @@ describe('browser player', () => {
         assertSameSamples(rendered, expected, 'the tune, then odd-names');
         assert.ok(expected.subarray(2 * pass, 2 * pass + 2048).some((sample) => sample !== 0), 'the next song sounds at once');
 
-        // On the page: a short song once, then the next, then the end of the list.
-        await page.selectOption('#passes', '1');
+        // On the page, as a new list plays: a short song once, then the next, then the end of the list.
         const short = testModule('silent-until-skipped.mod');
         await page.setInputFiles('#file', [short, oddPath]);
         await page.waitForFunction(() => window.qelminPage.stats().playing);
         await page.waitForFunction(() => document.getElementById('title').textContent === 'Hi été !', null, { timeout: 10000 });
         assert.deepEqual((await playlistRows()).map((row) => row.current), [false, true]);
+        await page.selectOption('#passes', '2');
         await page.reload();
         await page.waitForFunction(() => window.qelminPage.stats().loaded);
-        assert.equal(await page.inputValue('#passes'), '1', 'remembered');
-        await page.selectOption('#passes', '0');
+        assert.equal(await page.inputValue('#passes'), '2', 'remembered');
+        await page.selectOption('#passes', '1');
     });
 
     it('mutes and solos channels from the heads and the keys, heard as qelmin-render --mute and --solo render them', async () => {
@@ -797,7 +1057,7 @@ describe('browser player', () => {
         await page.selectOption('#passes', '2');
         execFileSync(render, [tunePath, '-o', reference, '--quiet', '--loops', '2']);
         const twice = await save();
-        await page.selectOption('#passes', '0');
+        await page.selectOption('#passes', '1');
         assert.ok(Buffer.compare(twice, readFileSync(reference)) === 0, 'two passes');
     });
 
@@ -833,15 +1093,88 @@ describe('browser player', () => {
         }
     });
 
+    it('lists the songs a module holds and plays the one chosen as qelmin-render --subsong does, named in its links', async () => {
+        const path = testModule('three-songs.mod');
+        const { subsongs } = songInfo(path);
+        assert.deepEqual(subsongs.map((part) => part.start_order), [0, 2, 4]);
+        // Each song from its start and from a moment in it, as the worklet plays it.
+        const heard = [];
+        for (const [number, seconds] of [[1, 0], [2, 0], [3, 0], [2, 5]]) {
+            const options = ['--subsong', String(number), ...(seconds ? ['--start', String(seconds)] : [])];
+            const expected = referenceSamples(path, RATE / 2, options);
+            const rendered = await renderOffline(page, path, RATE / 2, { part: number, start: seconds * RATE });
+            assertSameSamples(rendered, expected, `song ${number} from ${seconds} s`);
+            heard.push(expected.join());
+        }
+        assert.equal(new Set(heard).size, heard.length, 'the songs sound apart');
+
+        await page.setInputFiles('#file', [path, tunePath]);
+        await playlistRead(2);
+        const [parted, plain] = await playlistRows();
+        assert.equal(parted.facts, `4 ch · ${passTime(subsongs[0].pass_frames)} · 3 songs`);
+        assert.ok(!plain.facts.includes('songs'), plain.facts);
+        const buttons = page.locator('#parts button');
+        const pressed = () => buttons.evaluateAll((all) => all.map((b) => b.getAttribute('aria-pressed') === 'true'));
+        assert.deepEqual(await buttons.allTextContents(), subsongs.map((part) => `${part.number} · ${passTime(part.pass_frames)}`));
+        assert.deepEqual(await pressed(), [true, false, false]);
+
+        // Chosen with a click, the song plays from the start of its order entry, focus kept on it.
+        const { loads } = await stats(page);
+        await buttons.nth(1).click();
+        await page.waitForFunction((before) => window.qelminPage.stats().loads > before, loads);
+        await waitForFrames(page, RATE);
+        assert.deepEqual(await pressed(), [false, true, false]);
+        assert.equal(await buttons.nth(1).evaluate((button) => button === document.activeElement), true, 'focus kept');
+        await page.click('#play');
+        await waitUntilHeard(page);
+        assert.equal((await position(page))[0], 2);
+        assert.match(await page.textContent('#duration'), /song 2 of 3$/);
+        const { frames } = await stats(page);
+        const address = new URL(page.url());
+        assert.equal(address.hash, `#song=2&t=${passTime(frames)}`);
+
+        // The keys go to the next and previous song, and no further than the first.
+        const keyTo = async (key, wanted) => {
+            await page.keyboard.press(key);
+            await page.waitForFunction((at) => document.querySelectorAll('#parts button')[at]
+                .getAttribute('aria-pressed') === 'true', wanted);
+        };
+        for (const [key, wanted] of [['>', 2], ['<', 1], ['<', 0]]) await keyTo(key, wanted);
+        const first = (await stats(page)).loads;
+        await page.keyboard.press('<'); // already at the first: nothing loads
+        await keyTo('>', 1);
+        assert.equal((await stats(page)).loads, first + 1);
+
+        // Its WAV file is qelmin-render's of that song.
+        await buttons.nth(2).click();
+        await page.waitForFunction(() => document.getElementById('duration').textContent.endsWith('song 3 of 3'));
+        const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+        assert.equal(download.suggestedFilename(), 'three-songs.s03.wav');
+        const reference = join(scratch, 'reference.wav');
+        execFileSync(render, [path, '-o', reference, '--quiet', '--subsong', '3']);
+        assert.ok(Buffer.compare(readFileSync(await download.path()), readFileSync(reference)) === 0, 'song 3 as WAV');
+
+        // A link opens the song it names at the moment it names.
+        await page.goto(`${home()}?module=/modules/three-songs.mod#song=2&t=0:05`);
+        await page.waitForFunction(() => window.qelminPage.stats().frames === 5 * 44100);
+        await waitUntilHeard(page);
+        assert.deepEqual(await pressed(), [false, true, false]);
+        assert.equal((await position(page))[0], 2);
+        assert.equal(await page.textContent('#clock'), '0:05.0');
+    });
+
     it('plays the demo with the network cut after the first visit, can be installed, and takes an update on the next visit', async () => {
         const site = join(scratch, 'site');
         cpSync(webDir, site, { recursive: true });
-        const own = await serve(site, modules, new Map());
+        const downloads = new Map();
+        const own = await serve(site, modules, new Map(), downloads);
         const address = `http://127.0.0.1:${own.address().port}/`;
         const visitor = await browser.newPage();
         try {
             await visitor.goto(address);
             await visitor.waitForFunction(() => navigator.serviceWorker.controller !== null);
+            await visitor.waitForFunction(() => caches.keys().then((names) => names.length === 1));
+            assert.deepEqual([...downloads].filter(([, count]) => count !== 1), [], 'each file downloaded once');
             const cdp = await browser.newCDPSession(visitor);
             const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
             assert.deepEqual(installabilityErrors, []);
@@ -865,6 +1198,9 @@ describe('browser player', () => {
             assert.equal(await visitor.textContent('#song'), 'demo.mod, the demo module');
             await visitor.click('#play');
             await visitor.waitForFunction((least) => window.qelminPage.stats().frames >= least, RATE / 4);
+            await visitor.goto(`${address}index.html`);
+            await visitor.waitForFunction(() => window.qelminPage.stats().loaded);
+            assert.equal(await visitor.textContent('#song'), 'demo.mod, the demo module', '/index.html offline');
         } finally {
             own.close();
             await visitor.close();
@@ -928,13 +1264,13 @@ describe('browser player', () => {
             assert.equal(await page.textContent('#message'), message, name);
             assert.equal(await page.isDisabled('#play'), !playable, name);
             assert.equal((await stats(page)).loaded, playable, name);
+            await page.click('#stop'); // adding while a song plays would leave it playing
         }
         // A file that is no module joins the list, marked, and the song before plays on.
         const { loads } = await stats(page);
         await page.setInputFiles('#file', writeFile('notes.txt', 'Shopping: milk, eggs, bread.\n'));
         await page.waitForFunction(() => document.querySelector('#playlist li:last-child.bad'));
-        assert.equal(await page.textContent('#message'),
-            '“notes.txt” is not a module qelmin can play: the song is empty. Is it a MOD file?');
+        assert.equal(await page.textContent('#summary'), '1 added, 1 skipped: “notes.txt” (too short to be a module)');
         assert.equal((await stats(page)).loads, loads);
         assert.equal(await page.textContent('#song'), 'long.mod');
         await page.screenshot({ path: join(artifacts, 'not-a-module.png') });
