@@ -84,11 +84,13 @@ void openOutput()
 // only a list none of whose songs can play ends before any sound.
 [[noreturn]] void playList()
 {
+    playback.player.muted = songs.options.muted; // a load keeps the mute mask
     if (!shell::loadTurn(songs, playback.player, playback.parts, false)) {
         platform::exitProcess(1);
     }
     openOutput();
-    shell::startPlayback(playback, platform::songFileName(shell::songOfTurn(songs.order)), songs.options.song - 1);
+    shell::startPlayback(playback, platform::songFileName(shell::songOfTurn(songs.order)), songs.options.song - 1,
+                         songs.options, &songs);
     platform::runMessageLoop();
     platform::exitProcess(0);
 }
@@ -163,7 +165,7 @@ int main(int argc, char** argv)
         platform::writeNoticeLine(line.view());
         platform::exitProcess(0);
     }
-    shell::startPlayback(playback, fileName, song - 1);
+    shell::startPlayback(playback, fileName, song - 1, commandLine.options, nullptr);
     platform::runMessageLoop();
     platform::exitProcess(0);
 }

@@ -53,10 +53,10 @@ unsigned passesOfEachSong(const SongList& list)
     return playsInTurn(list) ? list.options.loops : 0;
 }
 
-std::uint64_t framesOfTurn(const SongList& list, const Player& player)
+std::uint64_t framesOfTurn(const SongList& list, const Module& module, const ReplayState& start)
 {
     const unsigned passes = passesOfEachSong(list);
-    return passes == 0 ? EndlessTurn : measurePasses(player.module, player.replay, passes, passes * PassLimit).frames;
+    return passes == 0 ? EndlessTurn : measurePasses(module, start, passes, passes * PassLimit).frames;
 }
 
 bool loadTurn(SongList& list, Player& player, SongParts& parts, bool backwards)

@@ -27,9 +27,9 @@ struct SongList {
 
 inline constexpr std::uint64_t EndlessTurn = ~std::uint64_t{0}; // frames of a song played for ever
 
-// The frames the song loaded into `player`, standing at the start of its
-// part, plays in its turn: its passes (passesOfEachSong), or EndlessTurn.
-[[nodiscard]] std::uint64_t framesOfTurn(const SongList& list, const Player& player);
+// The frames the song of `module` plays in its turn from `start`, its
+// part's start: its passes (passesOfEachSong), or EndlessTurn.
+[[nodiscard]] std::uint64_t framesOfTurn(const SongList& list, const Module& module, const ReplayState& start);
 
 // Loads the song whose turn it is into `player` and its song parts into
 // `parts`, and prints what the parse found; each song that

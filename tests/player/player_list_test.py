@@ -205,6 +205,18 @@ class ListKeysTest(OnTerminal):
                 self.assertEqual(first_difference(stream[:end * BYTES_PER_FRAME], at, last, 0), end,
                                  f"{name}: the song after the last key does not play from its start")
 
+    def test_l_loops_the_song_and_again_gives_it_back_to_the_list(self):
+        # Held past its pass, the song plays whole passes until the one being
+        # rendered when l is pressed again ends; then the next song.
+        stream, _ = self.play([self.path(SHORT[0]), self.path(SHORT[1])], ["l", "", "", "", "", "", "l"], quit=False)
+        first = self.render(SHORT[0])
+        at = max(0, silent_frames(stream) - silent_frames(first))
+        self.assertLessEqual(at, LEAD)
+        heard = stream[at * BYTES_PER_FRAME:]
+        passes = [count for count in range(2, 12)
+                  if heard.startswith(self.render(SHORT[0], "--loops", str(count)) + self.render(SHORT[1]))]
+        self.assertTrue(passes, "the stream is not some passes of the first song, then the second")
+
     def test_mute_volume_and_separation_carry_over_to_the_next_song(self):
         first = self.render(SHORT[2])
         stream, _ = self.play([self.path(SHORT[2]), self.path(SHORT[0])], ["1", "-", "["], quit=False)
