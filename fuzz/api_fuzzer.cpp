@@ -3,7 +3,9 @@
 // skips and, for some inputs, song parts started at the block boundaries;
 // the frames, the console text, the song parts and the song position must be
 // the core's own, played the same way, and what a view reads (the position
-// heard, the channels, the cells) within its ranges.
+// heard, the channels, the cells) within its ranges, and the notes of each
+// render call within its frames, in order, on channels and samples there are.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +104,71 @@ void checkSongParts(qelmin_player* player, const SongParts& parts)
     }
 }
 
+// The notes of one render call, and the frame each channel and the rows
+// last had a fact at: a note's facts come in frame order, so each ends
+// after it starts.
+struct NoteCheck {
+    std::array<qelmin_note_start, 256> starts;
+    std::array<qelmin_note_stop, 256> stops;
+    std::array<qelmin_row_start, 64> rows;
+    qelmin_notes notes{starts.data(), starts.size(), 0, 0, stops.data(), stops.size(), 0, 0, rows.data(), rows.size(), 0, 0};
+    std::array<std::uint64_t, MaxChannelCount> channelFrames;
+    std::uint64_t startFrame;
+    std::uint64_t stopFrame;
+    std::uint64_t rowFrame;
+
+    void restart()
+    {
+        channelFrames.fill(0);
+        startFrame = stopFrame = rowFrame = 0;
+    }
+
+    // One fact at `frame`, after `last`, within the call's frames (a stop
+    // may be at the frame after them: the first that no longer sounds).
+    static void inOrder(std::uint64_t& last, std::uint64_t frame, std::uint64_t first, std::uint64_t end)
+    {
+        if (frame < last || frame < first || frame > end) {
+            fail("note frames");
+        }
+        last = frame;
+    }
+
+    void check(std::uint64_t first, std::size_t frames, unsigned channels)
+    {
+        if (notes.starts_missed + notes.stops_missed + notes.rows_missed != 0) {
+            fail("notes of one call did not fit");
+        }
+        const std::uint64_t end = first + frames;
+        // Across the two arrays, a channel's facts are in order by frame.
+        std::size_t stop = 0;
+        for (std::size_t i = 0; i <= notes.start_count; ++i) {
+            const std::uint64_t nextStart = i < notes.start_count ? starts[i].frame : end;
+            for (; stop < notes.stop_count && stops[stop].frame <= nextStart; ++stop) {
+                if (stops[stop].channel >= channels) {
+                    fail("note stop channel");
+                }
+                inOrder(channelFrames[stops[stop].channel], stops[stop].frame, first, end);
+                inOrder(stopFrame, stops[stop].frame, first, end);
+            }
+            if (i == notes.start_count) {
+                break;
+            }
+            const qelmin_note_start& start = starts[i];
+            if (start.channel >= channels || start.sample == 0 || start.sample > 0xFF || start.volume > LoudestVolume) {
+                fail("note start out of range");
+            }
+            inOrder(channelFrames[start.channel], start.frame, first, end - 1);
+            inOrder(startFrame, start.frame, first, end - 1);
+        }
+        for (std::size_t i = 0; i < notes.row_count; ++i) {
+            inOrder(rowFrame, rows[i].frame, first, end - 1);
+            if (rows[i].row >= RowsPerPattern) {
+                fail("row of a row start");
+            }
+        }
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -135,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkSongParts(player, parts);
     }
     std::uint64_t framesSinceStart = 0;
+    static NoteCheck noteCheck;
+    noteCheck.restart();
     // A mute mask set through the API after some chunk of one buffer: from
     // there its frames are those of a core muted from load, skipped alike.
     *muted = *core;
@@ -166,6 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 startSongPart(*core, parts.parts[part - 1].startOrder);
                 startSongPart(*muted, parts.parts[part - 1].startOrder);
                 framesSinceStart = 0;
+                noteCheck.restart();
             }
         }
         renderBuffer(*core, expected);
@@ -173,7 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t mutedFrom = muteSet ? 0 : FramesPerBuffer;
         for (std::size_t done = 0; done < FramesPerBuffer;) {
             const std::size_t chunk = 1 + choices.next(static_cast<std::uint32_t>(FramesPerBuffer - done));
-            qelmin_render(player, rendered.data() + 2 * done, chunk);
+            qelmin_render_noting(player, rendered.data() + 2 * done, chunk, &noteCheck.notes);
+            noteCheck.check(framesSinceStart + done, chunk, core->module.song.channelCount);
             done += chunk;
             if (buffer == muteBuffer && !muteSet) {
                 if (qelmin_set_mute_mask(player, muted->muted) != 0) {

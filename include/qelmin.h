@@ -269,7 +269,7 @@ uint32_t qelmin_cell_sample(const qelmin_player *player, uint32_t pattern, uint3
 uint32_t qelmin_cell_effect(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
 uint32_t qelmin_cell_parameter(const qelmin_player *player, uint32_t pattern, uint32_t row, uint32_t channel);
 
-/* Files that are no MOD module, added after 0.4.
+/* Files that are no MOD module, since 0.5.
  * Any bytes load, so a player would play another tracker's module or a text
  * file as noise; this tells, from the module last loaded and the `size`
  * given to that qelmin_load, whether the file is plainly not one, by the
@@ -293,6 +293,66 @@ int qelmin_file_verdict(const qelmin_player *player, uint64_t size);
  * else 0. */
 const char *qelmin_file_format(const qelmin_player *player, uint64_t size);
 uint64_t qelmin_file_described_size(const qelmin_player *player, uint64_t size);
+
+/* The notes played, since 0.5: the facts of the frames a render hands out,
+ * for a caller that shows or keeps the notes beside the sound. Frames are
+ * counted as qelmin_position() counts them; each array holds its facts in
+ * frame order. A note sounds from its start to the channel's next start or
+ * stop. */
+
+/* A channel's sample started (a note, a new sample number, a sample offset
+ * or a retrigger; one however many of them did), sounding from `frame`, the
+ * frame of the tick that started it: the channel (0 ... channel count - 1),
+ * the sample number (1 ...), the period in sixteenths and the volume
+ * (0 ... 64) as that tick left them. A channel without a sample starts
+ * none, nor does a start that its own tick cuts. */
+typedef struct qelmin_note_start {
+    uint64_t frame;
+    uint32_t channel;
+    uint32_t sample;
+    uint32_t period16;
+    uint32_t volume;
+} qelmin_note_start;
+
+/* A channel fell silent: a cut, at its tick's frame, or the end of a sample
+ * that does not loop, at the first frame it no longer sounds (which can be
+ * the frame after the last the call hands out). */
+typedef struct qelmin_note_stop {
+    uint64_t frame;
+    uint32_t channel;
+} qelmin_note_stop;
+
+/* A row tick, at its frame: the order entry, pattern and row it reads, as
+ * qelmin_heard_order_index() and the others tell them from that frame on. */
+typedef struct qelmin_row_start {
+    uint64_t frame;
+    uint32_t order_index;
+    uint32_t pattern;
+    uint32_t row;
+} qelmin_row_start;
+
+/* The caller's arrays (each may be null with a capacity of 0) and what a
+ * call put into them: the count written, from the first element, and the
+ * count that did not fit, which are lost. */
+typedef struct qelmin_notes {
+    qelmin_note_start *starts;
+    size_t start_capacity;
+    size_t start_count;
+    size_t starts_missed;
+    qelmin_note_stop *stops;
+    size_t stop_capacity;
+    size_t stop_count;
+    size_t stops_missed;
+    qelmin_row_start *rows;
+    size_t row_capacity;
+    size_t row_count;
+    size_t rows_missed;
+} qelmin_notes;
+
+/* qelmin_render, and into `notes` the facts of the frames it hands out
+ * (every count set, 0 for an empty song). Allocates nothing. With a null
+ * `notes` it is qelmin_render. */
+void qelmin_render_noting(qelmin_player *player, int16_t *frames, size_t frame_count, qelmin_notes *notes);
 
 #ifdef __cplusplus
 }

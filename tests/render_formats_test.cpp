@@ -164,8 +164,8 @@ TEST_F(RenderTool, FormatOptionsOutOfRangeOrForAnotherFormatAreRefused)
         std::string message;
     };
     const Case cases[] = {
-        {"-o a.txt", "'a.txt' has an extension of no format known here: name it .wav, .flac, .opus, .ogg, .mp3 or .raw, or give --format"},
-        {"--format aiff", "option '--format' needs one of wav, flac, opus, ogg, mp3 or raw, not 'aiff'"},
+        {"-o a.txt", "'a.txt' has an extension of no format known here: name it .wav, .flac, .opus, .ogg, .mp3, .raw, .jsonl or .mid, or give --format"},
+        {"--format aiff", "option '--format' needs one of wav, flac, opus, ogg, mp3, raw, events or midi, not 'aiff'"},
         {"-o a.wav --format flac", "'a.wav' is named as wav, not as the flac asked for"},
         {"--raw --format flac", "--raw and --format flac ask for two formats"},
         {"--flac-level 9 -o a.flac", "option '--flac-level' needs a compression level from 0 to 8, not '9'"},

@@ -78,13 +78,16 @@ void slide(ChannelState& channel)
     }
 }
 
-void retrigger(ChannelState& channel, const Module& module)
+// Returns whether the sample started again.
+bool retrigger(ChannelState& channel, const Module& module)
 {
     channel.subState = static_cast<std::uint8_t>(channel.subState + 1);
-    if (channel.subState >= channel.tickParam) {
-        channel.subState = 0;
-        restartSample(channel, module, 0);
+    if (channel.subState < channel.tickParam) {
+        return false;
     }
+    channel.subState = 0;
+    restartSample(channel, module, 0);
+    return channel.sampleNumber != 0;
 }
 
 void cut(ChannelState& channel)
@@ -119,7 +122,9 @@ void runEffectTick(ReplayState& state, const Module& module)
             tremolo(channel, phase);
             break;
         case Retrigger:
-            retrigger(channel, module);
+            if (retrigger(channel, module)) {
+                markSampleStart(state, c);
+            }
             break;
         case Cut:
             cut(channel);

@@ -7,6 +7,7 @@ void processTick(ReplayState& state, const Module& module)
 {
     ReplayClock& clock = state.clock;
     clock.vibratoPhase = (clock.vibratoPhase + 1) & 63;
+    state.sampleStarts = 0;
     if (clock.tickCounter == 0) {
         interpretRow(state, module);
     } else {

@@ -95,6 +95,10 @@ struct ReplayState {
     SongPosition position;
     ReplayClock clock;
     std::uint8_t mixScale;
+    // Bit c: the last tick started channel c's sample from a position (a
+    // note, a new sample number, a sample offset or a retrigger), for those
+    // who report the notes played; one bit however many of them did.
+    std::uint16_t sampleStarts;
 };
 
 } // namespace qelmin

@@ -137,17 +137,18 @@ void applyPatternBreak(std::uint8_t x, RowContext& row)
     row.pending.nextRowOffset += breakRow * row.module.song.channelCount * CellSize;
 }
 
-void applyEffect(ChannelState& channel, const Cell& cell, RowContext& row)
+// Returns whether the effect started the sample (a sample offset).
+bool applyEffect(ChannelState& channel, const Cell& cell, RowContext& row)
 {
     const std::uint8_t x = cell.param;
     if (cell.effect == 0xE) {
         applyExtendedEffect(channel, x, row);
-        return;
+        return false;
     }
     if (cell.effect == 0xF) { // tickParam stays as the last row left it
         channel.tickCommand = NoCommand;
         applySpeedOrTempo(row.state.clock, x);
-        return;
+        return false;
     }
     channel.tickCommand = cell.effect;
     channel.tickParam = x;
@@ -174,7 +175,7 @@ void applyEffect(ChannelState& channel, const Cell& cell, RowContext& row)
         break;
     case 0x9: // sample offset
         restartSample(channel, row.module, std::uint32_t{x} << 20);
-        break;
+        return true;
     case 0xA:
         channel.volumeSlide = slideValue(x);
         channel.tickCommand = VolumeSlideOnly;
@@ -193,16 +194,21 @@ void applyEffect(ChannelState& channel, const Cell& cell, RowContext& row)
     default: // 0: arpeggio, run by the effect ticks; 8: nothing
         break;
     }
+    return false;
 }
 
-void interpretCell(ChannelState& channel, const Cell& cell, RowContext& row)
+// Returns whether the cell started the channel's sample: a new sample
+// number, a note or a sample offset, with a sample to start.
+bool interpretCell(ChannelState& channel, const Cell& cell, RowContext& row)
 {
     const Module& module = row.module;
     channel.volumeSlide = 0;
     channel.subState = 0;
 
+    bool started = false;
     if (cell.sampleNumber != 0) {
         if (cell.sampleNumber != channel.sampleNumber) {
+            started = true;
             const SampleSlot& slot = module.samples[cell.sampleNumber];
             channel.sampleNumber = cell.sampleNumber;
             channel.sampleStart = slot.start;
@@ -216,7 +222,7 @@ void interpretCell(ChannelState& channel, const Cell& cell, RowContext& row)
 
     if (cell.effect == 3 || cell.effect == 5) {
         setUpTonePortamento(channel, cell, module);
-        return;
+        return started;
     }
     if (cell.period >= 29) { // periods 1 … 28 are no note
         const SampleSlot& slot = module.samples[channel.sampleNumber];
@@ -226,9 +232,11 @@ void interpretCell(ChannelState& channel, const Cell& cell, RowContext& row)
         channel.endLimit = slot.length;
         if (channel.sampleNumber != 0) {
             channel.playState = FirstPass;
+            started = true;
         }
     }
-    applyEffect(channel, cell, row);
+    const bool offset = applyEffect(channel, cell, row);
+    return started || (offset && channel.sampleNumber != 0);
 }
 
 } // namespace
@@ -247,7 +255,9 @@ void interpretRow(ReplayState& state, const Module& module)
 
     const std::uint64_t rowStart = std::uint64_t{song.patternBase} + position.rowOffset;
     for (unsigned c = 0; c < song.channelCount; ++c) {
-        interpretCell(state.channels[c], readCell(module.image, rowStart + CellSize * c), row);
+        if (interpretCell(state.channels[c], readCell(module.image, rowStart + CellSize * c), row)) {
+            markSampleStart(state, c);
+        }
     }
 
     // Only a position jump gets past the song's end; play starts over there.

@@ -20,7 +20,7 @@ void keep(KeptBuffer& kept, const Player& player, std::uint64_t songFrame)
 
 KeptBuffer& newest(Transport& transport)
 {
-    return transport.buffers[(transport.written - 1) % Transport::Kept];
+    return const_cast<KeptBuffer&>(newestKept(transport));
 }
 
 void makeSkips(Player& player, unsigned skips)
@@ -105,6 +105,11 @@ std::uint32_t skipEntry(Transport& transport, Player& player)
     transport.skipped = true;
     skipAtFrame(transport.heard, player.module, renderedSongEnd(transport));
     return pattern;
+}
+
+const KeptBuffer& newestKept(const Transport& transport)
+{
+    return transport.buffers[(transport.written - 1) % Transport::Kept];
 }
 
 std::uint64_t renderedSongEnd(const Transport& transport)

@@ -92,6 +92,9 @@ void noteRenderedBuffer(Transport& transport, const Player& player);
 
 [[nodiscard]] HeardPoint heardPoint(const Transport& transport, std::uint64_t streamFrame);
 
+// The state before the newest buffer rendered (written is not 0).
+[[nodiscard]] const KeptBuffer& newestKept(const Transport& transport);
+
 // Puts `player` at `point` (its buffer's state moved on by its offset, and
 // the skips ahead made there at once) and starts the stream again there as
 // its frame `streamFrame`. The state one frame before is kept as the first,

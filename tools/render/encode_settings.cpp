@@ -23,14 +23,25 @@ std::string named(FileFormat format)
     return std::string{formatName(format)};
 }
 
-// Which output the format comes from: --format and --raw, or -o's name.
+// Which output the format comes from: --format, --raw and --events, or -o's name.
 std::string settleFrom(Options& options)
 {
-    if (options.raw) {
-        if (options.formatGiven && *options.formatGiven != FileFormat::Raw) {
-            return "--raw and --format " + named(*options.formatGiven) + " ask for two formats";
+    struct Shorthand {
+        bool given;
+        FileFormat format;
+        const char* name;
+    };
+    std::string givenBy = options.formatGiven ? "--format " + named(*options.formatGiven) : "";
+    for (const Shorthand& flag : {Shorthand{options.raw, FileFormat::Raw, "--raw"},
+                                  Shorthand{options.events, FileFormat::Events, "--events"}}) {
+        if (!flag.given) {
+            continue;
         }
-        options.formatGiven = FileFormat::Raw;
+        if (options.formatGiven && *options.formatGiven != flag.format) {
+            return std::string{flag.name} + " and " + givenBy + " ask for two formats";
+        }
+        options.formatGiven = flag.format;
+        givenBy = flag.name;
     }
     const NamedFormat byName = options.output.empty() ? NamedFormat{} : formatOfName(options.output);
     if (options.formatGiven) {
@@ -41,7 +52,7 @@ std::string settleFrom(Options& options)
         options.format = *options.formatGiven;
     } else if (byName.unknown) {
         return "'" + options.output + "' has an extension of no format known here: name it " +
-               knownFormatNames(".") + ", or give --format";
+               knownFormatNames(true) + ", or give --format";
     } else {
         options.format = byName.format.value_or(FileFormat::Wav);
     }
@@ -57,6 +68,21 @@ std::string settleFormat(Options& options)
     }
     const FileFormat format = options.format;
     const std::string output = named(format) + " output";
+    if (holdsNotes(format)) {
+        // The notes are facts of the replay, which only the song's choice,
+        // its span and the channels heard change.
+        const std::pair<bool, const char*> soundOnly[] = {
+            {options.rate.has_value(), "--rate"},
+            {options.separation != FullSeparation, "--separation"},
+            {options.volume != FullVolume, "--volume"},
+            {options.stems, "--stems"},
+        };
+        for (const auto& [given, name] : soundOnly) {
+            if (given) {
+                return std::string{name} + " applies to the sound, not to " + output + ", which holds notes";
+            }
+        }
+    }
     if (options.flacLevel && format != FileFormat::Flac) {
         return "--flac-level applies to flac output, not to " + output;
     }

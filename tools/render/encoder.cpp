@@ -19,6 +19,9 @@ std::unique_ptr<Encoder> makeEncoder(const EncodeSettings& settings, const Tags&
         return makeVorbisEncoder(settings, tags, output, error);
     case FileFormat::Mp3:
         return makeMp3Encoder(settings, tags, output, error);
+    case FileFormat::Events: // no sound: written by note_outputs.h
+    case FileFormat::Midi:
+        break;
     }
     return nullptr;
 }

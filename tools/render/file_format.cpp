@@ -9,18 +9,42 @@ namespace {
 struct Named {
     FileFormat format;
     std::string_view name;
+    std::string_view extension;
 };
 
-constexpr std::array<Named, 6> Formats{{
-    {FileFormat::Wav, "wav"},
-    {FileFormat::Flac, "flac"},
-    {FileFormat::Opus, "opus"},
-    {FileFormat::Vorbis, "ogg"},
-    {FileFormat::Mp3, "mp3"},
-    {FileFormat::Raw, "raw"},
+constexpr std::array<Named, 8> Formats{{
+    {FileFormat::Wav, "wav", "wav"},
+    {FileFormat::Flac, "flac", "flac"},
+    {FileFormat::Opus, "opus", "opus"},
+    {FileFormat::Vorbis, "ogg", "ogg"},
+    {FileFormat::Mp3, "mp3", "mp3"},
+    {FileFormat::Raw, "raw", "raw"},
+    {FileFormat::Events, "events", "events.jsonl"},
+    {FileFormat::Midi, "midi", "mid"},
 }};
 
+// The part of an extension that an -o name ends in.
+std::string_view lastPart(std::string_view extension)
+{
+    return extension.substr(extension.rfind('.') + 1);
+}
+
 } // namespace
+
+std::string_view formatExtension(FileFormat format)
+{
+    for (const Named& named : Formats) {
+        if (named.format == format) {
+            return named.extension;
+        }
+    }
+    return {};
+}
+
+bool holdsNotes(FileFormat format)
+{
+    return format == FileFormat::Events || format == FileFormat::Midi;
+}
 
 std::string_view formatName(FileFormat format)
 {
@@ -42,13 +66,17 @@ std::optional<FileFormat> formatNamed(std::string_view name)
     return std::nullopt;
 }
 
-std::string knownFormatNames(std::string_view prefix)
+std::string knownFormatNames(bool extensions)
 {
     std::string names;
     for (std::size_t i = 0; i < Formats.size(); ++i) {
         names += i == 0 ? "" : i + 1 == Formats.size() ? " or " : ", ";
-        names += prefix;
-        names += Formats[i].name;
+        if (extensions) {
+            names += ".";
+            names += lastPart(Formats[i].extension);
+        } else {
+            names += Formats[i].name;
+        }
     }
     return names;
 }
@@ -59,8 +87,12 @@ NamedFormat formatOfName(const std::string& output)
     if (extension.size() <= 1) {
         return {};
     }
-    const std::optional<FileFormat> format = formatNamed(std::string_view{extension}.substr(1));
-    return {format, !format.has_value()};
+    for (const Named& named : Formats) {
+        if (lastPart(named.extension) == std::string_view{extension}.substr(1)) {
+            return {named.format, false};
+        }
+    }
+    return {std::nullopt, true};
 }
 
 bool holdsTwentyFourBits(FileFormat format)

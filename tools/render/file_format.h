@@ -14,17 +14,27 @@ enum class FileFormat {
     Opus,   // Ogg Opus, always at 48,000 Hz
     Vorbis, // Ogg Vorbis
     Mp3,
+    Events, // the notes and rows played, as JSON Lines, instead of the sound
+    Midi,   // the notes played, as a Standard MIDI File
 };
 
-// Each format's name for --format, which is also its file name extension.
+// Each format's name for --format.
 [[nodiscard]] std::string_view formatName(FileFormat format);
+
+// The extension of the format's default output names, after the input's
+// name ("song.flac", "song.events.jsonl"); its last part names the format
+// in an -o name.
+[[nodiscard]] std::string_view formatExtension(FileFormat format);
+
+// Whether the format holds the notes played rather than the sound.
+[[nodiscard]] bool holdsNotes(FileFormat format);
 
 // The format --format NAME names; none for an unknown name.
 [[nodiscard]] std::optional<FileFormat> formatNamed(std::string_view name);
 
-// "wav, flac, opus, ogg, mp3 or raw": the names for messages, each after
-// `prefix` ("." for the extensions).
-[[nodiscard]] std::string knownFormatNames(std::string_view prefix = "");
+// "wav, flac, opus, ogg, mp3, raw, events or midi": the names for messages;
+// with `extensions`, the extensions an -o name ends in (".wav", ".jsonl").
+[[nodiscard]] std::string knownFormatNames(bool extensions = false);
 
 // What an output's name says of its format: none for a name without an
 // extension (standard output, a device), the format of a known extension,

@@ -35,6 +35,7 @@ enum LongOnly : int {
     Stems,
     Subsong,
     LoudnessOption,
+    Events,
 };
 
 // Every option, in the order --help lists them. A short form is its own value.
@@ -55,6 +56,7 @@ constexpr option OptionTable[] = {
     {"bitrate", required_argument, nullptr, Bitrate},
     {"quality", required_argument, nullptr, Quality},
     {"raw", no_argument, nullptr, Raw},
+    {"events", no_argument, nullptr, Events},
     {"stems", no_argument, nullptr, Stems},
     {"subsong", required_argument, nullptr, Subsong},
     {"jobs", required_argument, nullptr, 'j'},
@@ -164,6 +166,9 @@ void takeFlag(Options& options, int code)
     case Raw:
         options.raw = true;
         break;
+    case Events:
+        options.events = true;
+        break;
     case 'q':
         options.quiet = true;
         break;
@@ -214,7 +219,8 @@ std::string contradiction(const Options& options, unsigned lengthsGiven, bool ou
     if (options.info) {
         // What only a render takes, in the order --help lists it.
         const std::pair<bool, const char*> renderOnly[] = {
-            {options.formatGiven.has_value() || options.raw, options.raw ? "--raw" : "--format"},
+            {options.formatGiven.has_value() || options.raw || options.events,
+             options.raw ? "--raw" : options.events ? "--events" : "--format"},
             {options.rate.has_value(), "--rate"},
             {options.bits.has_value(), "--bits"},
             {options.flacLevel.has_value(), "--flac-level"},

@@ -22,7 +22,8 @@ struct Options {
     ChannelMask mute = 0;                  // the channels of --mute
     ChannelMask solo = 0;                  // the channels of --solo; none: no --solo
     unsigned volume = FullVolume;          // percent
-    bool raw = false; // --raw, which is --format raw
+    bool raw = false;    // --raw, which is --format raw
+    bool events = false; // --events, which is --format events
     // The output's format: from --format, --raw or -o's extension; WAV when none says.
     FileFormat format = FileFormat::Wav;
     std::optional<FileFormat> formatGiven; // by --format or --raw

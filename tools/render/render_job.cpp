@@ -7,6 +7,7 @@
 #include "encode_settings.h"
 #include "encoder.h"
 #include "loudness.h"
+#include "note_outputs.h"
 #include "output/seek_ahead.h"
 #include "output/song_parts.h"
 #include "output_file.h"
@@ -42,19 +43,27 @@ std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
     return ReplayGain{ReplayGainReference - *loudness.integrated, loudness.samplePeak};
 }
 
-// One pass over the render of `song` of `module`, loaded afresh into
-// `reused`, with `muted` left out of the mix, each block of the output
-// handed to `take`, which returns an error or empty. A pass gives the same
-// samples every time.
-template <class Take>
-std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted, const SongToRender& song,
-                       const Options& options, std::atomic<std::uint64_t>& framesDone, Take take)
+// `module` loaded afresh into `reused`, placed where the render of `song`
+// starts, with `muted` left out of the mix.
+Player& placedForRender(ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted, const SongToRender& song,
+                        const Options& options)
 {
     (void)load(reused, module); // its report is the one checked before the first pass
     Player& player = reused.player;
     startSongPart(player, song.startOrder);
     player.muted = muted;
     seekAhead(player, options.startFrame);
+    return player;
+}
+
+// One pass over the render of `song` of `module`, each block of the output
+// handed to `take`, which returns an error or empty. A pass gives the same
+// samples every time.
+template <class Take>
+std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted, const SongToRender& song,
+                       const Options& options, std::atomic<std::uint64_t>& framesDone, Take take)
+{
+    Player& player = placedForRender(reused, module, muted, song, options);
     const EncodeSettings settings = encodeSettings(options);
     PcmStream stream{player, song.frames, {settings.rate, settings.bits, options.separation, options.volume}};
     if (!stream.error().empty()) {
@@ -112,6 +121,17 @@ std::string writeOutput(OutputFile& output, ReusedPlayer& player, const ModuleFi
     if (const auto gain = replayGainOf(meter.result()); error.empty() && tagAfter && gain) {
         error = addFlacReplayGain(*output.temporaryFile(), *gain);
     }
+    return error.empty() ? output.commit() : error;
+}
+
+// Writes the notes of one output, for the formats that hold them.
+std::string writeNotes(OutputFile& output, ReusedPlayer& reused, const ModuleFile& module, ChannelMask muted,
+                       const SongToRender& song, const Options& options, std::atomic<std::uint64_t>& framesDone)
+{
+    Player& player = placedForRender(reused, module, muted, song, options);
+    const std::string error = options.format == FileFormat::Events
+                                  ? writeEventLines(output, player, song.frames, muted, framesDone)
+                                  : writeMidiFile(output, player, song.frames, muted, framesDone);
     return error.empty() ? output.commit() : error;
 }
 
@@ -204,7 +224,9 @@ InputReport renderInput(const std::string& input, const Options& options, const 
         OutputFile output;
         std::string error = output.open(name);
         if (error.empty()) {
-            error = writeOutput(output, player, module, muted, prepared, song, options, framesDone);
+            error = holdsNotes(options.format)
+                        ? writeNotes(output, player, module, muted, song, options, framesDone)
+                        : writeOutput(output, player, module, muted, prepared, song, options, framesDone);
         }
         if (!error.empty()) {
             return fail(error);
