@@ -163,6 +163,23 @@ std::vector<std::uint8_t> threeSongs()
     return mod.build();
 }
 
+// The lists': a short song of `rows` rows (a pattern break ends its one
+// pattern there, about 0.12 s a row), a note a row on two channels, one on
+// each side, at pitches of its own, so that no two such songs sound alike.
+std::vector<std::uint8_t> shortSong(unsigned rows, std::uint16_t period)
+{
+    ModuleBuilder mod{"M.K."};
+    mod.sample(1, {.length = 64, .repeatStart = 0, .repeatLength = 64, .data = sawWave(64, 64)});
+    mod.sample(2, {.length = 32, .volume = 40, .repeatStart = 0, .repeatLength = 32, .data = squareWave(32, 32, 90)});
+    mod.order({0});
+    for (unsigned row = 0; row < rows; ++row) {
+        mod.cell(0, row, 0, {.sample = 1, .period = static_cast<std::uint16_t>(period + 4 * row)});
+        mod.cell(0, row, 1, {.sample = 2, .period = static_cast<std::uint16_t>(2 * period - 6 * row)});
+    }
+    mod.cell(0, rows - 1, 2, {.effect = 0xD, .param = 0});
+    return mod.build();
+}
+
 // Song length 0, and a sample slot for each loop repair and one for both.
 std::vector<std::uint8_t> emptyWithRepairs()
 {
@@ -238,6 +255,8 @@ std::vector<NamedModule> testModules()
         {"wide-tune", littleTune("12CH")},       {"untagged-tune", littleTune("")},
         {"odd-names", oddNames()},         {"ever-sliding", everSliding()},
         {"three-songs", threeSongs()},
+        {"short-1", shortSong(10, 254)},         {"short-2", shortSong(14, 320)},
+        {"short-3", shortSong(18, 214)},
     };
 }
 

@@ -34,15 +34,5 @@ TEST(CommandLine, FileNameIsEverythingAfterTheFirstRunOfSpaces)
     }
 }
 
-TEST(CommandLine, ArgumentsAfterTheProgramAreJoinedBySingleSpaces)
-{
-    const char* none[] = {"qelmin"};
-    const char* split[] = {"qelmin", "my", "song.mod"};
-    const char* quoted[] = {"qelmin", "my song.mod"};
-    EXPECT_EQ(fileNameInArguments(1, none), "");
-    EXPECT_EQ(fileNameInArguments(3, split), "my song.mod");
-    EXPECT_EQ(fileNameInArguments(2, quoted), "my song.mod");
-}
-
 } // namespace
 } // namespace qelmin

@@ -86,16 +86,17 @@ TEST_F(PlayerCommandLine, EmptySongPrintsItsDiagnosticsAndExitsWithZero)
     EXPECT_EQ(result.exitStatus, 0);
 }
 
-TEST_F(PlayerCommandLine, NameWithSpacesOpensWhetherQuotedOrSplit)
+TEST_F(PlayerCommandLine, EachArgumentIsOneInputSoANameWithSpacesIsQuoted)
 {
     const std::string path = writeEmptySong("my  song.mod");
-    const std::string directory = folder.string();
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {path}, {directory + "/my", "", "song.mod"}}) {
-        const ProcessResult result = run(arguments);
-        EXPECT_EQ(result.standardOutput, EmptySongReport);
-        EXPECT_EQ(result.exitStatus, 0);
-    }
+    const ProcessResult quoted = run({path});
+    EXPECT_EQ(quoted.standardOutput, EmptySongReport);
+    EXPECT_EQ(quoted.exitStatus, 0);
+
+    // Split, its words are three inputs, none of them a file: none can play.
+    const ProcessResult split = run({folder.string() + "/my", "", "song.mod"});
+    EXPECT_EQ(split.standardOutput, "");
+    EXPECT_EQ(split.exitStatus, 1);
 }
 
 } // namespace

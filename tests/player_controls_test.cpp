@@ -25,6 +25,7 @@ TEST(KeyActions, EveryCharacterAndNamedKeyAsksItsAction)
         {'=', Action::VolumeUp},        {'[', Action::SeparationNarrower}, {']', Action::SeparationWider},
         {'i', Action::ShowInfo},        {'h', Action::ShowHelp},           {'?', Action::ShowHelp},
         {'<', Action::PreviousSong},    {'>', Action::NextSong},
+        {'p', Action::PreviousInList},  {'n', Action::NextInList},         {'l', Action::LoopSong},
     };
     for (const auto& [character, action] : characters) {
         EXPECT_EQ(actionOfCharacter(character), action) << character;
@@ -78,7 +79,8 @@ TEST(StatusText, ShowsWhereItIsAndWhatIsSetWhereNotTheDefault)
         {{false, 0b1000'0000'1010, 100, 100}, "  muted 2 4 12"},
         {{false, 0, 0, 100}, "  volume 0%"},
         {{false, 0, 100, 40}, "  separation 40%"},
-        {{true, 0b1, 70, 0}, "  paused  muted 1  volume 70%  separation 0%"},
+        {{false, 0, 100, 100, true}, "  loop"},
+        {{true, 0b1, 70, 0, true}, "  paused  muted 1  volume 70%  separation 0%  loop"},
     };
     for (const Case& c : cases) {
         shell::StatusFacts set = facts;
@@ -99,6 +101,12 @@ TEST(StatusText, ShowsWhereItIsAndWhatIsSetWhereNotTheDefault)
     EXPECT_EQ(std::string{shell::statusText(songs).view()}, "1:02.4 / 2:15.0  song 2 of 4  entry 3 of 12  pattern 7  row 42");
     songs.song = songs.songCount = 1;
     EXPECT_EQ(std::string{shell::statusText(songs).view()}, where);
+}
+
+TEST(TitleText, SaysTheSongsTurnWhereTheListHoldsSeveral)
+{
+    EXPECT_EQ(std::string{shell::titleText("a.mod", "Tune", 1, 1).view()}, "Playing 'a.mod': Tune");
+    EXPECT_EQ(std::string{shell::titleText("b.mod", "", 2, 14).view()}, "[2/14] Playing 'b.mod'");
 }
 
 TEST(TextLine, FormatsItsConversionsAsSnprintfDoes)

@@ -206,5 +206,51 @@ TEST_F(TransportTest, APartStartedAtAStreamFrameCountsFromItsStart)
     EXPECT_EQ(heardPoint(*transport, heard).songFrame, 100u);
 }
 
+// A part started within a buffer, as the next song of a list starts where
+// the one before ends: the rest of the buffer and those after it hold the
+// part's frames from its first, and a frame heard within it is its own.
+TEST_F(TransportTest, APartStartedWithinABufferFollowsWithNoGap)
+{
+    constexpr std::uint32_t PartOrder = 1;
+    auto part = testing::loadedPlayer(file);
+    startSongPart(*part, PartOrder);
+    const std::vector<std::uint8_t> partFrames = testing::renderBytes(*part, 4 * FramesPerBuffer);
+
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{1}, std::size_t{700}, FramesPerBuffer - 1}) {
+        SCOPED_TRACE(kept);
+        startTransport(*transport, *player, StreamStart);
+        queueBuffers(2);
+        const std::uint64_t bufferStream = renderedStreamEnd(*transport);
+        std::array<std::uint8_t, BufferBytes> buffer{};
+        std::array<std::uint8_t, BufferBytes> scratch{};
+        renderBuffer(*player, buffer);
+        noteRenderedBuffer(*transport, *player);
+        const std::uint64_t partStream = bufferStream + kept;
+        startPartWithin(*transport, *player, PartOrder, partStream,
+                        std::span<std::uint8_t>{buffer}.subspan(kept * BytesPerFrame), scratch);
+        std::vector<std::uint8_t> stream(buffer.begin() + static_cast<std::ptrdiff_t>(kept * BytesPerFrame),
+                                         buffer.end());
+        for (unsigned i = 0; i < 2; ++i) {
+            renderBuffer(*player, buffer);
+            noteRenderedBuffer(*transport, *player);
+            stream.insert(stream.end(), buffer.begin(), buffer.end());
+        }
+        EXPECT_TRUE(std::equal(stream.begin(), stream.end(), partFrames.begin()));
+        EXPECT_EQ(renderedStreamEnd(*transport), partStream + stream.size() / BytesPerFrame);
+        EXPECT_EQ(heardPoint(*transport, partStream - 5).songFrame, 0u);
+        for (const std::uint64_t songFrame : {std::uint64_t{1}, std::uint64_t{FramesPerBuffer - kept},
+                                              std::uint64_t{FramesPerBuffer + 9}}) {
+            SCOPED_TRACE(songFrame);
+            const HeardPoint point = heardPoint(*transport, partStream + songFrame);
+            EXPECT_EQ(point.songFrame, songFrame);
+            auto again = testing::loadedPlayer(file);
+            returnTo(*again, point);
+            const std::vector<std::uint8_t> frames = testing::renderBytes(*again, FramesPerBuffer);
+            EXPECT_TRUE(std::equal(frames.begin(), frames.end(),
+                                   partFrames.begin() + static_cast<std::ptrdiff_t>(songFrame * BytesPerFrame)));
+        }
+    }
+}
+
 } // namespace
 } // namespace qelmin

@@ -23,6 +23,9 @@ Action actionOfCharacter(char character)
     case '?': return Action::ShowHelp;
     case '<': return Action::PreviousSong;
     case '>': return Action::NextSong;
+    case 'p': return Action::PreviousInList;
+    case 'n': return Action::NextInList;
+    case 'l': return Action::LoopSong;
     default: return Action::Nothing;
     }
 }

@@ -25,6 +25,9 @@ enum class Action : std::uint8_t {
     ShowHelp,
     PreviousSong, // of the module's song parts
     NextSong,
+    PreviousInList, // of the songs the command line names
+    NextInList,
+    LoopSong, // the song playing for ever, or back to the list's rule
 };
 
 inline constexpr unsigned ToggledChannels = 12;
@@ -48,7 +51,8 @@ enum class NamedKey : std::uint8_t { Left, Right, ShiftLeft, ShiftRight, PageUp,
 // ' ' pause; '1' … '9', '0' channels 1 … 10, 'e' (eleven) and 't' (twelve)
 // channels 11 and 12; '!' unmute all; '-', '+' or '=' volume; '[' and ']'
 // separation; 'i' the song information; 'h' or '?' the key help; '<' and
-// '>' the previous and next song. Nothing for any other character.
+// '>' the previous and next song; 'p' and 'n' the previous and next song of
+// the list, 'l' the song looped. Nothing for any other character.
 [[nodiscard]] Action actionOfCharacter(char character);
 
 // Left and Right 5 s, Shift with them or Page Up and Page Down 30 s, Home

@@ -12,12 +12,50 @@
 // win32/), split into the same files; exactly one is linked into the player.
 namespace qelmin::platform {
 
-// What the command line asks of the player: its usage or its version, when
-// "--help" or "--version" is the whole command line and names no file there
-// is; otherwise to play, as always on a system whose player takes a file
-// name only.
-enum class InformationRequest { Play, Help, Version };
-InformationRequest informationRequest(int argc, char** argv);
+// Whether the system's player takes options and several inputs. Where it
+// does not (Windows: the whole command line is one file's name), what only
+// they ask for is left out of the program.
+#ifdef _WIN32
+inline constexpr bool TakesLists = false;
+#else
+inline constexpr bool TakesLists = true;
+#endif
+
+// How the command line asks the player to play. Where the system's player
+// takes a file name only, every setting is its default (playOptionsDefault).
+struct PlayOptions {
+    unsigned loops;           // passes of each song; 0: for ever
+    bool loopsGiven;          // if not, one song alone plays for ever and each of a list one pass
+    bool repeat;              // the list again after its last song
+    bool shuffle;             // each round of the list in a new random order
+    bool quiet;               // no title and no status line
+    unsigned song;            // of each module's songs, from 1
+    std::uint64_t startFrame; // where the first song starts
+    unsigned separation;      // percent, or NotGiven
+    unsigned volume;          // percent, or NotGiven
+    std::uint16_t muted;      // the channels left out of the mix
+    std::uint64_t seed;       // of the shuffled rounds
+};
+inline constexpr unsigned NotGiven = ~0u; // a setting the player keeps at its own default
+inline constexpr PlayOptions playOptionsDefault{1, false, false, false, false, 1, 0, NotGiven, NotGiven, 0, 0};
+
+// What the command line asks of the player: its usage or its version, to
+// play, or nothing, refused (status 2) for `refusal`, one line.
+enum class InformationRequest { Play, Help, Version, Refused };
+struct CommandLine {
+    InformationRequest request;
+    PlayOptions options;
+    const char* refusal;
+    unsigned inputsTold; // inputs that name no song file, each told on the error stream
+};
+CommandLine readCommandLine(int argc, char** argv);
+
+// The song files the command line names, once it asks to play: each file
+// as named, each folder's modules, each playlist's lines. An input that
+// gives none is told on the system's error stream and left out. The name
+// stays valid until the next call.
+unsigned songFileCount();
+const char* songFileName(unsigned index);
 
 // The small window that takes the keys: class and title "qelmin", 160 × 80,
 // drawing nothing. Where there is no display, the player runs without one.
@@ -27,18 +65,10 @@ void createWindow();
 void openConsole();
 void writeConsole(const char* bytes, std::size_t count);
 
-// The module file's name as the command line gives it; nullptr when it names
-// none. `argc` and `argv` are main's, for systems that start that way.
-const char* moduleFileName(int argc, char** argv);
-
-// The text given with "--subsong" before the file name, the number of the
-// song to start at; nullptr where the command line gives none (always, on a
-// system whose player takes a file name only).
-const char* songPartArgument(int argc, char** argv);
-
 // Reads at most `image.size()` bytes of the named file into `image`; a longer
-// file is cut there. False when it cannot be opened or read as a file.
-bool readModuleFile(const char* name, std::span<std::uint8_t> image);
+// file is cut there. False when it cannot be opened or read as a file;
+// otherwise `fileSize` is the whole file's length.
+bool readModuleFile(const char* name, std::span<std::uint8_t> image, std::uint64_t& fileSize);
 
 // The 17 ms periodic timer that calls the player's onRefillTimer (on
 // Windows with the 5 ms timer resolution it asks for first); false when the

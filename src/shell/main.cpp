@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "shell/information.h"
 #include "shell/playback.h"
+#include "shell/song_list.h"
 #include "console_text/text_line.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using namespace qelmin;
 
 shell::Playback playback; // static: zero at start, the module image with it
+shell::SongList songs;
 
 // Bare bytes on the console, nothing added; an empty text writes nothing.
 void print(const char* text)
@@ -49,19 +51,6 @@ using NoticeText = TextLine<4400>; // a file name as long as the system allows
     fail(message, text);
 }
 
-// The song number a --subsong value gives, from 1: 0 when it is none.
-unsigned songNumberOf(const char* text)
-{
-    unsigned number = 0;
-    for (const char* digit = text; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9' || number > MaxOrderEntries) {
-            return 0;
-        }
-        number = number * 10 + static_cast<unsigned>(*digit - '0');
-    }
-    return number;
-}
-
 // A request the player cannot follow: told, and status 2, as for any usage error.
 [[noreturn]] void refuse(const NoticeText& told)
 {
@@ -78,6 +67,32 @@ bool openAudio()
         buffers[i] = playback.ring.buffers[i].data();
     }
     return platform::openAudioDevice(buffers, BufferBytes);
+}
+
+void openOutput()
+{
+    if (!platform::startRefillTimer()) {
+        fail("timer fail", "cannot start the refill timer");
+    }
+    if (!openAudio()) {
+        fail("Couldn't open audio device", "cannot open the audio device");
+    }
+    startOutput(playback.ring);
+}
+
+// The songs in turn: a song that cannot play is told and passed over, and
+// only a list none of whose songs can play ends before any sound.
+[[noreturn]] void playList()
+{
+    playback.player.muted = songs.options.muted; // a load keeps the mute mask
+    if (!shell::loadTurn(songs, playback.player, playback.parts, false)) {
+        platform::exitProcess(1);
+    }
+    openOutput();
+    shell::startPlayback(playback, platform::songFileName(shell::songOfTurn(songs.order)), songs.options.song - 1,
+                         songs.options, &songs);
+    platform::runMessageLoop();
+    platform::exitProcess(0);
 }
 
 } // namespace
@@ -99,27 +114,36 @@ void onAction(Action action) { shell::act(playback, action); }
 
 int main(int argc, char** argv)
 {
-    switch (platform::informationRequest(argc, argv)) {
+    const platform::CommandLine commandLine = platform::readCommandLine(argc, argv);
+    switch (commandLine.request) {
     case platform::InformationRequest::Help:
         print(shell::UsageText);
         print(shell::KeyHelpText);
         return 0;
     case platform::InformationRequest::Version: print(shell::VersionText); return 0;
+    case platform::InformationRequest::Refused: refuse(NoticeText{}.add("%s", commandLine.refusal));
     case platform::InformationRequest::Play: break;
     }
-    const char* const songArgument = platform::songPartArgument(argc, argv);
-    const unsigned song = songArgument != nullptr ? songNumberOf(songArgument) : 1;
-    if (song == 0) {
-        refuse(NoticeText{}.add("--subsong needs a song number from 1, not '%s'", songArgument));
-    }
+    const unsigned song = commandLine.options.song;
     platform::createWindow();
     platform::openConsole();
 
-    const char* fileName = platform::moduleFileName(argc, argv);
-    if (fileName == nullptr) {
-        fail("Couldn't open file", "no module file named; usage: qelmin FILE (see qelmin --help)");
+    if (platform::songFileCount() == 0) {
+        if (commandLine.inputsTold != 0) {
+            print("Couldn't open file");
+            platform::exitProcess(1);
+        }
+        fail("Couldn't open file", "no module file named; usage: qelmin [OPTION]... INPUT... (see qelmin --help)");
     }
-    if (!platform::readModuleFile(fileName, playback.player.module.image.bytes)) {
+    songs = shell::songListOf(commandLine.options);
+    if (platform::TakesLists && shell::playsInTurn(songs)) {
+        playList();
+    }
+    // One song alone, as the player always played one file: whatever it
+    // reads, for ever.
+    const char* fileName = platform::songFileName(0);
+    std::uint64_t fileSize = 0;
+    if (!platform::readModuleFile(fileName, playback.player.module.image.bytes, fileSize)) {
         fail("Couldn't open file", NoticeText{}.add("cannot open '%s'", fileName));
     }
     // Parsed before the device opens, so that a song the module lacks is
@@ -132,13 +156,7 @@ int main(int argc, char** argv)
                                     playback.parts.count == 1 ? "" : "s"));
         }
     }
-    if (!platform::startRefillTimer()) {
-        fail("timer fail", "cannot start the refill timer");
-    }
-    if (!openAudio()) {
-        fail("Couldn't open audio device", "cannot open the audio device");
-    }
-    startOutput(playback.ring);
+    openOutput();
 
     print(diagnosticsText(report).c_str());
     if (!report.playable) {
@@ -147,7 +165,7 @@ int main(int argc, char** argv)
         platform::writeNoticeLine(line.view());
         platform::exitProcess(0);
     }
-    shell::startPlayback(playback, fileName, song - 1);
+    shell::startPlayback(playback, fileName, song - 1, commandLine.options, nullptr);
     platform::runMessageLoop();
     platform::exitProcess(0);
 }

@@ -6,10 +6,13 @@
 
 #include "shell/playback.h"
 
+#include <algorithm>
+
 #include "console_text/console_text.h"
 #include "console_text/info_table.h"
 #include "module/song_info.h"
 #include "output/output_volume.h"
+#include "output/song_pass.h"
 #include "output/stereo_separation.h"
 #include "platform/platform.h"
 #include "shell/information.h"
@@ -24,15 +27,83 @@ constexpr unsigned SeparationStep = 10; // percent
 
 Listening listeningOf(const Playback& playback)
 {
-    return {playback.paused, playback.player.muted, playback.volume, playback.separation};
+    return {playback.paused, playback.player.muted, playback.volume, playback.separation, playback.loopingSong};
+}
+
+// The list being played; none where one song plays for ever, or where the
+// system's player takes no list.
+SongList* listOf(const Playback& playback)
+{
+    return platform::TakesLists ? playback.list : nullptr;
+}
+
+// Where the next song starts within a buffer, its first frames are made here.
+std::array<std::uint8_t, BufferBytes> nextSongFrames;
+
+// The song frame where the song rendered gives way to the next.
+std::uint64_t turnEndOf(const Playback& playback)
+{
+    return playback.loopingSong ? EndlessTurn : playback.turnEnd;
+}
+
+// The song loaded is the one playing from part `part`'s start, where the
+// transport has put it: its turn ends after its passes from there.
+void enterSong(Playback& playback, unsigned part)
+{
+    SongList* list = listOf(playback);
+    playback.part = part;
+    playback.loopingSong = false;
+    playback.turnEnd = list != nullptr
+                           ? framesOfTurn(*list, playback.player.module, playback.transport.partStart.replay)
+                           : EndlessTurn;
+    if (list != nullptr) {
+        playback.fileName = platform::songFileName(songOfTurn(list->order));
+    }
+}
+
+// The title of the song playing, with its turn in the list, and its part on the status line.
+void startSongStatus(Playback& playback)
+{
+    const SongList* list = listOf(playback);
+    startStatusLine(playback.status, playback.player, playback.fileName, playback.quiet,
+                    list != nullptr ? list->order.turn + 1 : 1, list != nullptr ? list->order.count : 1);
+    noteSongPart(playback.status, playback.parts.parts[playback.part], playback.part + 1, playback.parts.count);
+}
+
+// Ends the song rendered within the buffer `frames` of the device's frames
+// from `streamFrame`, `kept` frames into it: the list's next song follows
+// there, or, after the last, silence, and play ends once it is heard.
+void endTurnWithin(Playback& playback, std::span<std::uint8_t> frames, std::uint64_t streamFrame, std::uint64_t kept)
+{
+    SongList& list = *listOf(playback);
+    const std::span<std::uint8_t> rest = frames.subspan(kept * BytesPerFrame);
+    if (!moveOn(list.order) || !loadTurn(list, playback.player, playback.parts, false)) {
+        std::fill(rest.begin(), rest.end(), 0);
+        playback.listEnded = true;
+        playback.listEnd = streamFrame + kept;
+        return;
+    }
+    const unsigned part = list.options.song - 1;
+    startPartWithin(playback.transport, playback.player, playback.parts.parts[part].startOrder, streamFrame + kept,
+                    rest, nextSongFrames);
+    enterSong(playback, part);
+    playback.songWaits = streamFrame + kept;
 }
 
 void queueBuffer(Playback& playback, unsigned index)
 {
     const std::span<std::uint8_t> frames{playback.ring.buffers[index]};
+    const std::uint64_t songFrame = renderedSongEnd(playback.transport);
+    const std::uint64_t streamFrame = renderedStreamEnd(playback.transport);
+    noteRenderedBuffer(playback.transport, playback.player);
+    const std::uint64_t end = turnEndOf(playback);
+    if (playback.listEnded) {
+        std::fill(frames.begin(), frames.end(), 0);
+    } else if (listOf(playback) != nullptr && songFrame + FramesPerBuffer > end) {
+        endTurnWithin(playback, frames, streamFrame, end > songFrame ? end - songFrame : 0);
+    }
     applySeparation(frames, playback.separation);
     applyVolume(frames, playback.volume);
-    noteRenderedBuffer(playback.transport, playback.player);
     platform::writeAudioBuffer(index);
 }
 
@@ -43,6 +114,9 @@ std::uint64_t heardFrame(const Playback& playback)
 
 void refreshStatus(Playback& playback, bool changed)
 {
+    if (playback.songWaits != 0) {
+        return; // what is heard is still the song before's
+    }
     refreshStatusLine(playback.status, playback.transport.heard, playback.player.module, heardFrame(playback),
                       listeningOf(playback), changed);
 }
@@ -125,8 +199,8 @@ void showInfo(Playback& playback)
 // Part `part` from its first frame as the device's frame `streamFrame`.
 void startPart(Playback& playback, unsigned part, std::uint64_t streamFrame)
 {
-    playback.part = part;
     startPartAt(playback.transport, playback.player, playback.parts.parts[part].startOrder, streamFrame);
+    enterSong(playback, part);
     noteSongPart(playback.status, playback.parts.parts[part], part + 1, playback.parts.count);
 }
 
@@ -137,32 +211,109 @@ void playSongPart(Playback& playback, unsigned part)
     playOn(playback);
 }
 
+// The song that waited is heard now: its title and status line, and the
+// keys that waited for it.
+void songHeard(Playback& playback)
+{
+    playback.songWaits = 0;
+    startSongStatus(playback);
+    const unsigned skips = playback.waitingSkips;
+    const unsigned keys = playback.waitingKeyCount;
+    playback.waitingSkips = playback.waitingKeyCount = 0;
+    for (unsigned i = 0; i < skips; ++i) {
+        skipEntry(playback);
+    }
+    for (unsigned i = 0; i < keys; ++i) {
+        act(playback, playback.waitingKeys[i]);
+    }
+}
+
+// The next or the previous song of the list from its first frame, in place
+// of what the device waits to play; the previous of the first song is its
+// own start, and past the last play ends.
+void playInList(Playback& playback, bool forward)
+{
+    SongList& list = *listOf(playback);
+    if (!forward && list.order.turn == 0 && list.order.round == 0) {
+        seekFromHeard(playback, 0, true);
+        return;
+    }
+    const std::uint64_t taken = platform::discardAudioBuffers();
+    if (!(forward ? moveOn(list.order) : moveBack(list.order)) ||
+        !loadTurn(list, playback.player, playback.parts, !forward)) {
+        // Back past songs none of which plays: the first that does.
+        list.order.turn = list.order.round = 0;
+        if (forward || !loadTurn(list, playback.player, playback.parts, false)) {
+            platform::exitProcess(0);
+        }
+    }
+    startPart(playback, list.options.song - 1, taken);
+    startSongStatus(playback);
+    playOn(playback);
+}
+
+// The l key: the song for ever, or back to the list's rule, by which it
+// ends after its passes or, already past them, after the pass being rendered.
+void loopOrNot(Playback& playback)
+{
+    playback.loopingSong = !playback.loopingSong;
+    const std::uint64_t rendered = renderedSongEnd(playback.transport);
+    if (!playback.loopingSong && playback.turnEnd < rendered) {
+        playback.turnEnd = rendered + framesInOnePass(playback.player, PassLimit);
+    }
+    refreshStatus(playback, true);
+}
+
 } // namespace
 
-void startPlayback(Playback& playback, const char* fileName, unsigned part)
+void startPlayback(Playback& playback, const char* fileName, unsigned part, const platform::PlayOptions& options,
+                   SongList* list)
 {
     playback.fileName = fileName;
-    playback.volume = FullVolume;
-    playback.separation = FullSeparation;
-    startStatusLine(playback.status, playback.player, fileName);
+    playback.volume = options.volume != platform::NotGiven ? options.volume : FullVolume;
+    playback.separation = options.separation != platform::NotGiven ? options.separation : FullSeparation;
+    playback.player.muted = options.muted;
+    playback.quiet = options.quiet;
+    playback.list = list;
     startPart(playback, part, 0);
+    startSongStatus(playback);
+    if (options.startFrame != 0) {
+        seekTo(playback.transport, playback.player, options.startFrame, 0);
+    }
     primeOutput(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
 }
 
 void refillPlayback(Playback& playback)
 {
     refillPump(playback.ring, playback.player, [&playback](unsigned index) { queueBuffer(playback, index); });
+    const std::uint64_t taken = platform::framesTaken();
+    if (playback.listEnded && taken >= playback.listEnd) {
+        platform::exitProcess(0);
+    }
+    if (playback.songWaits != 0 && taken > playback.songWaits) {
+        songHeard(playback);
+    }
     refreshStatus(playback, false);
 }
 
 void skipEntry(Playback& playback)
 {
+    if (playback.songWaits != 0) {
+        ++playback.waitingSkips;
+        return;
+    }
     const ConsoleText text = skipText(qelmin::skipEntry(playback.transport, playback.player));
     platform::writeConsole(text.c_str(), text.length);
 }
 
 void act(Playback& playback, Action action)
 {
+    if (playback.songWaits != 0) {
+        if (playback.waitingKeyCount < playback.waitingKeys.size()) {
+            playback.waitingKeys[playback.waitingKeyCount++] = action;
+        }
+        return;
+    }
     const unsigned channelCount = playback.player.module.song.channelCount;
     switch (action) {
     case Action::Nothing: break;
@@ -193,6 +344,17 @@ void act(Playback& playback, Action action)
     case Action::NextSong:
         if (playback.part + 1 < playback.parts.count) {
             playSongPart(playback, playback.part + 1);
+        }
+        break;
+    case Action::PreviousInList:
+    case Action::NextInList:
+        if (listOf(playback) != nullptr) {
+            playInList(playback, action == Action::NextInList);
+        }
+        break;
+    case Action::LoopSong:
+        if (listOf(playback) != nullptr) {
+            loopOrNot(playback);
         }
         break;
     default:

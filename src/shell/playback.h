@@ -4,6 +4,7 @@
 #include "output/player.h"
 #include "output/song_parts.h"
 #include "platform/key_actions.h"
+#include "shell/song_list.h"
 #include "shell/status_line.h"
 #include "transport/transport.h"
 
@@ -20,12 +21,29 @@ struct Playback {
     bool paused;
     unsigned volume;     // percent
     unsigned separation; // percent
+    bool quiet;          // no title, no status line
     const char* fileName;
+    // A list's songs in turn; null where one song plays for ever.
+    SongList* list;
+    std::uint64_t turnEnd; // the song frame where the next song's turn starts; EndlessTurn: never
+    bool loopingSong;      // the l key holds the song
+    // The device's frame where the song rendered last starts, while the one
+    // before is still heard (0: none waits): the keys wait for it, as what
+    // they would play again is of a module no longer loaded.
+    std::uint64_t songWaits;
+    std::array<Action, 16> waitingKeys;
+    unsigned waitingKeyCount;
+    unsigned waitingSkips;
+    bool listEnded;        // the last song's last frame is rendered
+    std::uint64_t listEnd; // the device's frame after it
 };
 
 // After a load that found a song, its parts in `playback.parts`: the status
-// line, and the first buffers of part `part` (an index into them).
-void startPlayback(Playback& playback, const char* fileName, unsigned part);
+// line, and the first buffers of part `part` (an index into them) from the
+// options' start, with their settings; the songs of `list` after it in
+// turn, where it is given.
+void startPlayback(Playback& playback, const char* fileName, unsigned part, const platform::PlayOptions& options,
+                   SongList* list);
 
 // The refill message: the device's finished buffers rendered again.
 void refillPlayback(Playback& playback);

@@ -11,14 +11,15 @@ constexpr std::uint64_t RedrawFrames = FramesPerSecond / 4;
 
 } // namespace
 
-void startStatusLine(StatusLine& status, const Player& player, const char* fileName)
+void startStatusLine(StatusLine& status, const Player& player, const char* fileName, bool quiet, unsigned turn,
+                     unsigned turns)
 {
     status = StatusLine{};
-    status.wanted = platform::statusLineWanted();
+    status.wanted = !quiet && platform::statusLineWanted();
     if (!status.wanted) {
         return;
     }
-    platform::writeNoticeLine(titleText(fileName, readSongInfo(player.module).title.c_str()).view());
+    platform::writeNoticeLine(titleText(fileName, readSongInfo(player.module).title.c_str(), turn, turns).view());
 }
 
 void noteSongPart(StatusLine& status, const SongPart& part, unsigned song, unsigned songCount)

@@ -22,8 +22,10 @@ struct StatusLine {
 };
 
 // After the load, before the first buffer: writes the title, when the
-// system wants a status line at all.
-void startStatusLine(StatusLine& status, const Player& player, const char* fileName);
+// system wants a status line at all and `quiet` does not say no, with the
+// song's `turn` (from 1) of the list's `turns`.
+void startStatusLine(StatusLine& status, const Player& player, const char* fileName, bool quiet = false,
+                     unsigned turn = 1, unsigned turns = 1);
 
 // Play starts song part `song` (from 1, of `songCount`), at `part`'s start.
 void noteSongPart(StatusLine& status, const SongPart& part, unsigned song, unsigned songCount);

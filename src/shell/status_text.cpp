@@ -41,6 +41,9 @@ void appendListening(StatusText& text, const Listening& listening)
     if (listening.separation != FullSeparation) {
         text.add("  separation %u%%", listening.separation);
     }
+    if (listening.loopingSong) {
+        text.add("  loop");
+    }
 }
 
 } // namespace
@@ -61,9 +64,12 @@ StatusText statusText(const StatusFacts& facts)
     return text;
 }
 
-TitleText titleText(const char* fileName, const char* title)
+TitleText titleText(const char* fileName, const char* title, unsigned turn, unsigned turns)
 {
     TitleText text;
+    if (turns > 1) {
+        text.add("[%u/%u] ", turn, turns);
+    }
     text.add("Playing '%s'", fileName);
     if (*title != '\0') {
         text.add(": %s", title);

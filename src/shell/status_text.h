@@ -14,6 +14,7 @@ struct Listening {
     ChannelMask muted;
     unsigned volume;     // percent
     unsigned separation; // percent
+    bool loopingSong;    // the l key: the song plays for ever
 };
 
 // What the status line shows, of the frames being heard.
@@ -35,11 +36,14 @@ using StatusText = TextLine<160>;
 // "1:02.4 / 2:15.0  entry 3 of 12  pattern 7  row 42"; a pass measured no
 // further than its limit shows as "> 1:00:00.0", and a module of several
 // songs says "  song 2 of 4" after the times. Then, where they are not the
-// default: "  paused", "  muted 2 4", "  volume 70%", "  separation 40%".
+// default: "  paused", "  muted 2 4", "  volume 70%", "  separation 40%",
+// "  loop".
 [[nodiscard]] StatusText statusText(const StatusFacts& facts);
 
-// The title line written once above the status line.
+// The title line written above the status line as each song starts,
+// "[2/14] " before it when the list holds several songs (`turn` from 1 of
+// `turns`).
 using TitleText = TextLine<4200>; // a file name as long as the system allows
-[[nodiscard]] TitleText titleText(const char* fileName, const char* title);
+[[nodiscard]] TitleText titleText(const char* fileName, const char* title, unsigned turn, unsigned turns);
 
 } // namespace qelmin::shell

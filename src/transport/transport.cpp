@@ -1,5 +1,7 @@
 #include "transport/transport.h"
 
+#include <algorithm>
+
 #include "output/render_buffer.h"
 #include "output/seek_ahead.h"
 #include "output/song_parts.h"
@@ -69,6 +71,21 @@ void startPartAt(Transport& transport, Player& player, std::uint32_t startOrder,
 {
     startSongPart(player, startOrder);
     startTransport(transport, player, streamFrame);
+}
+
+void startPartWithin(Transport& transport, Player& player, std::uint32_t startOrder, std::uint64_t streamFrame,
+                     std::span<std::uint8_t> destination, std::span<std::uint8_t, BufferBytes> scratch)
+{
+    startPartAt(transport, player, startOrder, streamFrame);
+    const KeptBuffer start = transport.next;
+    renderBuffer(player, scratch);
+    std::copy_n(scratch.begin(), destination.size(), destination.begin());
+    const std::uint64_t first = destination.size() / BytesPerFrame;
+    restartAt(transport, player, start, first, 0, streamFrame + first);
+    // The start before the state a frame before the rest, which restartAt kept.
+    transport.buffers[transport.written] = transport.buffers[0];
+    transport.buffers[0] = start;
+    ++transport.written;
 }
 
 void noteRenderedBuffer(Transport& transport, const Player& player)

@@ -69,6 +69,16 @@ void startTransport(Transport& transport, const Player& player, std::uint64_t st
 // dropped, so frames before it are told as its first.
 void startPartAt(Transport& transport, Player& player, std::uint32_t startOrder, std::uint64_t streamFrame);
 
+// Song part at `startOrder` of the module now loaded in `player` starts
+// within the buffer being handed on, as the stream's frame `streamFrame`:
+// `destination` (the rest of that buffer, through `scratch`) gets its first
+// frames, and rendering goes on from the frame after them, so that the
+// stream holds the part's frames with no gap. Its start is kept: the
+// frames from `streamFrame` on are told as its own, and those before as
+// its first.
+void startPartWithin(Transport& transport, Player& player, std::uint32_t startOrder, std::uint64_t streamFrame,
+                     std::span<std::uint8_t> destination, std::span<std::uint8_t, BufferBytes> scratch);
+
 // A buffer has just been rendered from `next`; the player stands after it.
 void noteRenderedBuffer(Transport& transport, const Player& player);
 

@@ -139,7 +139,7 @@ class FailureLineTest(NoticeTest):
             ([self.path("missing.mod")], self.silent_audio(), b"Couldn't open file",
              f"qelmin: cannot open '{self.path('missing.mod')}': No such file or directory\n"),
             ([self.path("folder")], self.silent_audio(), b"Couldn't open file",
-             f"qelmin: cannot open '{self.path('folder')}': Is a directory\n"),
+             f"qelmin: '{self.path('folder')}': no module (*.mod or mod.*) in this folder\n"),
             ([], self.silent_audio(), b"Couldn't open file", "qelmin: no module file named"),
             ([self.path(TUNE)], dict(self.env, SDL_AUDIODRIVER="no-such-driver"), b"Couldn't open audio device",
              "qelmin: cannot open the audio device: "),
@@ -173,21 +173,17 @@ class InformationTest(NoticeTest):
     def test_help_and_version(self):
         status, output, _ = self.run_player(["--help"], self.silent_audio(), cwd=self.directory.name)
         self.assertEqual(status, 0)
-        self.assertTrue(output.startswith(b"Usage: qelmin [--subsong N] FILE\n"), output)
+        self.assertTrue(output.startswith(b"Usage: qelmin [OPTION]... INPUT...\n"), output)
         status, output, _ = self.run_player(["--version"], self.silent_audio(), cwd=self.directory.name)
         self.assertEqual(status, 0)
         self.assertRegex(output, rb"^qelmin \d+\.\d+\.\d+\n$")
 
-    def test_a_file_of_that_name_is_played_and_more_words_name_a_file(self):
+    def test_a_file_named_as_an_option_is_played_after_the_options_end(self):
         os.link(self.path(EMPTY), self.path("--version"))
-        status, output, errors = self.run_player(["--version"], self.silent_audio(), cwd=self.directory.name)
+        status, output, errors = self.run_player(["--", "--version"], self.silent_audio(), cwd=self.directory.name)
         self.assertEqual(status, 0)
         self.assertTrue(output.startswith(b"channels: 00000004 \r\n"), output)
         self.assertIn("holds an empty song", errors)
-
-        status, output, errors = self.run_player(["--help", "me"], self.silent_audio(), cwd=self.directory.name)
-        self.assertEqual((status, output), (1, b"Couldn't open file"))
-        self.assertIn("cannot open '--help me'", errors)
 
 
 if __name__ == "__main__":

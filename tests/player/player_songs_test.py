@@ -105,8 +105,8 @@ class SongNoticeTest(NoticeTest):
 
     def test_bad_song_numbers_are_refused(self):
         cases = {
-            "0": "qelmin: --subsong needs a song number from 1, not '0'\n",
-            "two": "qelmin: --subsong needs a song number from 1, not 'two'\n",
+            "0": "qelmin: option '--subsong' needs a song number from 1, not '0'\n",
+            "two": "qelmin: option '--subsong' needs a song number from 1, not 'two'\n",
             "4": f"qelmin: --subsong 4: '{self.path(SONGS)}' holds 3 songs\n",
         }
         for value, told in cases.items():

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "channel_list.h"
+#include "command_options/channel_list.h"
 #include "encode_settings.h"
 #include "console_text/info_table.h"
 #include "module/song_info.h"
@@ -17,7 +17,7 @@
 #include "output/song_pass.h"
 #include "pcm_stream.h"
 #include "song_choice.h"
-#include "song_time.h"
+#include "command_options/song_time.h"
 #include "wav_header.h"
 
 namespace qelmin::render {

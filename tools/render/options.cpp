@@ -2,27 +2,16 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <string_view>
 
-#include "channel_list.h"
+#include "command_options/option_scan.h"
+#include "command_options/option_values.h"
+#include "command_options/song_time.h"
 #include "encode_settings.h"
-#include "song_time.h"
 
 namespace qelmin::render {
 
 namespace {
-
-bool parseCount(const std::string& text, std::uint64_t& count)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    errno = 0;
-    count = std::strtoull(text.c_str(), nullptr, 10);
-    return errno == 0;
-}
 
 // What getopt_long returns for the options without a short form.
 enum LongOnly : int {
@@ -83,66 +72,11 @@ constexpr option OptionTable[] = {
 // is left out, so options may follow the inputs, as they always could.
 constexpr const char* ShortOptions = ":o:j:qhV";
 
-// The name messages give an option by: its short form where it has one.
-std::string spelledAs(int value)
-{
-    if (value < 256) {
-        return std::string{"-"} + static_cast<char>(value);
-    }
-    for (const option& entry : OptionTable) {
-        if (entry.val == value) {
-            return std::string{"--"} + entry.name;
-        }
-    }
-    return {};
-}
-
-// The long options `word` ("--name" or "--name=value") is a prefix of, or
-// names exactly; empty for an unknown one.
-std::vector<const option*> longOptionsMatching(const std::string& word)
-{
-    const std::string name = word.substr(2, word.find('=') - 2);
-    std::vector<const option*> matches;
-    for (const option* entry = OptionTable; entry->name != nullptr; ++entry) {
-        if (name == entry->name) {
-            return {entry};
-        }
-        if (std::string_view{entry->name}.starts_with(name)) {
-            matches.push_back(entry);
-        }
-    }
-    return matches;
-}
-
-// Why getopt_long refused `word`, the argument it stopped at; `shortOption`
-// is what it set optopt to: the short option it found unknown, 0 for an
-// unknown long one.
-std::string refusal(const std::string& word, int shortOption)
-{
-    // getopt_long gives a long option refused for its value as its own code.
-    const bool knownCode = shortOption >= 256 || std::string_view{ShortOptions}.find(static_cast<char>(shortOption)) != std::string_view::npos;
-    if ((shortOption != 0 && !knownCode) || !word.starts_with("--")) {
-        return "unknown option '-" + std::string{static_cast<char>(shortOption)} + "'";
-    }
-    const std::vector<const option*> matches = longOptionsMatching(word);
-    const std::string given = word.substr(0, word.find('='));
-    if (matches.empty()) {
-        return "unknown option '" + given + "'";
-    }
-    if (matches.size() > 1) {
-        std::string names;
-        for (const option* entry : matches) {
-            names += (names.empty() ? "" : ", ") + std::string{"--"} + entry->name;
-        }
-        return "option '" + given + "' is ambiguous: it may be " + names;
-    }
-    return "option '--" + std::string{matches.front()->name} + "' takes no value";
-}
-
 // Reads the value of one option into `options`; the error, or empty.
 std::string takeValue(Options& options, int code, const std::string& value)
 {
-    const std::string given = "option '" + spelledAs(code) + "' needs ";
+    const std::string given = "option '" + spelledAs(code, OptionTable) + "' needs ";
+    const auto needs = [&given](const std::string& what) { return what.empty() ? what : given + what; };
     std::uint64_t number = 0;
     switch (code) {
     case 'o':
@@ -163,35 +97,12 @@ std::string takeValue(Options& options, int code, const std::string& value)
         }
         options.frames = number;
         break;
-    case Loops:
-        if (!parseCount(value, number) || number == 0 || number > 0xFFFFFFFFu) {
-            return given + "a number of passes from 1 up, not '" + value + "'";
-        }
-        options.loops = static_cast<unsigned>(number);
-        break;
-    case Start:
-        if (!parseSongTime(value, options.startFrame)) {
-            return given + "a time in seconds or as M:SS.sss, not '" + value + "'";
-        }
-        break;
-    case Separation:
-        if (!parseCount(value, number) || number > FullSeparation) {
-            return given + "a percentage from 0 to 100, not '" + value + "'";
-        }
-        options.separation = static_cast<unsigned>(number);
-        break;
+    case Loops: return needs(readPassCount(value, options.loops, false));
+    case Start: return needs(readSongTime(value, options.startFrame));
+    case Separation: return needs(readPercentage(value, options.separation));
     case Mute:
-    case Solo:
-        if (std::string reason = parseChannelList(value, code == Mute ? options.mute : options.solo); !reason.empty()) {
-            return given + "channels numbered from 1, as in 1-3,5: " + reason;
-        }
-        break;
-    case Volume:
-        if (!parseCount(value, number) || number > FullVolume) {
-            return given + "a percentage from 0 to 100, not '" + value + "'";
-        }
-        options.volume = static_cast<unsigned>(number);
-        break;
+    case Solo: return needs(readChannelList(value, code == Mute ? options.mute : options.solo));
+    case Volume: return needs(readPercentage(value, options.volume));
     case Format:
         options.formatGiven = formatNamed(value);
         if (!options.formatGiven) {
@@ -349,28 +260,17 @@ ParsedOptions parseOptions(int argc, char** argv)
         return parsed;
     };
 
-    opterr = 0; // the messages are ours
-    optind = 0; // a full restart of the scan, as a second parse in one process needs
-    for (;;) {
-        const int code = ::getopt_long(argc, argv, ShortOptions, OptionTable, nullptr);
-        if (code == -1) {
-            break;
-        }
-        if (code == '?') {
-            return fail(refusal(argv[optind - 1], optopt));
-        }
-        if (code == ':') {
-            return fail("option '" + spelledAs(optopt) + "' needs a value");
-        }
-        if (optarg == nullptr) {
+    const std::string refused = scanOptions(argc, argv, OptionTable, ShortOptions, [&](int code, const char* value) {
+        if (value == nullptr) {
             takeFlag(options, code);
-            continue;
-        }
-        if (std::string error = takeValue(options, code, optarg); !error.empty()) {
-            return fail(error);
+            return std::string{};
         }
         lengthsGiven += code == Frames || code == Seconds || code == Loops;
         outputGiven = outputGiven || code == 'o';
+        return takeValue(options, code, value);
+    });
+    if (!refused.empty()) {
+        return fail(refused);
     }
     options.inputs.assign(argv + optind, argv + argc);
     if (options.help || options.version) {

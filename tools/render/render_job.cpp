@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "channel_list.h"
+#include "command_options/channel_list.h"
 #include "channel_pass.h"
 #include "console_text/console_text.h"
 #include "encode_settings.h"

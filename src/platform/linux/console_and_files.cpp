@@ -1,19 +1,23 @@
 // Console, command line and file read on a POSIX system.
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 
-#include "platform/command_line.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
+#include "platform/player_arguments.h"
+#include "platform/song_inputs.h"
 #include "posix/write_all.h"
 
 namespace qelmin::platform {
@@ -21,10 +25,16 @@ namespace {
 
 std::atomic<bool> consoleLineOpen{false}; // the last byte written was not a line's end
 
-// "--subsong N" before the file name: the option and its value.
-bool asksSongPart(int argc, char** argv)
+PlayerArguments arguments;
+SongFiles songFiles;
+
+std::uint64_t shuffleSeed()
 {
-    return argc >= 3 && std::string_view{argv[1]} == "--subsong";
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+        seed = static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(::getpid()) << 32;
+    }
+    return seed;
 }
 
 } // namespace
@@ -42,18 +52,31 @@ void linux_backend::endOpenConsoleLine()
     }
 }
 
-InformationRequest informationRequest(int argc, char** argv)
+CommandLine readCommandLine(int argc, char** argv)
 {
-    if (argc != 2) {
-        return InformationRequest::Play;
+    arguments = parsePlayerArguments(argc, argv);
+    arguments.options.seed = shuffleSeed();
+    const InformationRequest request = !arguments.error.empty() ? InformationRequest::Refused
+                                       : arguments.help         ? InformationRequest::Help
+                                       : arguments.version      ? InformationRequest::Version
+                                                                : InformationRequest::Play;
+    if (request == InformationRequest::Play) {
+        songFiles = songFilesOf(arguments.inputs);
+        for (const std::string& refusal : songFiles.refusals) {
+            writeNoticeLine("qelmin: " + refusal);
+        }
     }
-    const std::string_view argument = argv[1];
-    const InformationRequest asked = argument == "--help"      ? InformationRequest::Help
-                                     : argument == "--version" ? InformationRequest::Version
-                                                               : InformationRequest::Play;
-    // A file of that name is played, as any other.
-    struct stat status {};
-    return ::lstat(argv[1], &status) != 0 && errno == ENOENT ? asked : InformationRequest::Play;
+    return {request, arguments.options, arguments.error.c_str(), static_cast<unsigned>(songFiles.refusals.size())};
+}
+
+unsigned songFileCount()
+{
+    return static_cast<unsigned>(songFiles.names.size());
+}
+
+const char* songFileName(unsigned index)
+{
+    return songFiles.names[index].c_str();
 }
 
 void openConsole() {}
@@ -68,23 +91,7 @@ void writeConsole(const char* bytes, std::size_t count)
     consoleLineOpen = bytes[count - 1] != '\n';
 }
 
-const char* moduleFileName(int argc, char** argv)
-{
-    static std::string name;
-    const int skipped = asksSongPart(argc, argv) ? 2 : 0;
-    if (argc - skipped < 2) {
-        return nullptr;
-    }
-    name = fileNameInArguments(argc - skipped, argv + skipped);
-    return name.c_str();
-}
-
-const char* songPartArgument(int argc, char** argv)
-{
-    return asksSongPart(argc, argv) ? argv[2] : nullptr;
-}
-
-bool readModuleFile(const char* name, std::span<std::uint8_t> image)
+bool readModuleFile(const char* name, std::span<std::uint8_t> image, std::uint64_t& fileSize)
 {
     const int file = ::open(name, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
@@ -112,6 +119,7 @@ bool readModuleFile(const char* name, std::span<std::uint8_t> image)
         filled += static_cast<std::size_t>(count);
     }
     ::close(file);
+    fileSize = filled < image.size() ? filled : std::max<std::uint64_t>(filled, static_cast<std::uint64_t>(status.st_size));
     return readable;
 }
 

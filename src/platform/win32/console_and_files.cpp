@@ -55,25 +55,32 @@ void writeConsole(const char* bytes, std::size_t count)
     consoleLineOpen = bytes[count - 1] != '\n';
 }
 
+namespace {
+
+const char* fileName = nullptr;
+
+} // namespace
+
 // The Windows player takes a file name and nothing else.
-InformationRequest informationRequest(int /*argc*/, char** /*argv*/)
-{
-    return InformationRequest::Play;
-}
-
-const char* songPartArgument(int /*argc*/, char** /*argv*/)
-{
-    return nullptr;
-}
-
-const char* moduleFileName(int /*argc*/, char** /*argv*/)
+CommandLine readCommandLine(int /*argc*/, char** /*argv*/)
 {
     // The whole command line, not the C runtime's split of it: the name is
     // everything after the program's own, quotes and spaces included.
-    return fileNameInCommandLine(GetCommandLineA());
+    fileName = fileNameInCommandLine(GetCommandLineA());
+    return {InformationRequest::Play, playOptionsDefault, "", 0};
 }
 
-bool readModuleFile(const char* name, std::span<std::uint8_t> image)
+unsigned songFileCount()
+{
+    return fileName != nullptr ? 1 : 0;
+}
+
+const char* songFileName(unsigned /*index*/)
+{
+    return fileName;
+}
+
+bool readModuleFile(const char* name, std::span<std::uint8_t> image, std::uint64_t& fileSize)
 {
     const HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -86,6 +93,9 @@ bool readModuleFile(const char* name, std::span<std::uint8_t> image)
     if (read == FALSE) {
         win32::setFailureReason(GetLastError());
     }
+    DWORD highSize = 0;
+    const DWORD lowSize = GetFileSize(file, &highSize);
+    fileSize = lowSize == INVALID_FILE_SIZE ? count : (std::uint64_t{highSize} << 32 | lowSize);
     CloseHandle(file);
     return read != FALSE; // a file that cannot be read counts as one that cannot be opened
 }

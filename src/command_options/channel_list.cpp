@@ -1,9 +1,9 @@
-#include "channel_list.h"
+#include "command_options/channel_list.h"
 
 #include <cstdlib>
 #include <sstream>
 
-namespace qelmin::render {
+namespace qelmin {
 namespace {
 
 // One channel number of the list; the reason it is none, or empty.
@@ -67,4 +67,4 @@ unsigned highestChannel(ChannelMask channels)
     return highest;
 }
 
-} // namespace qelmin::render
+} // namespace qelmin

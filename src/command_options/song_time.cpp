@@ -1,11 +1,11 @@
-#include "song_time.h"
+#include "command_options/song_time.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "replay/audio_format.h"
 
-namespace qelmin::render {
+namespace qelmin {
 namespace {
 
 constexpr double LongestTime = 1e13; // seconds: frame counts stay far inside 64 bits
@@ -54,4 +54,4 @@ bool parseSongTime(const std::string& text, std::uint64_t& frame)
     return true;
 }
 
-} // namespace qelmin::render
+} // namespace qelmin

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qelmin::render {
+namespace qelmin {
 
 // A time in the song as the command line gives it, as the nearest frame:
 // seconds ("75", "75.25"), or minutes and seconds ("1:15.25", the seconds
@@ -13,4 +13,4 @@ namespace qelmin::render {
 // Seconds alone, as --seconds takes them.
 [[nodiscard]] bool parseSeconds(const std::string& text, std::uint64_t& frames);
 
-} // namespace qelmin::render
+} // namespace qelmin

@@ -4,7 +4,7 @@
 
 #include "output/player.h"
 
-namespace qelmin::render {
+namespace qelmin {
 
 // Reads a list of channels as the command line gives them, numbered from 1:
 // numbers and ranges separated by commas ("1-3,5"). Returns the reason it
@@ -21,4 +21,4 @@ namespace qelmin::render {
     return static_cast<ChannelMask>(mute | (solo != 0 ? ~solo : 0));
 }
 
-} // namespace qelmin::render
+} // namespace qelmin
