@@ -46,11 +46,15 @@ class PlayEvidence:
         `agreeing` finds Wine's silence."""
         return bytearray(self.session.capture.snapshot()[self.started_at + self.song_start:])
 
+    def uncut(self, offset):
+        """The stream's byte `offset` as a byte of the capture from the
+        song's first frame: with the silences cut before it."""
+        return offset + sum(length for at, length in self.cuts if at <= offset)
+
     def heard_at(self, offset):
         """When the stream had come from the sink as far as its byte
         `offset`, on the trace's clock; None if not yet."""
-        captured = self.started_at + (self.song_start or 0) + offset
-        captured += sum(length for at, length in self.cuts if at <= offset)
+        captured = self.started_at + (self.song_start or 0) + self.uncut(offset)
         return self.session.capture.audio.arrived_at(captured)
 
     def note(self, what, offset):

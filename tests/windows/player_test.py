@@ -31,6 +31,7 @@ MOST_PROGRAM_BYTES = 48 * 1024  # stripped; the player is meant to stay far belo
 # here), which a drop loses; and its position moves in steps, so the frame it
 # counts may lie a little before the one the capture has reached.
 DROPPED_AHEAD = BYTES_PER_SECOND // 2
+HEARD_WITHIN = FRAMES_PER_SECOND // 10  # frames: a key changes what is heard within 100 ms
 COUNTED_BEHIND = BYTES_PER_SECOND // 10
 DIAGNOSTICS = b"channels: 00000004 \r\nsamples: 0000001F \r\n"
 LONGER = b"(why is my loop longer than the sample???) "
@@ -46,6 +47,7 @@ TUNE = "sliding-waves.mod"          # two looping waves on all four channels, sl
 SLIDING = "ever-sliding.mod"        # four channels sliding all the time: no stretch comes twice in a pass
 SKIP = "skip-to-sound.mod"          # orders 0 2 1 3; pattern 0 silent for 40 s, the others sound at once
 EMPTY = "empty-with-repairs.mod"    # song length 0; slots 1, 2, 3 need one repair, the other, both
+SONGS = "three-songs.mod"           # three songs of two sliding patterns each (ever-sliding's), 15 s a pass
 
 session = None
 
@@ -86,7 +88,8 @@ class WindowsPlayerTest(unittest.TestCase):
         that many seconds of audio have been captured since the last press
         (the first: since the player's first sound), and Escape at the end.
         Its exit status and output are checked; gives the captured stream
-        from the song's first frame on, `rendered` telling where that is."""
+        from the song's first frame on, `rendered` telling where that is.
+        `sent_at`: the bytes of that stream captured as each key was sent."""
         capture = self.session.capture
         started_at = len(capture.snapshot())
         player = self.session.start(self.player, [module], self.work)
@@ -99,11 +102,15 @@ class WindowsPlayerTest(unittest.TestCase):
         start = mark - first_sound(rendered)
         self.evidence.song_start = start - started_at
         self.assertGreaterEqual(start, started_at, "the capture began after the player's first sound")
+        self.sent_at = []
         for seconds, key in [*presses, (then_escape_after, "Escape")]:
             mark += int(seconds * BYTES_PER_SECOND)
             wait_for(lambda: len(capture.snapshot()) > mark, f"{seconds} s of audio before {key}")
-            self.press(window, key)
-            self.evidence.note(f"{key} pressed once this had come", len(capture.snapshot()) - start)
+            # Read before the key goes: what the key changes comes after it.
+            self.focus(window)
+            self.sent_at.append(len(capture.snapshot()) - start)
+            self.session.xdotool("key", key)
+            self.evidence.note(f"{key} sent once this had come", self.sent_at[-1])
         # The keys print nothing: the console's bytes are the load's alone,
         # and standard error, no console, gets no status line.
         self.assertEqual((player.wait(), player.stdout(), without_wine_noise(player.errors())), (0, DIAGNOSTICS, ""))
@@ -240,13 +247,19 @@ class WindowsPlayerTest(unittest.TestCase):
         return self.evidence.agreeing(stream, reference, what, at)
 
     def after_the_key(self, stream, rendered, sought, reference, exact=False, paused=0):
-        """Where the stream, which follows `rendered` until a key, goes on in
-        `reference`: the offset there, found near `sought(heard)`, the time
-        the key asks for from the frame heard at it (exactly there when
-        `exact`); and the offset in the stream. `paused`: the seconds of a
-        pause the key came in, which the stream's silence must show."""
+        """Where the stream, which follows `rendered` until a key (the first
+        sent, heard within 100 ms), goes on in `reference`: the offset
+        there, found near `sought(heard)`, the time the key asks for from
+        the frame heard at it (exactly there when `exact`); and the offset
+        in the stream. `paused`: the seconds of a pause the key came in,
+        which the stream's silence must show."""
         changed_at = self.agreeing(stream, rendered, "the rendering before the key")
         self.assertGreaterEqual(changed_at, 1.5 * BYTES_PER_SECOND, "the song changed before the key")
+        # Heard from the frame the capture had reached as the key went, or
+        # soon after.
+        late = self.evidence.uncut(changed_at) // BYTES_PER_FRAME - self.sent_at[0] // BYTES_PER_FRAME
+        self.assertGreaterEqual(late, 0, "the song changed before the key")
+        self.assertLessEqual(late, HEARD_WITHIN, f"the key heard {late} frames after it went")
         went_on_at = changed_at + leading_silence(stream[changed_at:])
         self.evidence.note("sound again after the key", went_on_at)
         if paused:
@@ -273,6 +286,23 @@ class WindowsPlayerTest(unittest.TestCase):
             self.fail(f"what follows the key is not the song from about frame {target // BYTES_PER_FRAME}"
                       + ("" if nearby is None else f", but from {(nearby - target) // BYTES_PER_FRAME} frames on"))
         return found, went_on_at
+
+    def test_song_keys_play_the_next_song_from_its_first_frame_and_nothing_before_the_first(self):
+        # (key, the song it plays on with: the first, where nothing comes before it)
+        cases = [("greater", 2), ("less", 1)]
+        first = self.rendering(SONGS)
+        for key, song in cases:
+            with self.subTest(key=key):
+                stream = self.play_with_keys(SONGS, first, [(2, key)], then_escape_after=2.5)
+                if song == 1:
+                    self.assertGreaterEqual(self.agreeing(stream, first, "the first song"), 4 * BYTES_PER_SECOND,
+                                            "the first song did not go on")
+                    continue
+                rendered = self.rendering(SONGS, "--subsong", str(song), seconds=5)
+                self.evidence.references["song"] = rendered
+                found, went_on_at = self.after_the_key(stream, first, lambda heard: 0, rendered, exact=True)
+                self.assertGreaterEqual(self.agreeing(stream, rendered[found:], f"song {song}", went_on_at),
+                                        2 * BYTES_PER_SECOND, f"the stream is not song {song} from its first frame")
 
     def test_seek_keys_play_on_from_the_rendering_at_the_time_sought(self):
         # (keys, each after seconds of sound; the time sought from the time
