@@ -71,6 +71,22 @@ class WindowsPlayerTest(unittest.TestCase):
         self.work = Path(self.enterContext(tempfile.TemporaryDirectory(prefix="qelmin-wine-test-")))
         write_test_modules(self.work)
 
+    def start_player(self, arguments, env=None, program=None):
+        """Starts the player (or `program`) in the test's folder. A failure
+        keeps Wine's trace of it, and how it ended (PlayEvidence)."""
+        player = self.session.start(program or self.player, arguments, self.work, env)
+        self.addCleanup(player.end)
+        self.evidence = PlayEvidence(self.session, player, len(self.session.capture.snapshot()))
+        return player
+
+    def run_player(self, arguments, env=None, program=None):
+        """Runs the player to its end: its exit status and output."""
+        player = self.start_player(arguments, env, program)
+        status = player.wait()
+        self.evidence.notes.append(f"ended with status {status}, having printed {player.stdout()!r}"
+                                   f" and told {player.errors()!r}")
+        return status, player.stdout()
+
     def focus(self, window):
         self.session.xdotool("windowfocus", "--sync", window)
 
@@ -91,10 +107,8 @@ class WindowsPlayerTest(unittest.TestCase):
         from the song's first frame on, `rendered` telling where that is.
         `sent_at`: the bytes of that stream captured as each key was sent."""
         capture = self.session.capture
-        started_at = len(capture.snapshot())
-        player = self.session.start(self.player, [module], self.work)
-        self.addCleanup(player.end)
-        self.evidence = PlayEvidence(self.session, player, started_at)
+        player = self.start_player([module])
+        started_at = self.evidence.started_at
         self.evidence.references["rendering"] = rendered
         player.wait_for_output(DIAGNOSTICS)
         window = self.session.window()
@@ -137,10 +151,10 @@ class WindowsPlayerTest(unittest.TestCase):
         (self.work / "folder.mod").mkdir()
         for arguments in (["nothere.mod"], ["folder.mod"], []):
             with self.subTest(arguments=arguments):
-                self.assertEqual(self.session.run(self.player, arguments, self.work), (1, b"Couldn't open file"))
+                self.assertEqual(self.run_player(arguments), (1, b"Couldn't open file"))
 
     def test_empty_song_prints_the_diagnostics_byte_for_byte(self):
-        status, output = self.session.run(self.player, [EMPTY], self.work)
+        status, output = self.run_player([EMPTY])
         expected = (DIAGNOSTICS + LONGER + hex_line(1) + BEYOND + hex_line(2)
                     + LONGER + hex_line(3) + BEYOND + hex_line(3))
         self.assertEqual((status, output), (0, expected))
@@ -152,11 +166,11 @@ class WindowsPlayerTest(unittest.TestCase):
         shutil.copy(self.work / EMPTY, self.work / "my song.mod")
         # Wine quotes the program's path, which has a space; the file name is
         # the rest of the command line, spaces included.
-        status, output = self.session.run(folder / "qelmin.exe", ["my", "song.mod"], self.work)
+        status, output = self.run_player(["my", "song.mod"], program=folder / "qelmin.exe")
         self.assertEqual((status, output[:len(DIAGNOSTICS)]), (0, DIAGNOSTICS))
 
     def test_no_audio_device(self):
-        self.assertEqual(self.session.run(self.player, [TUNE], self.work, env={"PULSE_SERVER": "unix:/nonexistent"}),
+        self.assertEqual(self.run_player([TUNE], env={"PULSE_SERVER": "unix:/nonexistent"}),
                          (1, b"Couldn't open audio device"))
 
     def test_failures_are_told_on_standard_error_with_the_system_reason(self):
@@ -168,7 +182,7 @@ class WindowsPlayerTest(unittest.TestCase):
         ]
         for arguments, env, message, told in failures:
             with self.subTest(told=told):
-                player = self.session.start(self.player, arguments, self.work, env)
+                player = self.start_player(arguments, env)
                 self.assertEqual((player.wait(), player.stdout()), (1, message))
                 line, end, rest = player.errors().partition("\r\n")
                 self.assertEqual((end, rest), ("\r\n", ""), "one line")
@@ -184,8 +198,7 @@ class WindowsPlayerTest(unittest.TestCase):
 
     def test_skip_key_moves_play_to_the_next_entry_and_closing_ends_with_status_0(self):
         capture = self.session.capture
-        player = self.session.start(self.player, [SKIP], self.work)
-        self.addCleanup(player.end)
+        player = self.start_player([SKIP])
         player.wait_for_output(DIAGNOSTICS)
         window = self.session.window()
         silent_from = len(capture.snapshot())
