@@ -1,9 +1,9 @@
-"""One play of the player as the capture heard it, and what a failure keeps
-of it: the captured stream from the player's start on, past any break, and
-when each piece of it came; Wine's trace of the device and its timeline;
-the renderings it was compared with; and notes of where the test found
-what, in bytes of the stream (from the song's first frame) and on the
-trace's clock.
+"""One run of the player as the capture heard it (a play, or a start that
+fails), and what a failure keeps of it: the captured stream from the
+player's start on, past any break, and when each piece of it came; Wine's
+trace of the device and its timeline; the renderings it was compared with;
+and notes of how the run ended and of where the test found what, in bytes
+of the stream (from the song's first frame) and on the trace's clock.
 
 It also tells apart the one fault of the system's that the comparisons
 allow. When a stall of the machine holds up Wine's threads, the server's
@@ -46,11 +46,15 @@ class PlayEvidence:
         `agreeing` finds Wine's silence."""
         return bytearray(self.session.capture.snapshot()[self.started_at + self.song_start:])
 
+    def uncut(self, offset):
+        """The stream's byte `offset` as a byte of the capture from the
+        song's first frame: with the silences cut before it."""
+        return offset + sum(length for at, length in self.cuts if at <= offset)
+
     def heard_at(self, offset):
         """When the stream had come from the sink as far as its byte
         `offset`, on the trace's clock; None if not yet."""
-        captured = self.started_at + (self.song_start or 0) + offset
-        captured += sum(length for at, length in self.cuts if at <= offset)
+        captured = self.started_at + (self.song_start or 0) + self.uncut(offset)
         return self.session.capture.audio.arrived_at(captured)
 
     def note(self, what, offset):
@@ -107,8 +111,10 @@ class PlayEvidence:
         server_log = self.session.root / "pulseaudio.log"
         if server_log.is_file():
             shutil.copy(server_log, folder / "pulseaudio.log")
-        lines = ["raw audio: 16-bit stereo at 44100 Hz; capture.raw from the player's start",
-                 f"the song's first frame: byte {self.song_start} of capture.raw",
-                 "stream bytes below count from there, less the silences cut before them:",
-                 *(f"  {length} bytes cut at byte {at}" for at, length in self.cuts), *self.notes]
+        lines = ["raw audio: 16-bit stereo at 44100 Hz; capture.raw from the player's start"]
+        if self.song_start is not None:
+            lines += [f"the song's first frame: byte {self.song_start} of capture.raw",
+                      "stream bytes below count from there, less the silences cut before them:",
+                      *(f"  {length} bytes cut at byte {at}" for at, length in self.cuts)]
+        lines += self.notes
         (folder / "notes.txt").write_text("\n".join(lines) + "\n")

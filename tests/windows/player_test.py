@@ -31,6 +31,7 @@ MOST_PROGRAM_BYTES = 48 * 1024  # stripped; the player is meant to stay far belo
 # here), which a drop loses; and its position moves in steps, so the frame it
 # counts may lie a little before the one the capture has reached.
 DROPPED_AHEAD = BYTES_PER_SECOND // 2
+HEARD_WITHIN = FRAMES_PER_SECOND // 10  # frames: a key changes what is heard within 100 ms
 COUNTED_BEHIND = BYTES_PER_SECOND // 10
 DIAGNOSTICS = b"channels: 00000004 \r\nsamples: 0000001F \r\n"
 LONGER = b"(why is my loop longer than the sample???) "
@@ -46,6 +47,7 @@ TUNE = "sliding-waves.mod"          # two looping waves on all four channels, sl
 SLIDING = "ever-sliding.mod"        # four channels sliding all the time: no stretch comes twice in a pass
 SKIP = "skip-to-sound.mod"          # orders 0 2 1 3; pattern 0 silent for 40 s, the others sound at once
 EMPTY = "empty-with-repairs.mod"    # song length 0; slots 1, 2, 3 need one repair, the other, both
+SONGS = "three-songs.mod"           # three songs of two sliding patterns each (ever-sliding's), 15 s a pass
 
 session = None
 
@@ -69,6 +71,22 @@ class WindowsPlayerTest(unittest.TestCase):
         self.work = Path(self.enterContext(tempfile.TemporaryDirectory(prefix="qelmin-wine-test-")))
         write_test_modules(self.work)
 
+    def start_player(self, arguments, env=None, program=None):
+        """Starts the player (or `program`) in the test's folder. A failure
+        keeps Wine's trace of it, and how it ended (PlayEvidence)."""
+        player = self.session.start(program or self.player, arguments, self.work, env)
+        self.addCleanup(player.end)
+        self.evidence = PlayEvidence(self.session, player, len(self.session.capture.snapshot()))
+        return player
+
+    def run_player(self, arguments, env=None, program=None):
+        """Runs the player to its end: its exit status and output."""
+        player = self.start_player(arguments, env, program)
+        status = player.wait()
+        self.evidence.notes.append(f"ended with status {status}, having printed {player.stdout()!r}"
+                                   f" and told {player.errors()!r}")
+        return status, player.stdout()
+
     def focus(self, window):
         self.session.xdotool("windowfocus", "--sync", window)
 
@@ -86,12 +104,11 @@ class WindowsPlayerTest(unittest.TestCase):
         that many seconds of audio have been captured since the last press
         (the first: since the player's first sound), and Escape at the end.
         Its exit status and output are checked; gives the captured stream
-        from the song's first frame on, `rendered` telling where that is."""
+        from the song's first frame on, `rendered` telling where that is.
+        `sent_at`: the bytes of that stream captured as each key was sent."""
         capture = self.session.capture
-        started_at = len(capture.snapshot())
-        player = self.session.start(self.player, [module], self.work)
-        self.addCleanup(player.end)
-        self.evidence = PlayEvidence(self.session, player, started_at)
+        player = self.start_player([module])
+        started_at = self.evidence.started_at
         self.evidence.references["rendering"] = rendered
         player.wait_for_output(DIAGNOSTICS)
         window = self.session.window()
@@ -99,11 +116,15 @@ class WindowsPlayerTest(unittest.TestCase):
         start = mark - first_sound(rendered)
         self.evidence.song_start = start - started_at
         self.assertGreaterEqual(start, started_at, "the capture began after the player's first sound")
+        self.sent_at = []
         for seconds, key in [*presses, (then_escape_after, "Escape")]:
             mark += int(seconds * BYTES_PER_SECOND)
             wait_for(lambda: len(capture.snapshot()) > mark, f"{seconds} s of audio before {key}")
-            self.press(window, key)
-            self.evidence.note(f"{key} pressed once this had come", len(capture.snapshot()) - start)
+            # Read before the key goes: what the key changes comes after it.
+            self.focus(window)
+            self.sent_at.append(len(capture.snapshot()) - start)
+            self.session.xdotool("key", key)
+            self.evidence.note(f"{key} sent once this had come", self.sent_at[-1])
         # The keys print nothing: the console's bytes are the load's alone,
         # and standard error, no console, gets no status line.
         self.assertEqual((player.wait(), player.stdout(), without_wine_noise(player.errors())), (0, DIAGNOSTICS, ""))
@@ -130,10 +151,10 @@ class WindowsPlayerTest(unittest.TestCase):
         (self.work / "folder.mod").mkdir()
         for arguments in (["nothere.mod"], ["folder.mod"], []):
             with self.subTest(arguments=arguments):
-                self.assertEqual(self.session.run(self.player, arguments, self.work), (1, b"Couldn't open file"))
+                self.assertEqual(self.run_player(arguments), (1, b"Couldn't open file"))
 
     def test_empty_song_prints_the_diagnostics_byte_for_byte(self):
-        status, output = self.session.run(self.player, [EMPTY], self.work)
+        status, output = self.run_player([EMPTY])
         expected = (DIAGNOSTICS + LONGER + hex_line(1) + BEYOND + hex_line(2)
                     + LONGER + hex_line(3) + BEYOND + hex_line(3))
         self.assertEqual((status, output), (0, expected))
@@ -145,11 +166,11 @@ class WindowsPlayerTest(unittest.TestCase):
         shutil.copy(self.work / EMPTY, self.work / "my song.mod")
         # Wine quotes the program's path, which has a space; the file name is
         # the rest of the command line, spaces included.
-        status, output = self.session.run(folder / "qelmin.exe", ["my", "song.mod"], self.work)
+        status, output = self.run_player(["my", "song.mod"], program=folder / "qelmin.exe")
         self.assertEqual((status, output[:len(DIAGNOSTICS)]), (0, DIAGNOSTICS))
 
     def test_no_audio_device(self):
-        self.assertEqual(self.session.run(self.player, [TUNE], self.work, env={"PULSE_SERVER": "unix:/nonexistent"}),
+        self.assertEqual(self.run_player([TUNE], env={"PULSE_SERVER": "unix:/nonexistent"}),
                          (1, b"Couldn't open audio device"))
 
     def test_failures_are_told_on_standard_error_with_the_system_reason(self):
@@ -161,7 +182,7 @@ class WindowsPlayerTest(unittest.TestCase):
         ]
         for arguments, env, message, told in failures:
             with self.subTest(told=told):
-                player = self.session.start(self.player, arguments, self.work, env)
+                player = self.start_player(arguments, env)
                 self.assertEqual((player.wait(), player.stdout()), (1, message))
                 line, end, rest = player.errors().partition("\r\n")
                 self.assertEqual((end, rest), ("\r\n", ""), "one line")
@@ -177,8 +198,7 @@ class WindowsPlayerTest(unittest.TestCase):
 
     def test_skip_key_moves_play_to_the_next_entry_and_closing_ends_with_status_0(self):
         capture = self.session.capture
-        player = self.session.start(self.player, [SKIP], self.work)
-        self.addCleanup(player.end)
+        player = self.start_player([SKIP])
         player.wait_for_output(DIAGNOSTICS)
         window = self.session.window()
         silent_from = len(capture.snapshot())
@@ -240,13 +260,19 @@ class WindowsPlayerTest(unittest.TestCase):
         return self.evidence.agreeing(stream, reference, what, at)
 
     def after_the_key(self, stream, rendered, sought, reference, exact=False, paused=0):
-        """Where the stream, which follows `rendered` until a key, goes on in
-        `reference`: the offset there, found near `sought(heard)`, the time
-        the key asks for from the frame heard at it (exactly there when
-        `exact`); and the offset in the stream. `paused`: the seconds of a
-        pause the key came in, which the stream's silence must show."""
+        """Where the stream, which follows `rendered` until a key (the first
+        sent, heard within 100 ms), goes on in `reference`: the offset
+        there, found near `sought(heard)`, the time the key asks for from
+        the frame heard at it (exactly there when `exact`); and the offset
+        in the stream. `paused`: the seconds of a pause the key came in,
+        which the stream's silence must show."""
         changed_at = self.agreeing(stream, rendered, "the rendering before the key")
         self.assertGreaterEqual(changed_at, 1.5 * BYTES_PER_SECOND, "the song changed before the key")
+        # Heard from the frame the capture had reached as the key went, or
+        # soon after.
+        late = self.evidence.uncut(changed_at) // BYTES_PER_FRAME - self.sent_at[0] // BYTES_PER_FRAME
+        self.assertGreaterEqual(late, 0, "the song changed before the key")
+        self.assertLessEqual(late, HEARD_WITHIN, f"the key heard {late} frames after it went")
         went_on_at = changed_at + leading_silence(stream[changed_at:])
         self.evidence.note("sound again after the key", went_on_at)
         if paused:
@@ -273,6 +299,23 @@ class WindowsPlayerTest(unittest.TestCase):
             self.fail(f"what follows the key is not the song from about frame {target // BYTES_PER_FRAME}"
                       + ("" if nearby is None else f", but from {(nearby - target) // BYTES_PER_FRAME} frames on"))
         return found, went_on_at
+
+    def test_song_keys_play_the_next_song_from_its_first_frame_and_nothing_before_the_first(self):
+        # (key, the song it plays on with: the first, where nothing comes before it)
+        cases = [("greater", 2), ("less", 1)]
+        first = self.rendering(SONGS)
+        for key, song in cases:
+            with self.subTest(key=key):
+                stream = self.play_with_keys(SONGS, first, [(2, key)], then_escape_after=2.5)
+                if song == 1:
+                    self.assertGreaterEqual(self.agreeing(stream, first, "the first song"), 4 * BYTES_PER_SECOND,
+                                            "the first song did not go on")
+                    continue
+                rendered = self.rendering(SONGS, "--subsong", str(song), seconds=5)
+                self.evidence.references["song"] = rendered
+                found, went_on_at = self.after_the_key(stream, first, lambda heard: 0, rendered, exact=True)
+                self.assertGreaterEqual(self.agreeing(stream, rendered[found:], f"song {song}", went_on_at),
+                                        2 * BYTES_PER_SECOND, f"the stream is not song {song} from its first frame")
 
     def test_seek_keys_play_on_from_the_rendering_at_the_time_sought(self):
         # (keys, each after seconds of sound; the time sought from the time

@@ -203,10 +203,6 @@ class WineSession:
     def start_on_console(self, exe, arguments, cwd):
         return OnConsole(["wine", str(exe), *arguments], self.env, cwd)
 
-    def run(self, exe, arguments, cwd, env=None, timeout=30):
-        player = self.start(exe, arguments, cwd, env)
-        return player.wait(timeout), player.stdout()
-
     def window(self, timeout=20):
         """The player's window, once it is on the screen."""
         result = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--sync",
