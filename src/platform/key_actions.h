@@ -5,8 +5,8 @@
 #include <span>
 
 // The player's actions from the keys, and the keys that ask them: one table
-// for every backend, in the terminal and in the window. Escape and Z (quit
-// and skip) stay each backend's own.
+// for every backend, in the terminal and in the window, from which the key
+// help is made too. Escape and Z (quit and skip) stay each backend's own.
 namespace qelmin {
 
 enum class Action : std::uint8_t {
@@ -50,15 +50,16 @@ inline constexpr unsigned ToggledChannels = 12;
 // The keys without a character, as each backend recognises them.
 enum class NamedKey : std::uint8_t { Left, Right, ShiftLeft, ShiftRight, PageUp, PageDown, Home };
 
-// One line of the key table: the keys as the help, the README and the
-// manual name them, what they do in the help's words, and the actions they
-// ask. Escape and Z have lines of their own but no bindings here.
+// A key, a character or a named one, and the action it asks.
 struct KeyBinding {
     char character; // '\0': the named key
     NamedKey named;
     Action action; // Action::Nothing ends a line's bindings
 };
 
+// One line of the key table: the keys as the help, the README and the
+// manual name them, what they do in the help's words, and the actions they
+// ask. Escape and Z have lines of their own but no bindings here.
 struct KeyLine {
     const char* keys;
     const char* does; // a '\n' goes on, indented, on the help's next line
