@@ -5,7 +5,7 @@
 #   make test-native            the unit and end-to-end suites, normal and sanitizer builds
 #   make build-release          a Release build, warnings as errors (CI runs it)
 #   make bench                  install what is missing, build, run the render benchmark
-#   make install [PREFIX=/usr/local]  build without the tests and install (DESTDIR too)
+#   make install [PREFIX=/usr/local]  build as make play does and install (DESTDIR too)
 #   make abi-baseline           record the shared library's ABI as the baseline make test keeps
 #   make deb                    build the Debian packages into build-package/: qelmin (the
 #                               programs), libqelmin0 (the shared library) and libqelmin-dev
@@ -18,26 +18,26 @@
 #   make test-fresh             make play and the README's build by hand in a new Debian 12 root
 #                               (make test-fresh-full: the whole make test there as well)
 #
-# Each build is a CMake preset (cmake --list-presets names them all); the
-# recipes below name the preset, the folder and the knobs a caller may turn.
-# The development builds treat warnings as errors (WERROR=OFF to build
-# anyway); the player of make play and the package are built as a user's.
-BUILD_DIR    ?= build
-PLAY_DIR     ?= build-play
-WERROR       ?= ON
-SANITIZE_DIR ?= build-sanitize
+# Each build is a CMake preset (cmake --list-presets names them all), which
+# names its folder and its flags; the recipes below call the presets and read
+# the programs they build from those folders. The development builds treat
+# warnings as errors (WERROR=OFF to build anyway); the player of make play,
+# make install and the package are built as a user's.
+BUILD_DIR    = build
+PLAY_DIR     = build-play
+SANITIZE_DIR = build-sanitize
+PACKAGE_DIR  = build-package
+WEB_DIR      = build-web
+WINDOWS_DIR  = build-windows
+FUZZ_DIR     = build-fuzz
+TSAN_DIR     = build-tsan
+RELEASE_DIR  = build-release
 FILE         ?= examples/demo.mod
 CMAKE_FLAGS  ?=
-PACKAGE_DIR  ?= build-package
 PREFIX       ?= /usr/local
-WEB_DIR      ?= build-web
-WINDOWS_DIR  ?= build-windows
-FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 API_FUZZ_SECONDS ?= 20
 FUZZ_FLAGS   ?=
-TSAN_DIR     ?= build-tsan
-RELEASE_DIR  ?= build-release
 
 .PHONY: play test test-native build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
 .PHONY: install deb test-package build-package deps-package deps-test-package abi-baseline
@@ -46,24 +46,25 @@ RELEASE_DIR  ?= build-release
 # The test suites and the benchmark are built when their dependencies are
 # installed (AUTO); the targets that run them require them (ON), so a
 # missing dependency fails instead of skipping a suite.
-TESTS        ?= AUTO
-BENCHMARKS   ?= AUTO
 test-native tsan test-web test-windows: TESTS = ON
 bench: BENCHMARKS = ON
-DEVELOPMENT_FLAGS = -DQELMIN_WERROR=$(WERROR) -DQELMIN_TESTS=$(TESTS) -DQELMIN_BENCHMARKS=$(BENCHMARKS)
+# Only what a caller or a target sets overrides the presets' values.
+WERROR_KNOB = $(if $(WERROR),-DQELMIN_WERROR=$(WERROR))
+KNOBS = $(WERROR_KNOB) $(if $(TESTS),-DQELMIN_TESTS=$(TESTS)) $(if $(BENCHMARKS),-DQELMIN_BENCHMARKS=$(BENCHMARKS)) \
+        $(CMAKE_FLAGS)
 
 # Only the player, in a folder of its own: nothing the tests need is
 # installed or built before the first sound.
 play: deps
-	cmake --preset play -B $(PLAY_DIR) $(CMAKE_FLAGS)
-	cmake --build $(PLAY_DIR) --target qelmin
+	cmake --preset play $(CMAKE_FLAGS)
+	cmake --build --preset play --target qelmin
 	$(PLAY_DIR)/src/qelmin $(FILE)
 
 test: test-native tsan test-package test-web test-windows
 
 test-native: deps-test build build-sanitize
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
-	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$$(nproc)
+	ctest --preset dev -j$$(nproc)
+	ctest --preset sanitize -j$$(nproc)
 
 bench: deps-bench build
 	$(BUILD_DIR)/bench/qelmin_render_benchmark
@@ -78,23 +79,23 @@ deps-test:
 	scripts/install-deps build test player-test manual abi python python-test
 
 build: deps
-	cmake --preset dev -B $(BUILD_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR)
+	cmake --preset dev $(KNOBS)
+	cmake --build --preset dev
 
 # Release optimises harder than the development builds, which brings
 # warnings of its own; CI builds it with warnings as errors too.
 build-release: deps
-	cmake --preset release -B $(RELEASE_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
-	cmake --build $(RELEASE_DIR)
+	cmake --preset release $(KNOBS)
+	cmake --build --preset release
 
 build-sanitize: deps
-	cmake --preset sanitize -B $(SANITIZE_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
-	cmake --build $(SANITIZE_DIR)
+	cmake --preset sanitize $(KNOBS)
+	cmake --build --preset sanitize
 
 windows:
 	scripts/install-deps windows
-	cmake --preset windows -B $(WINDOWS_DIR) -DQELMIN_WERROR=$(WERROR)
-	cmake --build $(WINDOWS_DIR)
+	cmake --preset windows $(WERROR_KNOB)
+	cmake --build --preset windows
 	@echo "$(WINDOWS_DIR)/src/qelmin.exe: $$(stat -c %s $(WINDOWS_DIR)/src/qelmin.exe) bytes"
 
 # The core's rendering (qelmin-render, from the native build) is what the
@@ -107,14 +108,12 @@ test-windows: windows build
 	    --write-test-modules $(BUILD_DIR)/testing/write-test-modules --artifacts $(WINDOWS_DIR)/test-artifacts
 
 clean:
-	rm -rf $(BUILD_DIR) $(PLAY_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR)
-	rm -rf $(PACKAGE_DIR)
-	rm -rf $(FUZZ_DIR) $(TSAN_DIR) $(RELEASE_DIR)
+	rm -rf $(BUILD_DIR) $(PLAY_DIR) $(SANITIZE_DIR) $(WEB_DIR) $(WINDOWS_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(TSAN_DIR) $(RELEASE_DIR)
 
 # The page, put together in $(WEB_DIR)/page/, which any static file server serves.
 web: deps-web
-	cmake --preset web -B $(WEB_DIR) -DQELMIN_WERROR=$(WERROR)
-	cmake --build $(WEB_DIR)
+	cmake --preset web $(WERROR_KNOB)
+	cmake --build --preset web
 	@echo "$(WEB_DIR)/page/qelmin.wasm: $$(stat -c %s $(WEB_DIR)/page/qelmin.wasm) bytes; serve $(WEB_DIR)/page"
 
 # qelmin-render from the normal build renders what the page must match; its
@@ -136,8 +135,12 @@ deps-web:
 abi-baseline: build
 	scripts/abi write $(BUILD_DIR)/src/api/libqelmin.so.0
 
-install: build-package
-	cmake --install $(PACKAGE_DIR) --prefix $(PREFIX)
+# Built as make play builds the player, and installed by CMake alone (DESTDIR
+# from the environment or the command line), on any system.
+install: deps
+	cmake --preset play $(CMAKE_FLAGS)
+	cmake --build --preset play
+	cmake --install $(PLAY_DIR) --prefix $(PREFIX)
 
 deb: build-package
 	rm -f $(PACKAGE_DIR)/qelmin_*.deb $(PACKAGE_DIR)/libqelmin0_*.deb $(PACKAGE_DIR)/libqelmin-dev_*.deb
@@ -158,8 +161,8 @@ deps-test-package:
 build-package: deps-package
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_MULTIARCH=$$(dpkg-architecture -qDEB_HOST_MULTIARCH) && \
 	eval "$$(dpkg-buildflags --export=sh)" && export CXXFLAGS="$$CPPFLAGS $$CXXFLAGS" && \
-	cmake --preset package -B $(PACKAGE_DIR) $(CMAKE_FLAGS)
-	cmake --build $(PACKAGE_DIR)
+	cmake --preset package $(CMAKE_FLAGS)
+	cmake --build --preset package
 
 # The fuzzer: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
 # with a seed corpus made by the module builder and the findings kept as
@@ -169,8 +172,8 @@ deps-fuzz:
 	scripts/install-deps build fuzz
 
 fuzz: deps-fuzz
-	cmake --preset fuzz -B $(FUZZ_DIR) -DQELMIN_WERROR=$(WERROR) $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_DIR) --target qelmin_fuzz qelmin_api_fuzz make-fuzz-seeds
+	cmake --preset fuzz $(WERROR_KNOB) $(CMAKE_FLAGS)
+	cmake --build --preset fuzz --target qelmin_fuzz qelmin_api_fuzz make-fuzz-seeds
 	$(FUZZ_DIR)/fuzz/make-fuzz-seeds $(FUZZ_DIR)/fuzz-seeds
 
 fuzz-run: fuzz
@@ -189,10 +192,9 @@ fuzz-run: fuzz
 # report ends the program with a non-zero status and fails the test.
 tsan: deps-test
 	scripts/install-deps tsan
-	cmake --preset tsan -B $(TSAN_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR)
-	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN_DIR) --output-on-failure \
-	    -R '^player\.|^RenderTool\.(FourJobs|MessagesComeInTheInputsOrder|SeveralInputs)'
+	cmake --preset tsan $(KNOBS)
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 # A new user's first steps, in a fresh Debian 12 root: make play and the
 # README's build by hand (test-fresh-full: the whole make test as well).

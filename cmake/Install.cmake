@@ -63,12 +63,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME qelmin)
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "real-time player for MOD music modules
 qelmin plays music modules in the MOD format with 4, 6, 8, 10 or 12
-channels, as 16-bit stereo at 44,100 frames per second, over and over. It
-reports the channels, samples and repaired sample loops of the module on the
-console, and takes two keys: Escape quits, Z skips to the next order entry.
+channels, as 16-bit stereo at 44,100 frames per second: one module over and
+over, or files, folders and playlists in turn without a gap, shuffled or
+repeated. Its keys pause, seek, mute channels, set the volume and the
+stereo separation, choose the songs of a module and of the list, and show
+the song information; qelmin --help lists them.
 .
-qelmin-render renders a module into a WAV file, byte for byte what the player
-sends to its audio device.")
+qelmin-render renders modules into WAV, FLAC, Opus, Vorbis or MP3 files (a
+WAV or FLAC file holds byte for byte what the player sends to its audio
+device), or tells the notes they play or what they hold.")
 # The player loads SDL and XCB only where it needs them, so their libraries'
 # dependencies are not found from the binary's.
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "libsdl2-2.0-0, libxcb1")

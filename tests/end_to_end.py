@@ -8,16 +8,25 @@ it to their import path.
 """
 
 import os
+import re
 import select
+import struct
 import subprocess
 import tempfile
 import threading
 import time
+from pathlib import Path
 
 WAIT = 20.0  # seconds: far beyond what any condition in the suites needs
 
 
-BYTES_PER_FRAME = 4  # of the players' audio: two 16-bit samples
+def _header_constant(name):
+    """An integer constant of the C API's header, where the page's build reads them too."""
+    header = Path(__file__).resolve().parent.parent / "include" / "qelmin.h"
+    return int(re.search(rf"^#define {name} (\d+)$", header.read_text(), re.M).group(1))
+
+
+BYTES_PER_FRAME = _header_constant("QELMIN_CHANNELS") * struct.calcsize("<h")  # of the players' 16-bit audio
 
 
 def silent_frames(audio, frame=0):

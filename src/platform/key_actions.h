@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 // The player's actions from the keys, and the keys that ask them: one table
-// for every backend, in the terminal and in the window. Escape and Z (quit
-// and skip) stay each backend's own.
+// for every backend, in the terminal and in the window, from which the key
+// help is made too. Escape and Z (quit and skip) stay each backend's own.
 namespace qelmin {
 
 enum class Action : std::uint8_t {
@@ -48,15 +50,29 @@ inline constexpr unsigned ToggledChannels = 12;
 // The keys without a character, as each backend recognises them.
 enum class NamedKey : std::uint8_t { Left, Right, ShiftLeft, ShiftRight, PageUp, PageDown, Home };
 
-// ' ' pause; '1' … '9', '0' channels 1 … 10, 'e' (eleven) and 't' (twelve)
-// channels 11 and 12; '!' unmute all; '-', '+' or '=' volume; '[' and ']'
-// separation; 'i' the song information; 'h' or '?' the key help; '<' and
-// '>' the previous and next song; 'p' and 'n' the previous and next song of
-// the list, 'l' the song looped. Nothing for any other character.
+// A key, a character or a named one, and the action it asks.
+struct KeyBinding {
+    char character; // '\0': the named key
+    NamedKey named;
+    Action action; // Action::Nothing ends a line's bindings
+};
+
+// One line of the key table: the keys as the help, the README and the
+// manual name them, what they do in the help's words, and the actions they
+// ask. Escape and Z have lines of their own but no bindings here.
+struct KeyLine {
+    const char* keys;
+    const char* does; // a '\n' goes on, indented, on the help's next line
+    std::array<KeyBinding, 10> bindings;
+};
+
+// The player's keys in the order the help lists them.
+[[nodiscard]] std::span<const KeyLine> keyTable();
+
+// The action the table gives a character; Nothing for any other character.
 [[nodiscard]] Action actionOfCharacter(char character);
 
-// Left and Right 5 s, Shift with them or Page Up and Page Down 30 s, Home
-// back to 0:00.
+// The action the table gives a named key.
 [[nodiscard]] Action actionOfNamedKey(NamedKey key);
 
 } // namespace qelmin

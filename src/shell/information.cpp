@@ -1,5 +1,7 @@
 #include "shell/information.h"
 
+#include "platform/key_actions.h"
+
 namespace qelmin::shell {
 
 // --help prints the keys after the usage.
@@ -61,25 +63,23 @@ const char* const UsageText =
     "keys only from its window.\n"
     "\n";
 
-const char* const KeyHelpText =
-    "Keys, in the player's window or on the terminal it was started from:\n"
-    "  Space           pause and resume\n"
-    "  Left, Right     back or on 5 seconds from what is being heard\n"
-    "  PgUp, PgDn      back or on 30 seconds (also Shift with Left or Right)\n"
-    "  Home            back to 0:00\n"
-    "  1 ... 9, 0      mute or unmute channel 1 ... 9, 10\n"
-    "  e, t            mute or unmute channel 11 (eleven), 12 (twelve)\n"
-    "  !               unmute every channel\n"
-    "  -, + (or =)     volume down or up by 10%, from 0% to 100%\n"
-    "  [, ]            stereo separation narrower or wider by 10%, from 0% to 100%\n"
-    "  i               show the song information (as qelmin-render --info)\n"
-    "  <, >            the previous or next song of a module that holds several\n"
-    "  p, n            the previous or next song of the list, from its start (p on\n"
-    "                  the first song: back to its start)\n"
-    "  l               loop the song playing for ever, or back to the list's rule\n"
-    "  h, ?            show these keys\n"
-    "  Z               skip to the next entry of the song's order list\n"
-    "  Escape          end play (on the terminal also q and Ctrl-C)\n";
+KeyHelp keyHelp()
+{
+    KeyHelp help;
+    help.add("Keys, in the player's window or on the terminal it was started from:\n");
+    for (const KeyLine& line : keyTable()) {
+        help.add("  %-16s", line.keys);
+        for (const char* c = line.does; *c != '\0'; ++c) {
+            if (*c == '\n') {
+                help.add("\n%18s", ""); // under the first line's words
+            } else {
+                help.add("%c", *c);
+            }
+        }
+        help.add("\n");
+    }
+    return help;
+}
 
 const char* const VersionText = "qelmin " QELMIN_VERSION_TEXT "\n";
 

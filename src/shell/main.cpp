@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     switch (commandLine.request) {
     case platform::InformationRequest::Help:
         print(shell::UsageText);
-        print(shell::KeyHelpText);
+        print(shell::keyHelp().c_str());
         return 0;
     case platform::InformationRequest::Version: print(shell::VersionText); return 0;
     case platform::InformationRequest::Refused: refuse(NoticeText{}.add("%s", commandLine.refusal));

@@ -335,7 +335,7 @@ void act(Playback& playback, Action action)
         break;
     case Action::SeparationWider: step(playback, playback.separation, SeparationStep, FullSeparation, true); break;
     case Action::ShowInfo: showInfo(playback); break;
-    case Action::ShowHelp: showLines(playback, KeyHelpText); break;
+    case Action::ShowHelp: showLines(playback, keyHelp().c_str()); break;
     case Action::PreviousSong:
         if (playback.part > 0) {
             playSongPart(playback, playback.part - 1);

@@ -38,7 +38,6 @@ void refreshStatusLine(StatusLine& status, HeardReplay& heard, const Module& mod
         return;
     }
     followToFrame(heard, module, heardFrame + 1); // the heard frame itself played
-    const std::uint32_t rowBytes = module.song.channelCount * CellSize;
     platform::writeStatusLine(statusText({
         .heardFrames = heardFrame,
         .passFrames = status.passFrames,
@@ -47,8 +46,8 @@ void refreshStatusLine(StatusLine& status, HeardReplay& heard, const Module& mod
         .songCount = status.songCount,
         .orderIndex = heard.orderIndex,
         .songLength = module.song.songLength,
-        .pattern = heard.rowOffset / module.song.patternSize,
-        .row = heard.rowOffset / rowBytes % RowsPerPattern,
+        .pattern = patternOfRowOffset(module.song, heard.rowOffset),
+        .row = rowOfRowOffset(module.song, heard.rowOffset),
         .listening = listening,
     }).view());
     status.shownFrames = heardFrame;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "file_format.h"
+#include "replay/audio_format.h"
 
 namespace qelmin::render {
 
@@ -15,7 +16,7 @@ inline constexpr unsigned OpusRate = 48000; // the one rate Ogg Opus is made at 
 // How the output is written: its format and what the format's options ask.
 struct EncodeSettings {
     FileFormat format = FileFormat::Wav;
-    unsigned rate = 44100; // frames per second
+    unsigned rate = FramesPerSecond;
     unsigned bits = 16;    // per sample, 24 only where the format holds it
     unsigned flacLevel = 5;
     unsigned bitrate = 0;  // kb/s, for Opus and MP3
