@@ -28,52 +28,55 @@
 namespace qelmin::platform::linux_backend {
 namespace {
 
-constexpr unsigned MaxBuffers = 8;
 // For the server to answer a connection or a new stream; a reopen is tried
 // every second.
 constexpr auto AnswerWait = std::chrono::milliseconds(500);
 
-// The written buffers, in the order written, as one run of bytes: the one
-// written n-th (from 0) holds bytes [n * bufferBytes, (n + 1) * bufferBytes).
-std::array<const std::uint8_t*, MaxBuffers> buffers{};
-std::size_t bufferCount = 0;
-std::size_t bufferBytes = 0;
-std::array<unsigned, MaxBuffers> written{}; // buffer indices by write count, modulo MaxBuffers
-std::uint64_t writeCount = 0;
-std::uint64_t finishedCount = 0; // buffers finished (played or discarded)
-std::uint64_t playedEnd = 0;     // the first byte not played
-std::uint64_t sentEnd = 0;       // the first byte not sent to the stream
-std::uint64_t streamStart = 0;   // the stream's first byte
-std::uint64_t firstRequest = 0;  // what the stream asked for when it was made
-std::uint32_t targetLength = 0;  // the stream's, as the server set it
-std::uint64_t takenFrames = 0;
-bool paused = false; // as last asked
-bool corked = false; // as the stream was last told
-bool gone = false;   // the server or the stream, since the open
-bool ready = false;  // the stream, made and not yet gone
-
-pa_context* context = nullptr;
-pa_stream* stream = nullptr;
+// The stream's state, from one open to the close.
+struct PulseStream {
+    // The written buffers, in the order written, as one run of bytes: the
+    // one written n-th (from 0) holds bytes [n * bufferBytes, (n + 1) * bufferBytes).
+    std::array<const std::uint8_t*, MaxAudioBuffers> buffers{};
+    std::size_t bufferCount = 0;
+    std::size_t bufferBytes = 0;
+    std::array<unsigned, MaxAudioBuffers> written{}; // buffer indices by write count, modulo MaxAudioBuffers
+    std::uint64_t writeCount = 0;
+    std::uint64_t finishedCount = 0; // buffers finished (played or discarded)
+    std::uint64_t playedEnd = 0;     // the first byte not played
+    std::uint64_t sentEnd = 0;       // the first byte not sent to the stream
+    std::uint64_t streamStart = 0;   // the stream's first byte
+    std::uint64_t firstRequest = 0;  // what the stream asked for when it was made
+    std::uint32_t targetLength = 0;  // the stream's, as the server set it
+    std::uint64_t takenFrames = 0;
+    bool paused = false; // as last asked
+    bool corked = false; // as the stream was last told
+    bool gone = false;   // the server or the stream, since the open
+    bool ready = false;  // the stream, made and not yet gone
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+};
+PulseStream device;
 
 // Kept rather than asked of libpulse, which checks for a fork at every call.
 bool streamReady()
 {
-    return ready;
+    return device.ready;
 }
 
 // Sends what has been written and not sent, as far as the stream has `room`.
 void sendWritten(std::size_t room)
 {
-    const std::uint64_t writtenEnd = writeCount * bufferBytes;
-    while (room != static_cast<std::size_t>(-1) && room != 0 && sentEnd < writtenEnd) {
-        const std::uint8_t* buffer = buffers[written[sentEnd / bufferBytes % MaxBuffers]];
-        const std::size_t offset = sentEnd % bufferBytes;
-        const std::size_t length = std::min(room, bufferBytes - offset);
+    const std::uint64_t writtenEnd = device.writeCount * device.bufferBytes;
+    while (room != static_cast<std::size_t>(-1) && room != 0 && device.sentEnd < writtenEnd) {
+        const unsigned index = device.written[device.sentEnd / device.bufferBytes % MaxAudioBuffers];
+        const std::uint8_t* buffer = device.buffers[index];
+        const std::size_t offset = device.sentEnd % device.bufferBytes;
+        const std::size_t length = std::min(room, device.bufferBytes - offset);
         // Copied: the buffer is the ring's again once it is played.
-        if (pa_stream_write(stream, buffer + offset, length, nullptr, 0, PA_SEEK_RELATIVE) != 0) {
+        if (pa_stream_write(device.stream, buffer + offset, length, nullptr, 0, PA_SEEK_RELATIVE) != 0) {
             return;
         }
-        sentEnd += length;
+        device.sentEnd += length;
         room -= length;
     }
 }
@@ -81,15 +84,15 @@ void sendWritten(std::size_t room)
 // The stream asks for `writable` bytes.
 void notePlayed(std::size_t writable)
 {
-    const std::uint64_t sent = sentEnd - streamStart;
+    const std::uint64_t sent = device.sentEnd - device.streamStart;
     const std::uint64_t requested = writable + sent;
-    const std::uint64_t played = std::min(requested > firstRequest ? requested - firstRequest : 0, sent);
-    if (streamStart + played > playedEnd) {
-        takenFrames += (streamStart + played - playedEnd) / BytesPerFrame;
-        playedEnd = streamStart + played;
+    const std::uint64_t played = std::min(requested > device.firstRequest ? requested - device.firstRequest : 0, sent);
+    if (device.streamStart + played > device.playedEnd) {
+        device.takenFrames += (device.streamStart + played - device.playedEnd) / BytesPerFrame;
+        device.playedEnd = device.streamStart + played;
     }
-    while (finishedCount < playedEnd / bufferBytes) {
-        ++finishedCount;
+    while (device.finishedCount < device.playedEnd / device.bufferBytes) {
+        ++device.finishedCount;
         hooks::onWaveDone();
     }
 }
@@ -104,23 +107,23 @@ void onStreamState(pa_stream* changed, void*)
 {
     switch (pa_stream_get_state(changed)) {
     case PA_STREAM_READY:
-        ready = true;
-        firstRequest = pa_stream_writable_size(changed);
-        targetLength = pa_stream_get_buffer_attr(changed)->tlength;
-        if (corked != paused) {
+        device.ready = true;
+        device.firstRequest = pa_stream_writable_size(changed);
+        device.targetLength = pa_stream_get_buffer_attr(changed)->tlength;
+        if (device.corked != device.paused) {
             // Asked while the stream was being made; not waited for, as
             // the server's answers are being served.
-            if (pa_operation* corking = pa_stream_cork(changed, paused ? 1 : 0, nullptr, nullptr)) {
+            if (pa_operation* corking = pa_stream_cork(changed, device.paused ? 1 : 0, nullptr, nullptr)) {
                 pa_operation_unref(corking);
-                corked = paused;
+                device.corked = device.paused;
             }
         }
-        sendWritten(firstRequest);
+        sendWritten(device.firstRequest);
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        ready = false;
-        gone = true;
+        device.ready = false;
+        device.gone = true;
         break;
     default: break;
     }
@@ -131,8 +134,8 @@ void onStreamState(pa_stream* changed, void*)
 void onBufferChange(pa_stream* changed, void*)
 {
     if (const pa_buffer_attr* lengths = pa_stream_get_buffer_attr(changed)) {
-        firstRequest += lengths->tlength > targetLength ? lengths->tlength - targetLength : 0;
-        targetLength = lengths->tlength;
+        device.firstRequest += lengths->tlength > device.targetLength ? lengths->tlength - device.targetLength : 0;
+        device.targetLength = lengths->tlength;
     }
 }
 
@@ -140,7 +143,7 @@ void onContextState(pa_context* changed, void*)
 {
     const pa_context_state_t state = pa_context_get_state(changed);
     if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
-        gone = true;
+        device.gone = true;
     }
 }
 
@@ -153,7 +156,7 @@ bool waitUntil(Answered answered)
     while (!answered()) {
         using std::chrono::milliseconds;
         const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (gone || left.count() <= 0) {
+        if (device.gone || left.count() <= 0) {
             return false;
         }
         servePulseEvents({}, static_cast<int>(left.count()));
@@ -165,48 +168,49 @@ bool startStream()
 {
     static_assert(BitsPerSample == 16);
     const pa_sample_spec format{PA_SAMPLE_S16LE, FramesPerSecond, OutputChannels};
-    stream = pa_stream_new(context, "qelmin", &format, nullptr);
-    if (stream == nullptr) {
+    device.stream = pa_stream_new(device.context, "qelmin", &format, nullptr);
+    if (device.stream == nullptr) {
         return false;
     }
     pa_buffer_attr lengths{};
     lengths.maxlength = static_cast<std::uint32_t>(-1);
-    lengths.tlength = static_cast<std::uint32_t>(bufferCount * bufferBytes);
-    lengths.prebuf = static_cast<std::uint32_t>(bufferBytes); // plays as soon as a buffer is there
-    lengths.minreq = static_cast<std::uint32_t>(bufferBytes);
+    lengths.tlength = static_cast<std::uint32_t>(device.bufferCount * device.bufferBytes);
+    lengths.prebuf = static_cast<std::uint32_t>(device.bufferBytes); // plays as soon as a buffer is there
+    lengths.minreq = static_cast<std::uint32_t>(device.bufferBytes);
     lengths.fragsize = static_cast<std::uint32_t>(-1);
-    pa_stream_set_state_callback(stream, onStreamState, nullptr);
-    pa_stream_set_write_callback(stream, onRequest, nullptr);
-    pa_stream_set_buffer_attr_callback(stream, onBufferChange, nullptr);
-    streamStart = sentEnd = playedEnd;
-    corked = paused;
+    pa_stream_set_state_callback(device.stream, onStreamState, nullptr);
+    pa_stream_set_write_callback(device.stream, onRequest, nullptr);
+    pa_stream_set_buffer_attr_callback(device.stream, onBufferChange, nullptr);
+    device.streamStart = device.sentEnd = device.playedEnd;
+    device.corked = device.paused;
     // The target length is the whole latency, the server's own included.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | (paused ? PA_STREAM_START_CORKED : 0));
-    return pa_stream_connect_playback(stream, nullptr, &lengths, flags, nullptr, nullptr) == 0;
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | (device.paused ? PA_STREAM_START_CORKED : 0));
+    return pa_stream_connect_playback(device.stream, nullptr, &lengths, flags, nullptr, nullptr) == 0;
 }
 
 void stopStream()
 {
-    if (stream == nullptr) {
+    if (device.stream == nullptr) {
         return;
     }
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_set_buffer_attr_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
-    stream = nullptr;
-    ready = false;
+    pa_stream_set_state_callback(device.stream, nullptr, nullptr);
+    pa_stream_set_write_callback(device.stream, nullptr, nullptr);
+    pa_stream_set_buffer_attr_callback(device.stream, nullptr, nullptr);
+    pa_stream_disconnect(device.stream);
+    pa_stream_unref(device.stream);
+    device.stream = nullptr;
+    device.ready = false;
 }
 
 void close()
 {
     stopStream();
-    if (context != nullptr) {
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-        context = nullptr;
+    if (device.context != nullptr) {
+        pa_context_set_state_callback(device.context, nullptr, nullptr);
+        pa_context_disconnect(device.context);
+        pa_context_unref(device.context);
+        device.context = nullptr;
     }
 }
 
@@ -226,8 +230,8 @@ bool finish(pa_operation* operation)
 // process stops at once after (suspended).
 void cork(bool wanted)
 {
-    if (finish(pa_stream_cork(stream, wanted ? 1 : 0, nullptr, nullptr))) {
-        corked = wanted;
+    if (finish(pa_stream_cork(device.stream, wanted ? 1 : 0, nullptr, nullptr))) {
+        device.corked = wanted;
     }
 }
 
@@ -238,39 +242,39 @@ void cork(bool wanted)
 void takeBackUnplayed()
 {
     cork(true);
-    if (!corked || !finish(pa_stream_update_timing_info(stream, nullptr, nullptr))) {
+    if (!device.corked || !finish(pa_stream_update_timing_info(device.stream, nullptr, nullptr))) {
         return;
     }
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
     if (timing == nullptr || timing->read_index < 0) {
         return;
     }
     const auto readIndex = static_cast<std::uint64_t>(timing->read_index);
-    const std::uint64_t played = streamStart + std::min(readIndex, sentEnd - streamStart);
-    takenFrames = takenFrames + played / BytesPerFrame - playedEnd / BytesPerFrame;
-    playedEnd = played;
+    const std::uint64_t played = device.streamStart + std::min(readIndex, device.sentEnd - device.streamStart);
+    device.takenFrames = device.takenFrames + played / BytesPerFrame - device.playedEnd / BytesPerFrame;
+    device.playedEnd = played;
 }
 
 void keepFailureReason()
 {
-    const int error = context != nullptr ? pa_context_errno(context) : PA_ERR_INTERNAL;
+    const int error = device.context != nullptr ? pa_context_errno(device.context) : PA_ERR_INTERNAL;
     setFailureReason(pa_strerror(error != PA_OK ? error : PA_ERR_TIMEOUT));
 }
 
 bool open(std::span<std::uint8_t* const> given, std::size_t givenBytes)
 {
-    std::copy(given.begin(), given.end(), buffers.begin());
-    bufferCount = given.size();
-    bufferBytes = givenBytes;
-    gone = false;
-    context = pa_context_new(pulseEvents(), "qelmin");
-    if (context == nullptr) {
+    std::copy(given.begin(), given.end(), device.buffers.begin());
+    device.bufferCount = given.size();
+    device.bufferBytes = givenBytes;
+    device.gone = false;
+    device.context = pa_context_new(pulseEvents(), "qelmin");
+    if (device.context == nullptr) {
         keepFailureReason();
         return false;
     }
-    pa_context_set_state_callback(context, onContextState, nullptr);
-    const bool playing = pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0
-        && waitUntil([] { return pa_context_get_state(context) == PA_CONTEXT_READY; }) && startStream()
+    pa_context_set_state_callback(device.context, onContextState, nullptr);
+    const bool playing = pa_context_connect(device.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0
+        && waitUntil([] { return pa_context_get_state(device.context) == PA_CONTEXT_READY; }) && startStream()
         && waitUntil(streamReady);
     if (!playing) {
         keepFailureReason();
@@ -281,16 +285,16 @@ bool open(std::span<std::uint8_t* const> given, std::size_t givenBytes)
 
 void write(unsigned index)
 {
-    written[writeCount % MaxBuffers] = index;
-    ++writeCount;
+    device.written[device.writeCount % MaxAudioBuffers] = index;
+    ++device.writeCount;
     if (streamReady()) {
-        sendWritten(pa_stream_writable_size(stream));
+        sendWritten(pa_stream_writable_size(device.stream));
     }
 }
 
 void pause(bool wanted)
 {
-    paused = wanted;
+    device.paused = wanted;
     if (streamReady()) {
         cork(wanted);
     }
@@ -298,7 +302,7 @@ void pause(bool wanted)
 
 std::uint64_t framesTaken()
 {
-    return takenFrames;
+    return device.takenFrames;
 }
 
 std::uint64_t discard()
@@ -308,13 +312,13 @@ std::uint64_t discard()
     }
     // What the server holds goes with its stream; a new one starts with the
     // next buffer written.
-    finishedCount = writeCount;
-    playedEnd = sentEnd = writeCount * bufferBytes;
-    if (stream != nullptr) {
+    device.finishedCount = device.writeCount;
+    device.playedEnd = device.sentEnd = device.writeCount * device.bufferBytes;
+    if (device.stream != nullptr) {
         stopStream();
-        gone = gone || !startStream();
+        device.gone = device.gone || !startStream();
     }
-    return takenFrames;
+    return device.takenFrames;
 }
 
 } // namespace
@@ -323,11 +327,11 @@ const AudioDevice pulseDevice{open, write, pause, framesTaken, discard, close};
 
 bool pulseDeviceLost()
 {
-    return gone;
+    return device.gone;
 }
 
 // The server's requests are answered at the loop's next wake-up, at the
-// latest the next refill tick, 17 ms on: the stream holds four buffers when
+// latest the next refill tick: the stream holds four buffers when
 // it asks for one more, and the refill that takes the finished buffer comes
 // at that tick either way. Waking for them as well would cost the loop a
 // wake-up per buffer, 22 a second beside the timer's 59, and a wake-up costs

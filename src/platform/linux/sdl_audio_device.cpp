@@ -32,14 +32,13 @@
 namespace qelmin::platform::linux_backend {
 namespace {
 
-constexpr unsigned MaxBuffers = 8;
 constexpr Uint16 FramesPerCallback = FramesPerBuffer;
 constexpr auto FirstBufferWait = std::chrono::seconds(1);
 
 struct AudioQueue {
-    std::array<const std::uint8_t*, MaxBuffers> buffers{};
+    std::array<const std::uint8_t*, MaxAudioBuffers> buffers{};
     std::size_t bufferBytes = 0;
-    std::array<unsigned, MaxBuffers> written{}; // buffer indices by write count, modulo MaxBuffers
+    std::array<unsigned, MaxAudioBuffers> written{}; // buffer indices by write count, modulo MaxAudioBuffers
     std::atomic<unsigned> writeCount{0};        // advanced by the main thread once the buffer is full
     // Set from the start, and by a discard, until the next buffer is
     // written, which then releases the semaphore once.
@@ -73,7 +72,7 @@ void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
     }
     std::size_t filled = 0;
     while (filled < wanted && queue.playCount != queue.writeCount.load(std::memory_order_acquire)) {
-        const std::uint8_t* buffer = queue.buffers[queue.written[queue.playCount % MaxBuffers]];
+        const std::uint8_t* buffer = queue.buffers[queue.written[queue.playCount % MaxAudioBuffers]];
         const std::size_t count = std::min(wanted - filled, queue.bufferBytes - queue.playedBytes);
         std::memcpy(stream + filled, buffer + queue.playedBytes, count);
         queue.takenFrames.fetch_add(count / BytesPerFrame, std::memory_order_relaxed);
@@ -128,7 +127,7 @@ bool open(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
 void write(unsigned index)
 {
     const unsigned count = queue.writeCount.load(std::memory_order_relaxed);
-    queue.written[count % MaxBuffers] = index;
+    queue.written[count % MaxAudioBuffers] = index;
     queue.writeCount.store(count + 1, std::memory_order_release);
     if (queue.awaitingWrite.exchange(false)) {
         queue.nextWrite.release();

@@ -1,6 +1,6 @@
 // The refill timer and the audio device on Linux.
 //
-// The 17 ms refill timer is a timerfd that the main loop polls: no thread of
+// The refill timer is a timerfd that the main loop polls: no thread of
 // its own, and no wake-up besides the main loop's own, once a period.
 //
 // A PulseAudio stream (PipeWire's server speaks the same protocol) plays
@@ -28,22 +28,25 @@
 namespace qelmin::platform {
 namespace {
 
-constexpr long RefillPeriodNs = 17'000'000;
+constexpr long RefillPeriodNs = RefillPeriodMilliseconds * 1'000'000L;
 
 int timerFd = -1;
 
-constexpr unsigned MaxBuffers = 8;
 constexpr auto ReopenPeriod = std::chrono::seconds(1);
 
-const linux_backend::AudioDevice* opened = nullptr;
-const linux_backend::AudioDevice* chosen = &linux_backend::sdlDevice; // the one opened first, which a reopen opens again
-std::array<std::uint8_t*, MaxBuffers> ringBuffers{};
-std::span<std::uint8_t* const> buffers;
-std::size_t bytesPerBuffer = 0;
-bool paused = false; // as the player last asked
-bool held = false;   // while the process is suspended
-bool deviceLost = false;
-std::chrono::steady_clock::time_point lastReopenTry;
+// Which device plays the player's ring, and what a reopen gives it again.
+struct ChosenDevice {
+    const linux_backend::AudioDevice* opened = nullptr;
+    const linux_backend::AudioDevice* chosen = &linux_backend::sdlDevice; // the one opened first, which a reopen opens
+    std::array<std::uint8_t*, MaxAudioBuffers> ringBuffers{};
+    std::span<std::uint8_t* const> buffers;
+    std::size_t bytesPerBuffer = 0;
+    bool paused = false; // as the player last asked
+    bool held = false;   // while the process is suspended
+    bool lost = false;
+    std::chrono::steady_clock::time_point lastReopenTry;
+};
+ChosenDevice audio;
 
 // SDL's own name for the same server counts as no other system named.
 bool sdlDeviceWanted()
@@ -54,9 +57,9 @@ bool sdlDeviceWanted()
 
 bool open(const linux_backend::AudioDevice& device)
 {
-    chosen = &device;
-    opened = device.open(buffers, bytesPerBuffer) ? &device : nullptr;
-    return opened != nullptr;
+    audio.chosen = &device;
+    audio.opened = device.open(audio.buffers, audio.bytesPerBuffer) ? &device : nullptr;
+    return audio.opened != nullptr;
 }
 
 } // namespace
@@ -89,13 +92,13 @@ void linux_backend::onRefillTimerDue()
 
 bool openAudioDevice(std::span<std::uint8_t* const> given, std::size_t bufferBytes)
 {
-    if (given.size() > MaxBuffers) {
+    if (given.size() > MaxAudioBuffers) {
         linux_backend::setFailureReason("");
         return false;
     }
-    std::copy(given.begin(), given.end(), ringBuffers.begin());
-    buffers = {ringBuffers.data(), given.size()};
-    bytesPerBuffer = bufferBytes;
+    std::copy(given.begin(), given.end(), audio.ringBuffers.begin());
+    audio.buffers = {audio.ringBuffers.data(), given.size()};
+    audio.bytesPerBuffer = bufferBytes;
     if (sdlDeviceWanted()) {
         return open(linux_backend::sdlDevice);
     }
@@ -106,42 +109,42 @@ bool openAudioDevice(std::span<std::uint8_t* const> given, std::size_t bufferByt
 // A lost device's written buffers wait in it for the next one.
 void writeAudioBuffer(unsigned index)
 {
-    chosen->write(index);
+    audio.chosen->write(index);
 }
 
 void pauseAudioDevice(bool pause)
 {
-    paused = pause;
-    chosen->pause(paused || held);
+    audio.paused = pause;
+    audio.chosen->pause(audio.paused || audio.held);
 }
 
 void linux_backend::holdAudio(bool hold)
 {
-    held = hold;
-    chosen->pause(paused || held);
+    audio.held = hold;
+    audio.chosen->pause(audio.paused || audio.held);
 }
 
 std::uint64_t framesTaken()
 {
-    return chosen->framesTaken();
+    return audio.chosen->framesTaken();
 }
 
 std::uint64_t discardAudioBuffers()
 {
-    return chosen->discard();
+    return audio.chosen->discard();
 }
 
 void linux_backend::closeAudioDevice()
 {
-    if (opened != nullptr) {
-        opened->close();
-        opened = nullptr;
+    if (audio.opened != nullptr) {
+        audio.opened->close();
+        audio.opened = nullptr;
     }
 }
 
 void linux_backend::waitWithAudioDevice(std::span<pollfd> sources)
 {
-    if (opened == &pulseDevice) {
+    if (audio.opened == &pulseDevice) {
         waitWithPulseDevice(sources);
         return;
     }
@@ -152,29 +155,29 @@ void linux_backend::waitWithAudioDevice(std::span<pollfd> sources)
 void linux_backend::noteAudioDeviceLost()
 {
     closeAudioDevice();
-    deviceLost = true;
-    lastReopenTry = std::chrono::steady_clock::now();
+    audio.lost = true;
+    audio.lastReopenTry = std::chrono::steady_clock::now();
     writeNoticeLine("qelmin: lost the audio device; trying to open one again every second");
 }
 
 void linux_backend::onAudioDeviceRemoved(const SDL_AudioDeviceEvent& removed)
 {
-    if (opened == &sdlDevice && isSdlDevice(removed)) {
+    if (audio.opened == &sdlDevice && isSdlDevice(removed)) {
         noteAudioDeviceLost();
     }
 }
 
 void linux_backend::reopenLostAudioDevice()
 {
-    if (opened == &pulseDevice && pulseDeviceLost()) {
+    if (audio.opened == &pulseDevice && pulseDeviceLost()) {
         noteAudioDeviceLost();
     }
-    if (!deviceLost || std::chrono::steady_clock::now() - lastReopenTry < ReopenPeriod) {
+    if (!audio.lost || std::chrono::steady_clock::now() - audio.lastReopenTry < ReopenPeriod) {
         return;
     }
-    lastReopenTry = std::chrono::steady_clock::now();
-    if (open(*chosen)) {
-        deviceLost = false;
+    audio.lastReopenTry = std::chrono::steady_clock::now();
+    if (open(*audio.chosen)) {
+        audio.lost = false;
         writeNoticeLine("qelmin: audio device back; playing on");
     }
 }

@@ -18,8 +18,6 @@
 namespace qelmin::platform {
 namespace {
 
-constexpr std::uint16_t WindowWidth = 160;
-constexpr std::uint16_t WindowHeight = 80;
 constexpr char Name[] = "qelmin";
 constexpr char Class[] = "qelmin\0qelmin"; // instance and class, each ended by a zero
 
