@@ -9,7 +9,7 @@
 
 // The services the player takes from the system it runs on, in the order the
 // player's start-up uses them. Each system has one implementation (linux/,
-// win32/), split into the same files; exactly one is linked into the player.
+// win32/); exactly one is linked into the player.
 namespace qelmin::platform {
 
 // Whether the system's player takes options and several inputs. Where it

@@ -18,8 +18,13 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/linux_platform.h"
-#include "platform/linux/sdl_library.h"
+#include "platform/linux/audio/audio_device.h"
+#include "platform/linux/audio/sdl_library.h"
+#include "platform/linux/console/console.h"
+#include "platform/linux/main_loop.h"
+#include "platform/linux/refill_timer.h"
+#include "platform/linux/terminal/terminal.h"
+#include "platform/linux/window/window.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {

@@ -3,7 +3,7 @@
 // An event freed is only marked so, and goes (its destroy callback called)
 // once the events due have run, as one of them may free another, or itself.
 
-#include "platform/linux/pulse_events.h"
+#include "platform/linux/audio/pulse_events.h"
 
 #include <sys/time.h>
 

@@ -12,7 +12,10 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/audio/audio_device.h"
+#include "platform/linux/console/console.h"
+#include "platform/linux/main_loop.h"
+#include "platform/linux/terminal/terminal.h"
 
 namespace qelmin::platform::linux_backend {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/console/console.h"
 #include "platform/platform.h"
 #include "platform/player_arguments.h"
 #include "platform/song_inputs.h"

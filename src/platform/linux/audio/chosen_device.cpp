@@ -1,15 +1,10 @@
-// The refill timer and the audio device on Linux.
-//
-// The refill timer is a timerfd that the main loop polls: no thread of
-// its own, and no wake-up besides the main loop's own, once a period.
+// The audio device on Linux, one of two.
 //
 // A PulseAudio stream (PipeWire's server speaks the same protocol) plays
 // unless SDL_AUDIODRIVER names another audio system, whose device SDL then
 // opens. Without a server to play on, SDL's device plays through whatever
 // it finds (ALSA), so that a machine without one still plays.
 
-#include <sys/timerfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,19 +13,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 
-#include "platform/linux/audio_devices.h"
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/audio/audio_device.h"
+#include "platform/linux/audio/audio_devices.h"
+#include "platform/linux/console/console.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {
 namespace {
-
-constexpr long RefillPeriodNs = RefillPeriodMilliseconds * 1'000'000L;
-
-int timerFd = -1;
 
 constexpr auto ReopenPeriod = std::chrono::seconds(1);
 
@@ -63,32 +54,6 @@ bool open(const linux_backend::AudioDevice& device)
 }
 
 } // namespace
-
-bool startRefillTimer()
-{
-    const timespec period{0, RefillPeriodNs};
-    const itimerspec periodic{period, period};
-    timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    const bool started = timerFd >= 0 && ::timerfd_settime(timerFd, 0, &periodic, nullptr) == 0;
-    linux_backend::setFailureReason(started ? "" : std::strerror(errno));
-    return started;
-}
-
-int linux_backend::refillTimerDescriptor()
-{
-    return timerFd;
-}
-
-void linux_backend::onRefillTimerDue()
-{
-    // Periods missed while the loop was busy come as one: the refill takes
-    // every finished buffer at once anyway.
-    std::uint64_t periods = 0;
-    if (::read(timerFd, &periods, sizeof periods) == sizeof periods) {
-        hooks::onRefillTimer();
-    }
-}
-
 
 bool openAudioDevice(std::span<std::uint8_t* const> given, std::size_t bufferBytes)
 {

@@ -12,7 +12,7 @@
 // A device can go away while it plays (a sound server that ends, a card
 // unplugged). SDL then goes on calling the callback with nowhere to send the
 // audio; the callback stops taking buffers, and the main loop closes the
-// device and opens the default one again (timer_and_audio_device.cpp). The
+// device and opens the default one again (chosen_device.cpp). The
 // new device plays on from where the lost one stopped.
 
 #include <algorithm>
@@ -23,9 +23,9 @@
 #include <cstring>
 #include <semaphore>
 
-#include "platform/linux/audio_devices.h"
-#include "platform/linux/linux_platform.h"
-#include "platform/linux/sdl_library.h"
+#include "platform/linux/audio/audio_devices.h"
+#include "platform/linux/audio/sdl_library.h"
+#include "platform/linux/console/console.h"
 #include "platform/platform.h"
 #include "replay/audio_format.h"
 

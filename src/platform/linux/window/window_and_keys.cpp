@@ -11,8 +11,9 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/linux/linux_platform.h"
-#include "platform/linux/xcb_library.h"
+#include "platform/linux/main_loop.h"
+#include "platform/linux/window/window.h"
+#include "platform/linux/window/xcb_library.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {

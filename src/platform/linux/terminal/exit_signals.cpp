@@ -23,7 +23,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/main_loop.h"
+#include "platform/linux/terminal/terminal.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform::linux_backend {

@@ -19,9 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/linux/audio_devices.h"
-#include "platform/linux/linux_platform.h"
-#include "platform/linux/pulse_events.h"
+#include "platform/linux/audio/audio_devices.h"
+#include "platform/linux/audio/pulse_events.h"
+#include "platform/linux/console/console.h"
 #include "platform/platform.h"
 #include "replay/audio_format.h"
 

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/console/console.h"
+#include "platform/linux/terminal/terminal.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {
