@@ -11,3 +11,13 @@ function(qelmin_offer_rooms target scope)
     endforeach()
     target_include_directories(${target} ${scope} ${folder})
 endfunction()
+
+# A target offers one header of a room, as "room/header.h", without the rest
+# of the room: what a backend needs of the core, without the core.
+function(qelmin_offer_header target scope room header)
+    set(folder ${CMAKE_BINARY_DIR}/rooms/${target})
+    cmake_path(GET room FILENAME name)
+    file(MAKE_DIRECTORY ${folder}/${name})
+    file(CREATE_LINK ${room}/${header} ${folder}/${name}/${header} SYMBOLIC)
+    target_include_directories(${target} ${scope} ${folder})
+endfunction()

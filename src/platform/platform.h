@@ -9,7 +9,7 @@
 
 // The services the player takes from the system it runs on, in the order the
 // player's start-up uses them. Each system has one implementation (linux/,
-// win32/), split into the same files; exactly one is linked into the player.
+// win32/); exactly one is linked into the player.
 namespace qelmin::platform {
 
 // Whether the system's player takes options and several inputs. Where it
@@ -57,8 +57,11 @@ CommandLine readCommandLine(int argc, char** argv);
 unsigned songFileCount();
 const char* songFileName(unsigned index);
 
-// The small window that takes the keys: class and title "qelmin", 160 × 80,
-// drawing nothing. Where there is no display, the player runs without one.
+// The small window that takes the keys: class and title "qelmin",
+// WindowWidth × WindowHeight pixels, drawing nothing. Where there is no
+// display, the player runs without one.
+inline constexpr unsigned WindowWidth = 160;
+inline constexpr unsigned WindowHeight = 80;
 void createWindow();
 
 // The console the player's lines go to; writeConsole writes bytes unchanged.
@@ -70,14 +73,17 @@ void writeConsole(const char* bytes, std::size_t count);
 // otherwise `fileSize` is the whole file's length.
 bool readModuleFile(const char* name, std::span<std::uint8_t> image, std::uint64_t& fileSize);
 
-// The 17 ms periodic timer that calls the player's onRefillTimer (on
-// Windows with the 5 ms timer resolution it asks for first); false when the
-// system's timer cannot do that.
+// The periodic timer, every RefillPeriodMilliseconds, that calls the
+// player's onRefillTimer (on Windows with the 5 ms timer resolution it asks
+// for first); false when the system's timer cannot do that.
+inline constexpr unsigned RefillPeriodMilliseconds = 17;
 bool startRefillTimer();
 
 // Opens the audio device for the player's audio format (replay/audio_format.h)
 // to play `buffers` (each `bufferBytes` long) in the order they are written.
 // The device calls the player's onWaveDone for each one it has finished.
+// It takes at most MaxAudioBuffers.
+inline constexpr unsigned MaxAudioBuffers = 8;
 bool openAudioDevice(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes);
 void writeAudioBuffer(unsigned index);
 

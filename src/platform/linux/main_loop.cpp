@@ -18,8 +18,13 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/linux_platform.h"
-#include "platform/linux/sdl_library.h"
+#include "platform/linux/audio/audio_device.h"
+#include "platform/linux/audio/sdl_library.h"
+#include "platform/linux/console/console.h"
+#include "platform/linux/main_loop.h"
+#include "platform/linux/refill_timer.h"
+#include "platform/linux/terminal/terminal.h"
+#include "platform/linux/window/window.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {
@@ -32,31 +37,35 @@ struct Posted {
 // Far more than can wait between two turns of the loop.
 constexpr std::size_t MaxPosted = 256;
 
-std::mutex waitingLock;
-std::array<Posted, MaxPosted> waiting; // posted, not yet taken
-std::size_t waitingCount = 0;
-std::thread::id loopThread;
-int wakeUpFd = -1;  // written with every message posted from another thread
-int displayFd = -1; // the X connection; -1 without a window, which poll() skips
+// The messages waiting and what the loop sleeps on.
+struct MainLoop {
+    std::mutex waitingLock;
+    std::array<Posted, MaxPosted> waiting; // posted, not yet taken
+    std::size_t waitingCount = 0;
+    std::thread::id loopThread;
+    int wakeUpFd = -1;  // written with every message posted from another thread
+    int displayFd = -1; // the X connection; -1 without a window, which poll() skips
+};
+MainLoop mainLoop;
 
 // Sleeps until a message is posted, the refill timer is due or the display
 // has something to say (the audio device's server is served meanwhile);
 // whether the display's connection is to be read.
 bool waitForWork()
 {
-    std::array<pollfd, 3> sources{{{wakeUpFd, POLLIN, 0},
+    std::array<pollfd, 3> sources{{{mainLoop.wakeUpFd, POLLIN, 0},
                                    {linux_backend::refillTimerDescriptor(), POLLIN, 0},
-                                   {displayFd, POLLIN, 0}}};
+                                   {mainLoop.displayFd, POLLIN, 0}}};
     linux_backend::waitWithAudioDevice(sources);
     if ((sources[0].revents & POLLIN) != 0) {
         // Only the wake-up matters, not how many messages it counted.
         std::uint64_t posted = 0;
-        [[maybe_unused]] const ssize_t count = ::read(wakeUpFd, &posted, sizeof posted);
+        [[maybe_unused]] const ssize_t count = ::read(mainLoop.wakeUpFd, &posted, sizeof posted);
     }
     if ((sources[1].revents & POLLIN) != 0) {
         linux_backend::onRefillTimerDue();
     }
-    return displayFd < 0 || sources[2].revents != 0;
+    return mainLoop.displayFd < 0 || sources[2].revents != 0;
 }
 
 // Hands one message to the player; false when it ends play.
@@ -80,10 +89,10 @@ bool dispatchPosted()
     std::array<Posted, MaxPosted> taken;
     std::size_t count = 0;
     {
-        const std::lock_guard<std::mutex> taking{waitingLock};
-        count = waitingCount;
-        std::copy_n(waiting.begin(), count, taken.begin());
-        waitingCount = 0;
+        const std::lock_guard<std::mutex> taking{mainLoop.waitingLock};
+        count = mainLoop.waitingCount;
+        std::copy_n(mainLoop.waiting.begin(), count, taken.begin());
+        mainLoop.waitingCount = 0;
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (!dispatch(taken[i])) {
@@ -112,29 +121,29 @@ void takeSdlEvents()
 void linux_backend::startEvents()
 {
     installExitSignals();
-    loopThread = std::this_thread::get_id();
-    wakeUpFd = ::eventfd(0, EFD_CLOEXEC);
+    mainLoop.loopThread = std::this_thread::get_id();
+    mainLoop.wakeUpFd = ::eventfd(0, EFD_CLOEXEC);
 }
 
 void linux_backend::watchDisplay(int connection)
 {
-    displayFd = connection;
+    mainLoop.displayFd = connection;
 }
 
 void linux_backend::postMessage(Message message, Action action)
 {
     {
-        const std::lock_guard<std::mutex> adding{waitingLock};
-        if (waitingCount < waiting.size()) {
-            waiting[waitingCount++] = {message, action};
+        const std::lock_guard<std::mutex> adding{mainLoop.waitingLock};
+        if (mainLoop.waitingCount < mainLoop.waiting.size()) {
+            mainLoop.waiting[mainLoop.waitingCount++] = {message, action};
         }
     }
     // The loop's own messages (the refill timer's) are taken before it
     // sleeps again.
-    if (std::this_thread::get_id() != loopThread) {
+    if (std::this_thread::get_id() != mainLoop.loopThread) {
         // Fails only when the counter is full, which wakes the loop anyway.
         const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t count = ::write(wakeUpFd, &one, sizeof one);
+        [[maybe_unused]] const ssize_t count = ::write(mainLoop.wakeUpFd, &one, sizeof one);
     }
 }
 

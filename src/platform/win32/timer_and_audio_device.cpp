@@ -17,7 +17,6 @@ namespace qelmin::platform {
 namespace {
 
 constexpr UINT TimerResolution = 5; // ms
-constexpr UINT RefillPeriod = 17;   // ms
 constexpr UINT PeriodMaxFloor = 33; // ms; the timer's longest period must exceed it
 // How long a drop waits for the device to hand back what it dropped: far
 // beyond what any device takes, short enough not to hang the player on one
@@ -83,7 +82,7 @@ bool startRefillTimer()
     if (timeBeginPeriod(TimerResolution) != TIMERR_NOERROR) {
         return false;
     }
-    timeSetEvent(RefillPeriod, TimerResolution, refillTimerFired, 0, TIME_PERIODIC);
+    timeSetEvent(RefillPeriodMilliseconds, TimerResolution, refillTimerFired, 0, TIME_PERIODIC);
     return true;
 }
 

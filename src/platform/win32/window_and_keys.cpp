@@ -82,7 +82,7 @@ void createWindow()
     RegisterClassA(&windowClass);
 
     const HWND handle = CreateWindowExA(0, "qelmin", "qelmin", WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, 160, 80, nullptr, nullptr,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, WindowWidth, WindowHeight, nullptr, nullptr,
                                         instance, nullptr);
     window.store(handle);
     ShowWindow(handle, SW_SHOWNORMAL);

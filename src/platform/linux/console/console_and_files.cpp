@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/console/console.h"
 #include "platform/platform.h"
 #include "platform/player_arguments.h"
 #include "platform/song_inputs.h"
@@ -23,10 +23,13 @@
 namespace qelmin::platform {
 namespace {
 
-std::atomic<bool> consoleLineOpen{false}; // the last byte written was not a line's end
-
-PlayerArguments arguments;
-SongFiles songFiles;
+// What the command line asked, and the console's last line.
+struct Console {
+    std::atomic<bool> lineOpen{false}; // the last byte written was not a line's end
+    PlayerArguments arguments;
+    SongFiles songFiles;
+};
+Console console;
 
 std::uint64_t shuffleSeed()
 {
@@ -47,36 +50,38 @@ void linux_backend::writeAll(int descriptor, const char* bytes, std::size_t coun
 
 void linux_backend::endOpenConsoleLine()
 {
-    if (consoleLineOpen.exchange(false) && ::isatty(STDOUT_FILENO) == 1) {
+    if (console.lineOpen.exchange(false) && ::isatty(STDOUT_FILENO) == 1) {
         writeAll(STDOUT_FILENO, "\n", 1);
     }
 }
 
 CommandLine readCommandLine(int argc, char** argv)
 {
-    arguments = parsePlayerArguments(argc, argv);
-    arguments.options.seed = shuffleSeed();
-    const InformationRequest request = !arguments.error.empty() ? InformationRequest::Refused
-                                       : arguments.help         ? InformationRequest::Help
-                                       : arguments.version      ? InformationRequest::Version
-                                                                : InformationRequest::Play;
+    console.arguments = parsePlayerArguments(argc, argv);
+    PlayerArguments& asked = console.arguments;
+    asked.options.seed = shuffleSeed();
+    const InformationRequest request = !asked.error.empty() ? InformationRequest::Refused
+                                       : asked.help         ? InformationRequest::Help
+                                       : asked.version      ? InformationRequest::Version
+                                                            : InformationRequest::Play;
     if (request == InformationRequest::Play) {
-        songFiles = songFilesOf(arguments.inputs);
-        for (const std::string& refusal : songFiles.refusals) {
+        console.songFiles = songFilesOf(asked.inputs);
+        for (const std::string& refusal : console.songFiles.refusals) {
             writeNoticeLine("qelmin: " + refusal);
         }
     }
-    return {request, arguments.options, arguments.error.c_str(), static_cast<unsigned>(songFiles.refusals.size())};
+    const auto refusals = static_cast<unsigned>(console.songFiles.refusals.size());
+    return {request, asked.options, asked.error.c_str(), refusals};
 }
 
 unsigned songFileCount()
 {
-    return static_cast<unsigned>(songFiles.names.size());
+    return static_cast<unsigned>(console.songFiles.names.size());
 }
 
 const char* songFileName(unsigned index)
 {
-    return songFiles.names[index].c_str();
+    return console.songFiles.names[index].c_str();
 }
 
 void openConsole() {}
@@ -88,7 +93,7 @@ void writeConsole(const char* bytes, std::size_t count)
     }
     linux_backend::clearStatusLine(); // both streams may be the one terminal
     linux_backend::writeAll(STDOUT_FILENO, bytes, count);
-    consoleLineOpen = bytes[count - 1] != '\n';
+    console.lineOpen = bytes[count - 1] != '\n';
 }
 
 bool readModuleFile(const char* name, std::span<std::uint8_t> image, std::uint64_t& fileSize)

@@ -12,7 +12,7 @@
 // A device can go away while it plays (a sound server that ends, a card
 // unplugged). SDL then goes on calling the callback with nowhere to send the
 // audio; the callback stops taking buffers, and the main loop closes the
-// device and opens the default one again (timer_and_audio_device.cpp). The
+// device and opens the default one again (chosen_device.cpp). The
 // new device plays on from where the lost one stopped.
 
 #include <algorithm>
@@ -23,23 +23,23 @@
 #include <cstring>
 #include <semaphore>
 
-#include "platform/linux/audio_devices.h"
-#include "platform/linux/linux_platform.h"
-#include "platform/linux/sdl_library.h"
+#include "platform/linux/audio/audio_devices.h"
+#include "platform/linux/audio/sdl_library.h"
+#include "platform/linux/console/console.h"
 #include "platform/platform.h"
 #include "replay/audio_format.h"
 
 namespace qelmin::platform::linux_backend {
 namespace {
 
-constexpr unsigned MaxBuffers = 8;
 constexpr Uint16 FramesPerCallback = FramesPerBuffer;
 constexpr auto FirstBufferWait = std::chrono::seconds(1);
 
-struct AudioQueue {
-    std::array<const std::uint8_t*, MaxBuffers> buffers{};
+// The device's state, its queue of written buffers first.
+struct SdlDeviceState {
+    std::array<const std::uint8_t*, MaxAudioBuffers> buffers{};
     std::size_t bufferBytes = 0;
-    std::array<unsigned, MaxBuffers> written{}; // buffer indices by write count, modulo MaxBuffers
+    std::array<unsigned, MaxAudioBuffers> written{}; // buffer indices by write count, modulo MaxAudioBuffers
     std::atomic<unsigned> writeCount{0};        // advanced by the main thread once the buffer is full
     // Set from the start, and by a discard, until the next buffer is
     // written, which then releases the semaphore once.
@@ -49,39 +49,39 @@ struct AudioQueue {
     unsigned playCount = 0;       // buffers used up
     std::size_t playedBytes = 0;  // of the buffer being played
     std::atomic<std::uint64_t> takenFrames{0}; // written by the device thread only
+    // Set by the main thread before the device is unpaused, read by the callback.
+    std::atomic<SDL_AudioDeviceID> device{0};
+    bool paused = false; // as last asked
 };
-
-AudioQueue queue;
-// Set by the main thread before the device is unpaused, read by the callback.
-std::atomic<SDL_AudioDeviceID> device{0};
 static_assert(std::atomic<SDL_AudioDeviceID>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-bool paused = false; // as last asked
+
+SdlDeviceState state;
 
 void SDLCALL playWrittenBuffers(void*, Uint8* stream, int length)
 {
     const auto wanted = static_cast<std::size_t>(length);
-    if (sdl.SDL_GetAudioDeviceStatus(device.load()) != SDL_AUDIO_PLAYING) {
+    if (sdl.SDL_GetAudioDeviceStatus(state.device.load()) != SDL_AUDIO_PLAYING) {
         std::memset(stream, 0, wanted); // the device is gone: keep the buffers for the next one
         return;
     }
-    if (queue.awaitingWrite.load()) {
+    if (state.awaitingWrite.load()) {
         // A wave device starts with the first buffer written, not with the
         // silence SDL would otherwise play until then; after a discard, it
         // goes on with the next one written, no silence between.
-        (void)queue.nextWrite.try_acquire_for(FirstBufferWait);
+        (void)state.nextWrite.try_acquire_for(FirstBufferWait);
     }
     std::size_t filled = 0;
-    while (filled < wanted && queue.playCount != queue.writeCount.load(std::memory_order_acquire)) {
-        const std::uint8_t* buffer = queue.buffers[queue.written[queue.playCount % MaxBuffers]];
-        const std::size_t count = std::min(wanted - filled, queue.bufferBytes - queue.playedBytes);
-        std::memcpy(stream + filled, buffer + queue.playedBytes, count);
-        queue.takenFrames.fetch_add(count / BytesPerFrame, std::memory_order_relaxed);
+    while (filled < wanted && state.playCount != state.writeCount.load(std::memory_order_acquire)) {
+        const std::uint8_t* buffer = state.buffers[state.written[state.playCount % MaxAudioBuffers]];
+        const std::size_t count = std::min(wanted - filled, state.bufferBytes - state.playedBytes);
+        std::memcpy(stream + filled, buffer + state.playedBytes, count);
+        state.takenFrames.fetch_add(count / BytesPerFrame, std::memory_order_relaxed);
         filled += count;
-        queue.playedBytes += count;
-        if (queue.playedBytes == queue.bufferBytes) {
-            queue.playedBytes = 0;
-            ++queue.playCount;
+        state.playedBytes += count;
+        if (state.playedBytes == state.bufferBytes) {
+            state.playedBytes = 0;
+            ++state.playCount;
             hooks::onWaveDone();
         }
     }
@@ -113,64 +113,64 @@ bool openDefaultDevice()
         sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    device.store(opened);
-    sdl.SDL_PauseAudioDevice(opened, paused ? 1 : 0);
+    state.device.store(opened);
+    sdl.SDL_PauseAudioDevice(opened, state.paused ? 1 : 0);
     return true;
 }
 
 bool open(std::span<std::uint8_t* const> buffers, std::size_t bufferBytes)
 {
-    std::copy(buffers.begin(), buffers.end(), queue.buffers.begin());
-    queue.bufferBytes = bufferBytes;
+    std::copy(buffers.begin(), buffers.end(), state.buffers.begin());
+    state.bufferBytes = bufferBytes;
     return openDefaultDevice();
 }
 
 void write(unsigned index)
 {
-    const unsigned count = queue.writeCount.load(std::memory_order_relaxed);
-    queue.written[count % MaxBuffers] = index;
-    queue.writeCount.store(count + 1, std::memory_order_release);
-    if (queue.awaitingWrite.exchange(false)) {
-        queue.nextWrite.release();
+    const unsigned count = state.writeCount.load(std::memory_order_relaxed);
+    state.written[count % MaxAudioBuffers] = index;
+    state.writeCount.store(count + 1, std::memory_order_release);
+    if (state.awaitingWrite.exchange(false)) {
+        state.nextWrite.release();
     }
 }
 
 void pause(bool wanted)
 {
-    paused = wanted;
-    if (device.load() != 0) {
-        sdl.SDL_PauseAudioDevice(device.load(), wanted ? 1 : 0);
+    state.paused = wanted;
+    if (state.device.load() != 0) {
+        sdl.SDL_PauseAudioDevice(state.device.load(), wanted ? 1 : 0);
     }
 }
 
 std::uint64_t framesTaken()
 {
-    return queue.takenFrames.load(std::memory_order_relaxed);
+    return state.takenFrames.load(std::memory_order_relaxed);
 }
 
 std::uint64_t discard()
 {
     // SDL's lock keeps the callback out meanwhile; without a device there is no callback.
-    sdl.SDL_LockAudioDevice(device.load());
-    queue.playCount = queue.writeCount.load(std::memory_order_relaxed);
-    queue.playedBytes = 0;
-    queue.awaitingWrite = true;
-    (void)queue.nextWrite.try_acquire(); // left by a wait that timed out
+    sdl.SDL_LockAudioDevice(state.device.load());
+    state.playCount = state.writeCount.load(std::memory_order_relaxed);
+    state.playedBytes = 0;
+    state.awaitingWrite = true;
+    (void)state.nextWrite.try_acquire(); // left by a wait that timed out
     const std::uint64_t taken = framesTaken();
-    sdl.SDL_UnlockAudioDevice(device.load());
+    sdl.SDL_UnlockAudioDevice(state.device.load());
     return taken;
 }
 
 void close()
 {
-    if (device.load() == 0) {
+    if (state.device.load() == 0) {
         return;
     }
-    if (queue.awaitingWrite.exchange(false)) {
-        queue.nextWrite.release(); // a device still waiting for a buffer
+    if (state.awaitingWrite.exchange(false)) {
+        state.nextWrite.release(); // a device still waiting for a buffer
     }
-    sdl.SDL_CloseAudioDevice(device.load());
-    device.store(0);
+    sdl.SDL_CloseAudioDevice(state.device.load());
+    state.device.store(0);
     // The next open starts the audio system anew, as this one may hold a
     // dead connection to the sound server.
     sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -182,7 +182,7 @@ const AudioDevice sdlDevice{open, write, pause, framesTaken, discard, close};
 
 bool isSdlDevice(const SDL_AudioDeviceEvent& removed)
 {
-    return removed.iscapture == 0 && removed.which == device.load();
+    return removed.iscapture == 0 && removed.which == state.device.load();
 }
 
 } // namespace qelmin::platform::linux_backend

@@ -23,7 +23,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/main_loop.h"
+#include "platform/linux/terminal/terminal.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform::linux_backend {
@@ -43,12 +44,16 @@ bool isStopSignal(int signal)
     return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
 }
 
-sigset_t taken; // the sent signals the signal thread waits for
-// Held while the signal thread decides who ends the process, so that the
-// main loop cannot set the terminal raw meanwhile.
-std::mutex handOver;
-bool mainLoopTakes = false;
-std::atomic<int> takenSignal{0}; // the one posted to the main loop
+// The signals taken, and who ends the process on them.
+struct ExitSignals {
+    sigset_t taken; // the sent signals the signal thread waits for
+    // Held while the signal thread decides who ends the process, so that the
+    // main loop cannot set the terminal raw meanwhile.
+    std::mutex handOver;
+    bool mainLoopTakes = false;
+    std::atomic<int> takenSignal{0}; // the one posted to the main loop
+};
+ExitSignals exitSignals;
 
 // A signal ignored by whoever started the player (as nohup ignores
 // SIGHUP), or already handled (by a sanitizer's runtime), is left so.
@@ -87,20 +92,20 @@ void restoreAndGiveBack(int signal)
 [[noreturn]] void takeSentSignals()
 {
     for (;;) {
-        const int signal = ::sigwaitinfo(&taken, nullptr);
+        const int signal = ::sigwaitinfo(&exitSignals.taken, nullptr);
         if (signal <= 0) {
             continue; // interrupted
         }
         {
-            const std::lock_guard<std::mutex> deciding{handOver};
-            if (!mainLoopTakes && isStopSignal(signal)) {
+            const std::lock_guard<std::mutex> deciding{exitSignals.handOver};
+            if (!exitSignals.mainLoopTakes && isStopSignal(signal)) {
                 ::raise(SIGSTOP); // nothing of the terminal's is changed yet
                 continue;
             }
-            if (!mainLoopTakes && signal != SIGCONT) {
+            if (!exitSignals.mainLoopTakes && signal != SIGCONT) {
                 endAsTheSignalWould(signal);
             }
-            if (!mainLoopTakes) {
+            if (!exitSignals.mainLoopTakes) {
                 continue;
             }
         }
@@ -108,7 +113,7 @@ void restoreAndGiveBack(int signal)
             postMessage(signal == SIGCONT ? Message::Continued : Message::Suspend);
             continue;
         }
-        takenSignal = signal;
+        exitSignals.takenSignal = signal;
         postMessage(Message::Signal);
     }
 }
@@ -123,7 +128,7 @@ extern "C" void onFault(int signal)
 void take(int signal)
 {
     if (isOurs(signal)) {
-        sigaddset(&taken, signal);
+        sigaddset(&exitSignals.taken, signal);
     }
 }
 
@@ -131,13 +136,13 @@ void take(int signal)
 
 void takeSignalsInMainLoop()
 {
-    const std::lock_guard<std::mutex> deciding{handOver};
-    mainLoopTakes = true;
+    const std::lock_guard<std::mutex> deciding{exitSignals.handOver};
+    exitSignals.mainLoopTakes = true;
 }
 
 void endOnTakenSignal()
 {
-    const int signal = takenSignal;
+    const int signal = exitSignals.takenSignal;
     if (signal == SIGINT || signal == SIGTERM) {
         exitProcess(0); // as the quit key does
     }
@@ -146,7 +151,7 @@ void endOnTakenSignal()
 
 void installExitSignals()
 {
-    sigemptyset(&taken);
+    sigemptyset(&exitSignals.taken);
     for (const int signal : SentSignals) {
         take(signal);
     }
@@ -158,7 +163,7 @@ void installExitSignals()
     }
     take(SIGCONT); // continuing the process happens all the same; this only tells of it
     // Before any other thread starts, so that every thread inherits the block.
-    ::pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+    ::pthread_sigmask(SIG_BLOCK, &exitSignals.taken, nullptr);
     std::thread(takeSentSignals).detach();
 
     struct sigaction action {};

@@ -1,8 +1,8 @@
 // SDL loaded at run time (sdl_library.h says why).
 
-#include "platform/linux/sdl_library.h"
+#include "platform/linux/audio/sdl_library.h"
 
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/console/console.h"
 
 namespace qelmin::platform::linux_backend {
 

@@ -8,7 +8,7 @@
 #include <span>
 
 // The two audio devices of the Linux layer, behind the platform's device
-// services (timer_and_audio_device.cpp), which pick one: a PulseAudio
+// services (chosen_device.cpp), which pick one: a PulseAudio
 // stream, served from the main loop's own poll, and SDL's device with a
 // thread of its own, for the audio systems SDL_AUDIODRIVER names.
 namespace qelmin::platform::linux_backend {

@@ -11,15 +11,14 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/linux/linux_platform.h"
-#include "platform/linux/xcb_library.h"
+#include "platform/linux/main_loop.h"
+#include "platform/linux/window/window.h"
+#include "platform/linux/window/xcb_library.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {
 namespace {
 
-constexpr std::uint16_t WindowWidth = 160;
-constexpr std::uint16_t WindowHeight = 80;
 constexpr char Name[] = "qelmin";
 constexpr char Class[] = "qelmin\0qelmin"; // instance and class, each ended by a zero
 
@@ -47,42 +46,48 @@ struct FreeReply {
 };
 using KeyboardMapping = std::unique_ptr<xcb_get_keyboard_mapping_reply_t, FreeReply>;
 
-xcb_connection_t* connection = nullptr;
-xcb_atom_t closeRequest = XCB_ATOM_NONE; // WM_DELETE_WINDOW, what closing the window sends
-xcb_keycode_t firstKeycode = 0;
-KeyboardMapping keyboard; // the keysyms of each keycode from firstKeycode on
+// The window's connection and what its events are read with.
+struct KeyWindow {
+    xcb_connection_t* connection = nullptr;
+    xcb_atom_t closeRequest = XCB_ATOM_NONE; // WM_DELETE_WINDOW, what closing the window sends
+    xcb_keycode_t firstKeycode = 0;
+    KeyboardMapping keyboard; // the keysyms of each keycode from firstKeycode on
+};
+KeyWindow keyWindow;
 
 using linux_backend::xcb;
 
 xcb_atom_t atomNamed(const char* name)
 {
     const xcb_intern_atom_cookie_t asked =
-        xcb.xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb.xcb_intern_atom(keyWindow.connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply{
-        xcb.xcb_intern_atom_reply(connection, asked, nullptr)};
+        xcb.xcb_intern_atom_reply(keyWindow.connection, asked, nullptr)};
     return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 void readKeyboardMapping()
 {
-    const xcb_setup_t* setup = xcb.xcb_get_setup(connection);
-    firstKeycode = setup->min_keycode;
+    const xcb_setup_t* setup = xcb.xcb_get_setup(keyWindow.connection);
+    keyWindow.firstKeycode = setup->min_keycode;
     const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    keyboard.reset(xcb.xcb_get_keyboard_mapping_reply(
-        connection, xcb.xcb_get_keyboard_mapping(connection, firstKeycode, count), nullptr));
+    const xcb_get_keyboard_mapping_cookie_t asked =
+        xcb.xcb_get_keyboard_mapping(keyWindow.connection, keyWindow.firstKeycode, count);
+    keyWindow.keyboard.reset(xcb.xcb_get_keyboard_mapping_reply(keyWindow.connection, asked, nullptr));
 }
 
 // The keysym in `column` of the key's list: 0 without Shift, 1 with it.
 xcb_keysym_t keysymOf(xcb_keycode_t keycode, unsigned column)
 {
-    if (keyboard == nullptr || keycode < firstKeycode || column >= keyboard->keysyms_per_keycode) {
+    const xcb_get_keyboard_mapping_reply_t* keyboard = keyWindow.keyboard.get();
+    if (keyboard == nullptr || keycode < keyWindow.firstKeycode || column >= keyboard->keysyms_per_keycode) {
         return NoSymbol;
     }
-    const unsigned index = (keycode - firstKeycode) * keyboard->keysyms_per_keycode + column;
+    const unsigned index = (keycode - keyWindow.firstKeycode) * keyboard->keysyms_per_keycode + column;
     if (index >= keyboard->length) {
         return NoSymbol;
     }
-    return xcb.xcb_get_keyboard_mapping_keysyms(keyboard.get())[index];
+    return xcb.xcb_get_keyboard_mapping_keysyms(keyboard)[index];
 }
 
 bool isLowerCaseLetter(xcb_keysym_t keysym)
@@ -154,7 +159,7 @@ bool take(const xcb_generic_event_t& event)
     switch (event.response_type & ~0x80) { // the top bit marks an event another client sent
     case XCB_KEY_PRESS: return takeKey(reinterpret_cast<const xcb_key_press_event_t&>(event));
     case XCB_CLIENT_MESSAGE:
-        return reinterpret_cast<const xcb_client_message_event_t&>(event).data.data32[0] != closeRequest;
+        return reinterpret_cast<const xcb_client_message_event_t&>(event).data.data32[0] != keyWindow.closeRequest;
     case XCB_MAPPING_NOTIFY:
         if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request == XCB_MAPPING_KEYBOARD) {
             readKeyboardMapping();
@@ -167,13 +172,13 @@ bool take(const xcb_generic_event_t& event)
 void setProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
                  std::uint32_t count, const void* data)
 {
-    xcb.xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, type, format, count, data);
+    xcb.xcb_change_property(keyWindow.connection, XCB_PROP_MODE_REPLACE, window, property, type, format, count, data);
 }
 
 // The display's screen `number`, the first where it names none that exists.
 const xcb_screen_t* screenOf(int number)
 {
-    xcb_screen_iterator_t screens = xcb.xcb_setup_roots_iterator(xcb.xcb_get_setup(connection));
+    xcb_screen_iterator_t screens = xcb.xcb_setup_roots_iterator(xcb.xcb_get_setup(keyWindow.connection));
     for (int i = 0; i < number && screens.rem > 1; ++i) {
         xcb.xcb_screen_next(&screens);
     }
@@ -182,20 +187,20 @@ const xcb_screen_t* screenOf(int number)
 
 void openWindow(const xcb_screen_t& screen)
 {
-    const xcb_window_t window = xcb.xcb_generate_id(connection);
+    const xcb_window_t window = xcb.xcb_generate_id(keyWindow.connection);
     const std::uint32_t attributes[] = {screen.black_pixel, XCB_EVENT_MASK_KEY_PRESS};
-    xcb.xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen.root, 0, 0, WindowWidth, WindowHeight,
-                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+    xcb.xcb_create_window(keyWindow.connection, XCB_COPY_FROM_PARENT, window, screen.root, 0, 0, WindowWidth,
+                          WindowHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, attributes);
     setProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof Name - 1, Name);
     setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof Class, Class);
     setProperty(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, std::size(SizeHints), SizeHints);
     setProperty(window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, std::size(WindowHints), WindowHints);
-    closeRequest = atomNamed("WM_DELETE_WINDOW");
-    setProperty(window, atomNamed("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, &closeRequest);
+    keyWindow.closeRequest = atomNamed("WM_DELETE_WINDOW");
+    setProperty(window, atomNamed("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, &keyWindow.closeRequest);
     readKeyboardMapping();
-    xcb.xcb_map_window(connection, window);
-    xcb.xcb_flush(connection);
+    xcb.xcb_map_window(keyWindow.connection, window);
+    xcb.xcb_flush(keyWindow.connection);
 }
 
 } // namespace
@@ -209,17 +214,18 @@ void createWindow()
         return;
     }
     int screen = 0;
-    connection = xcb.xcb_connect(nullptr, &screen);
-    if (xcb.xcb_connection_has_error(connection) != 0) {
-        connection = nullptr; // the display cannot be reached: the player runs without a window
+    keyWindow.connection = xcb.xcb_connect(nullptr, &screen);
+    if (xcb.xcb_connection_has_error(keyWindow.connection) != 0) {
+        keyWindow.connection = nullptr; // the display cannot be reached: the player runs without a window
         return;
     }
     openWindow(*screenOf(screen));
-    linux_backend::watchDisplay(xcb.xcb_get_file_descriptor(connection));
+    linux_backend::watchDisplay(xcb.xcb_get_file_descriptor(keyWindow.connection));
 }
 
 bool linux_backend::takeWindowEvents(bool displaySpoke)
 {
+    xcb_connection_t* const connection = keyWindow.connection;
     if (connection == nullptr) {
         return true;
     }

@@ -3,7 +3,7 @@
 // An event freed is only marked so, and goes (its destroy callback called)
 // once the events due have run, as one of them may free another, or itself.
 
-#include "platform/linux/pulse_events.h"
+#include "platform/linux/audio/pulse_events.h"
 
 #include <sys/time.h>
 
@@ -49,13 +49,16 @@ using Clock = std::chrono::steady_clock;
 // clock's) so, in tv_usec; the others are wall-clock times.
 constexpr long MonotonicTime = 1L << 30;
 
-std::list<pa_io_event> ioEvents;
-std::list<pa_time_event> timeEvents;
-std::list<pa_defer_event> deferEvents;
-std::vector<pollfd> polled;
-std::vector<pa_io_event*> polledEvents; // the io event of each of the first polled
-
-pa_mainloop_api api{};
+// libpulse's events, what is polled for them, and the table it calls.
+struct ServerEvents {
+    std::list<pa_io_event> ioEvents;
+    std::list<pa_time_event> timeEvents;
+    std::list<pa_defer_event> deferEvents;
+    std::vector<pollfd> polled;
+    std::vector<pa_io_event*> polledEvents; // the io event of each of the first polled
+    pa_mainloop_api api{};
+};
+ServerEvents serverEvents;
 
 Clock::time_point dueOf(const timeval& time)
 {
@@ -103,19 +106,19 @@ void removeDead(std::list<Event>& events, Destroyed destroyed)
 
 void removeDeadEvents()
 {
-    removeDead(ioEvents, [](pa_io_event& event) {
+    removeDead(serverEvents.ioEvents, [](pa_io_event& event) {
         if (event.destroy != nullptr) {
-            event.destroy(&api, &event, event.userdata);
+            event.destroy(&serverEvents.api, &event, event.userdata);
         }
     });
-    removeDead(timeEvents, [](pa_time_event& event) {
+    removeDead(serverEvents.timeEvents, [](pa_time_event& event) {
         if (event.destroy != nullptr) {
-            event.destroy(&api, &event, event.userdata);
+            event.destroy(&serverEvents.api, &event, event.userdata);
         }
     });
-    removeDead(deferEvents, [](pa_defer_event& event) {
+    removeDead(serverEvents.deferEvents, [](pa_defer_event& event) {
         if (event.destroy != nullptr) {
-            event.destroy(&api, &event, event.userdata);
+            event.destroy(&serverEvents.api, &event, event.userdata);
         }
     });
 }
@@ -124,12 +127,12 @@ void removeDeadEvents()
 // next time event at the latest.
 int timeoutFor(int timeoutMs)
 {
-    if (std::any_of(deferEvents.begin(), deferEvents.end(),
+    if (std::any_of(serverEvents.deferEvents.begin(), serverEvents.deferEvents.end(),
                     [](const pa_defer_event& event) { return event.enabled && !event.dead; })) {
         return 0;
     }
     std::optional<Clock::time_point> now; // read only where a time is armed, not at every turn
-    for (const pa_time_event& event : timeEvents) {
+    for (const pa_time_event& event : serverEvents.timeEvents) {
         if (event.armed && !event.dead) {
             now = now.value_or(Clock::now());
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(event.due - *now, Clock::duration{}));
@@ -142,9 +145,9 @@ int timeoutFor(int timeoutMs)
 
 void runDeferred()
 {
-    for (pa_defer_event& event : deferEvents) {
+    for (pa_defer_event& event : serverEvents.deferEvents) {
         if (event.enabled && !event.dead) {
-            event.callback(&api, &event, event.userdata);
+            event.callback(&serverEvents.api, &event, event.userdata);
         }
     }
 }
@@ -152,29 +155,30 @@ void runDeferred()
 void runTimedAndPolled()
 {
     std::optional<Clock::time_point> now;
-    for (pa_time_event& event : timeEvents) {
+    for (pa_time_event& event : serverEvents.timeEvents) {
         if (event.armed && !event.dead && event.due <= (now = now.value_or(Clock::now()))) {
             event.armed = false;
             const timeval due = timevalOf(event.due);
-            event.callback(&api, &event, &due, event.userdata);
+            event.callback(&serverEvents.api, &event, &due, event.userdata);
         }
     }
-    for (std::size_t i = 0; i < polledEvents.size(); ++i) {
-        pa_io_event& event = *polledEvents[i];
-        if (polled[i].revents != 0 && !event.dead) {
-            event.callback(&api, &event, event.fd, flagsOf(polled[i].revents), event.userdata);
+    for (std::size_t i = 0; i < serverEvents.polledEvents.size(); ++i) {
+        pa_io_event& event = *serverEvents.polledEvents[i];
+        const short revents = serverEvents.polled[i].revents;
+        if (revents != 0 && !event.dead) {
+            event.callback(&serverEvents.api, &event, event.fd, flagsOf(revents), event.userdata);
         }
     }
 }
 
 pa_io_event* newIo(pa_mainloop_api*, int fd, pa_io_event_flags_t events, pa_io_event_cb_t callback, void* userdata)
 {
-    return &ioEvents.emplace_back(pa_io_event{fd, events, callback, userdata});
+    return &serverEvents.ioEvents.emplace_back(pa_io_event{fd, events, callback, userdata});
 }
 
 pa_time_event* newTime(pa_mainloop_api*, const timeval* time, pa_time_event_cb_t callback, void* userdata)
 {
-    return &timeEvents.emplace_back(
+    return &serverEvents.timeEvents.emplace_back(
         pa_time_event{time != nullptr ? dueOf(*time) : Clock::time_point{}, time != nullptr, callback, userdata});
 }
 
@@ -188,18 +192,18 @@ void restartTime(pa_time_event* event, const timeval* time)
 
 pa_defer_event* newDefer(pa_mainloop_api*, pa_defer_event_cb_t callback, void* userdata)
 {
-    return &deferEvents.emplace_back(pa_defer_event{true, callback, userdata});
+    return &serverEvents.deferEvents.emplace_back(pa_defer_event{true, callback, userdata});
 }
 
 // The server's descriptors, as libpulse wants them now, into `polled`.
 void pollServer()
 {
-    polled.clear();
-    polledEvents.clear();
-    for (pa_io_event& event : ioEvents) {
+    serverEvents.polled.clear();
+    serverEvents.polledEvents.clear();
+    for (pa_io_event& event : serverEvents.ioEvents) {
         if (!event.dead && event.events != PA_IO_EVENT_NULL) {
-            polled.push_back({event.fd, pollEventsOf(event.events), 0});
-            polledEvents.push_back(&event);
+            serverEvents.polled.push_back({event.fd, pollEventsOf(event.events), 0});
+            serverEvents.polledEvents.push_back(&event);
         }
     }
 }
@@ -217,6 +221,7 @@ void pollAll(std::span<pollfd> descriptors, int timeoutMs)
 
 pa_mainloop_api* pulseEvents()
 {
+    pa_mainloop_api& api = serverEvents.api;
     api.io_new = newIo;
     api.io_enable = [](pa_io_event* event, pa_io_event_flags_t events) { event->events = events; };
     api.io_free = [](pa_io_event* event) { event->dead = true; };
@@ -240,6 +245,7 @@ void servePulseEvents(std::span<pollfd> sources, int timeoutMs)
     runDeferred();
     removeDeadEvents();
     pollServer();
+    std::vector<pollfd>& polled = serverEvents.polled;
     polled.insert(polled.end(), sources.begin(), sources.end());
     pollAll(polled, timeoutFor(timeoutMs));
     std::copy(polled.end() - static_cast<std::ptrdiff_t>(sources.size()), polled.end(), sources.begin());
@@ -252,7 +258,7 @@ void servePulseEventsAfter(std::span<pollfd> sources)
     removeDeadEvents();
     pollAll(sources, timeoutFor(-1));
     pollServer();
-    pollAll(polled, 0);
+    pollAll(serverEvents.polled, 0);
     runTimedAndPolled();
 }
 

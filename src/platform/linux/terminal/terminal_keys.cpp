@@ -12,7 +12,10 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/audio/audio_device.h"
+#include "platform/linux/console/console.h"
+#include "platform/linux/main_loop.h"
+#include "platform/linux/terminal/terminal.h"
 
 namespace qelmin::platform::linux_backend {
 namespace {
@@ -22,9 +25,14 @@ constexpr char CtrlC = 0x03;
 constexpr char CtrlZ = 0x1A;
 constexpr auto BackgroundRetry = std::chrono::milliseconds(50);
 
-termios savedModes{};
-std::atomic<bool> modesChanged{false};
-bool readingKeys = false; // the main thread's: the key thread runs
+// The terminal's modes as the player found them, whether it has changed
+// them, and whether it reads keys from it.
+struct TerminalState {
+    termios savedModes{};
+    std::atomic<bool> modesChanged{false};
+    bool readingKeys = false; // the main thread's: the key thread runs
+};
+TerminalState terminal;
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 // The index of the last byte of the escape sequence starting at `at` (a
@@ -139,22 +147,22 @@ bool inBackground(int descriptor)
 void startTerminalKeys()
 {
     // A player in the background leaves the terminal to the shell.
-    if (modesChanged || ::isatty(STDIN_FILENO) == 0 || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) {
+    if (terminal.modesChanged || ::isatty(STDIN_FILENO) == 0 || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) {
         return;
     }
     // Read again on continuing: the shell may have changed them meanwhile.
-    if (::tcgetattr(STDIN_FILENO, &savedModes) != 0) {
+    if (::tcgetattr(STDIN_FILENO, &terminal.savedModes) != 0) {
         return;
     }
-    termios raw = savedModes;
+    termios raw = terminal.savedModes;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    modesChanged = true; // first, so that a signal arriving meanwhile restores them
+    terminal.modesChanged = true; // first, so that a signal arriving meanwhile restores them
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    if (!readingKeys) {
-        readingKeys = true;
+    if (!terminal.readingKeys) {
+        terminal.readingKeys = true;
         std::thread(readKeys).detach();
     }
 }
@@ -162,8 +170,8 @@ void startTerminalKeys()
 void restoreTerminal()
 {
     clearStatusLine();
-    if (modesChanged.exchange(false)) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    if (terminal.modesChanged.exchange(false)) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
     }
 }
 

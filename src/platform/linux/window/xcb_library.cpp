@@ -1,6 +1,6 @@
 // The X binding loaded at run time (xcb_library.h says why).
 
-#include "platform/linux/xcb_library.h"
+#include "platform/linux/window/xcb_library.h"
 
 namespace qelmin::platform::linux_backend {
 

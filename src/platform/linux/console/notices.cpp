@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/console/console.h"
+#include "platform/linux/terminal/terminal.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {
@@ -17,11 +18,14 @@ namespace {
 
 constexpr char EraseLine[] = "\r\033[K"; // to the line's start, and everything on it erased
 
-std::atomic<bool> statusShown{false};
+// The status line and the last failure's reason.
+struct Notices {
+    std::atomic<bool> statusShown{false};
+    char reason[256] = "";
+    std::string lastStatus; // as last drawn, for a redraw
+};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
-
-char reason[256] = "";
-std::string lastStatus; // as last drawn, for a redraw
+Notices notices;
 
 // A line as wide as the terminal or wider would wrap, and the next redraw,
 // which goes back only to the start of its own row, would leave the rest
@@ -59,35 +63,35 @@ void writeStatusLine(std::string_view text)
     if (linux_backend::inBackground(STDERR_FILENO)) {
         return;
     }
-    lastStatus = text;
+    notices.lastStatus = text;
     const std::string line = '\r' + std::string{text} + (EraseLine + 1);
-    statusShown = true;
+    notices.statusShown = true;
     linux_backend::writeAll(STDERR_FILENO, line.data(), line.size());
 }
 
 const char* failureReason()
 {
-    return reason;
+    return notices.reason;
 }
 
 void linux_backend::clearStatusLine()
 {
-    if (statusShown.exchange(false)) {
+    if (notices.statusShown.exchange(false)) {
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, EraseLine, sizeof EraseLine - 1);
     }
 }
 
 void linux_backend::redrawStatusLine()
 {
-    if (!statusShown && !lastStatus.empty()) {
-        const std::string text = lastStatus;
+    if (!notices.statusShown && !notices.lastStatus.empty()) {
+        const std::string text = notices.lastStatus;
         writeStatusLine(text);
     }
 }
 
 void linux_backend::setFailureReason(const char* text)
 {
-    std::snprintf(reason, sizeof reason, "%s", text);
+    std::snprintf(notices.reason, sizeof notices.reason, "%s", text);
 }
 
 } // namespace qelmin::platform
