@@ -1,5 +1,5 @@
 // The floor of the player's cost: a loop that does nothing but wait on a
-// periodic 17 ms timer, as the player's refill timer wakes it, until it is
+// periodic timer at the refill period, as the player's refill timer wakes it, until it is
 // ended. bench/player-cost runs it beside the player.
 
 #include <sys/timerfd.h>
@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/platform.h"
+
 int main()
 {
     const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    constexpr long PeriodNanoseconds = 17'000'000;
+    constexpr long PeriodNanoseconds = qelmin::platform::RefillPeriodMilliseconds * 1'000'000L;
     const itimerspec period{{0, PeriodNanoseconds}, {0, PeriodNanoseconds}};
     if (timer < 0 || ::timerfd_settime(timer, 0, &period, nullptr) != 0) {
         std::perror("refill-timer-floor: timerfd");
