@@ -32,7 +32,7 @@ struct qelmin_player {
     // The song's parts with their passes, measured from the load's replay,
     // so before any part is started.
     qelmin::SongParts parts;
-    // renderBuffer makes 2048 frames at a time; callers ask for any count, so
+    // renderBuffer makes FramesPerBuffer frames at a time; callers ask for any count, so
     // the rest of the last block waits here for the next call.
     std::array<std::uint8_t, qelmin::BufferBytes> block;
     qelmin::Player player;

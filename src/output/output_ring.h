@@ -9,7 +9,7 @@
 
 namespace qelmin {
 
-// Four buffers of 2048 frames (about 186 ms in all) cycling between the
+// Four buffers of FramesPerBuffer frames (about 186 ms in all) cycling between the
 // renderer and the audio device. doneCount is written by the device's thread
 // and pumpBusy read by the timer's; everything else stays on the main thread.
 // The device itself is the caller's: each operation that fills buffers hands

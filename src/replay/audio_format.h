@@ -5,7 +5,7 @@
 namespace qelmin {
 
 // The audio the player makes: signed 16-bit stereo, left first, little-endian,
-// at 44,100 frames per second, in four buffers of 2048 frames each. The
+// at 44,100 frames per second, in four buffers of FramesPerBuffer frames. The
 // replay counts time in these output bytes, so the format is stated here, the
 // lowest room that needs it, for the clock, the renderer, the output ring and
 // both platforms' audio devices alike.
