@@ -2,7 +2,8 @@
 """dataset.py MODULES OUT [SECONDS]: turns a folder of modules into a data
 set: for each MODULES/NAME.mod (any case of .mod), the folder OUT/NAME/ with
 mix.npy (frames x 2, int16), stems.npy (channels x frames x 2, int16: each
-channel alone) and info.json (what qelmin-render --info --json says of it),
+channel alone), events.jsonl (its notes and rows, as qelmin-render --events
+writes them) and info.json (what qelmin-render --info --json says of it),
 one pass of the song each, or its first SECONDS. Modules render on as many
 threads as there are processors; one that cannot load is named on standard
 error and left out, and the status is then 1."""
@@ -24,6 +25,8 @@ def convert(module: pathlib.Path, out: pathlib.Path, frames) -> None:
     folder.mkdir(parents=True, exist_ok=True)
     numpy.save(folder / "mix.npy", song.render(frames))
     numpy.save(folder / "stems.npy", song.stems(frames))
+    events = "".join(json.dumps(event) + "\n" for event in song.events(frames))
+    (folder / "events.jsonl").write_text(events, encoding="utf-8")
     (folder / "info.json").write_text(json.dumps(song.info, indent=1) + "\n", encoding="utf-8")
 
 

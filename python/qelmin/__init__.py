@@ -8,6 +8,7 @@ qelmin-render writes: 16-bit stereo at 44,100 frames per second.
     song.info["title"], song.channels
     mix = song.render()                      # one pass: shape (frames, 2), int16
     stems = song.stems(44100 * 10)           # (channels, frames, 2): each channel alone
+    notes = [e for e in song.events() if e["kind"] == "note"]   # what --events writes
 
 Rendering releases the interpreter's lock, so threads render modules in
 parallel; one Module renders for one thread at a time (its calls wait for
@@ -33,10 +34,35 @@ _CHANNELS = 2  # the sides of a frame
 _PASS_LIMIT = 24 * 3600 * FRAMES_PER_SECOND
 _IMAGE_CAPACITY = 1572864
 _PLAYABLE = 1
+# The frames of one noting call, and room for more facts than they can hold
+# (at most a row per tick and a start and a stop per channel per tick).
+_EVENT_CHUNK = FRAMES_PER_SECOND
+_EVENT_CAPACITY = 16384
 
 
 class LoadError(Exception):
     """A module that cannot be loaded: the reason, as qelmin-render gives it."""
+
+
+class _NoteStart(ctypes.Structure):
+    _fields_ = [("frame", ctypes.c_uint64), ("channel", ctypes.c_uint32), ("sample", ctypes.c_uint32),
+                ("period16", ctypes.c_uint32), ("volume", ctypes.c_uint32)]
+
+
+class _NoteStop(ctypes.Structure):
+    _fields_ = [("frame", ctypes.c_uint64), ("channel", ctypes.c_uint32)]
+
+
+class _RowStart(ctypes.Structure):
+    _fields_ = [("frame", ctypes.c_uint64), ("order_index", ctypes.c_uint32), ("pattern", ctypes.c_uint32),
+                ("row", ctypes.c_uint32)]
+
+
+class _Notes(ctypes.Structure):
+    _fields_ = [(f"{kind}{field}", ctype)
+                for kind, fact in (("start", _NoteStart), ("stop", _NoteStop), ("row", _RowStart))
+                for field, ctype in (("s", ctypes.POINTER(fact)), ("_capacity", ctypes.c_size_t),
+                                     ("_count", ctypes.c_size_t), ("s_missed", ctypes.c_size_t))]
 
 
 def _load_library() -> ctypes.CDLL:
@@ -59,6 +85,7 @@ def _load_library() -> ctypes.CDLL:
             ctypes.c_int,
             [player, ctypes.c_uint64, ctypes.c_size_t, ctypes.POINTER(ctypes.c_void_p), ctypes.c_void_p],
         ),
+        "qelmin_render_noting": (None, [player, ctypes.c_void_p, ctypes.c_size_t, ctypes.POINTER(_Notes)]),
         "qelmin_seek": (None, [player, ctypes.c_uint64]),
         "qelmin_set_separation": (ctypes.c_int, [player, ctypes.c_uint32]),
         "qelmin_set_volume": (ctypes.c_int, [player, ctypes.c_uint32]),
@@ -118,6 +145,20 @@ def _frame_of(start: Union[int, str]) -> int:
     if isinstance(start, bool) or not isinstance(start, int) or start < 0:
         raise ValueError(f"start must be a frame (an int, 0 or more) or a time text, not {start!r}")
     return start
+
+
+def _midi_note(period16: int) -> int:
+    """The MIDI note nearest the pitch a period (in sixteenths) plays at, as
+    qelmin-render --events gives it: period 428 at finetune 0 is note 60,
+    middle C, and each halving of the period an octave up; within 0 ... 127."""
+    if period16 == 0:
+        return 127  # no period is no pitch; reachable only through damaged data
+    return min(127, max(0, math.floor(60 + 12 * math.log2(428 * 16 / period16) + 0.5)))
+
+
+def _period(period16: int) -> Union[int, float]:
+    """A period in sixteenths as the number --events writes: whole where it is."""
+    return period16 // 16 if period16 % 16 == 0 else period16 / 16
 
 
 def _text(value: bytes) -> str:
@@ -289,6 +330,62 @@ class Module:
             if _lib.qelmin_render_channels(self._player, first, count, buffers, None) != 0:
                 raise RuntimeError("qelmin_render_channels refused its buffers")
         return out if kind == numpy.int16 else out.astype(numpy.float32) / numpy.float32(32768)
+
+    def events(self, frames: Optional[int] = None, *, start: Union[int, str] = 0, subsong: int = 1,
+               loops: int = 1, mute: Iterable[int] = ()) -> list[dict[str, Any]]:
+        """The notes and rows the replay plays, as qelmin-render --events
+        writes them: a list of dicts in frame order (at one frame the row
+        first, then the channels in order), frames counted from `start`:
+
+        {"kind": "note", "frame", "channel" (from 1), "sample", "period"
+        (in periods, sixteenths exact), "note" (the MIDI note nearest its
+        pitch: period 428 is 60), "volume" (0 ... 64), "end"}: a channel's
+        sample sounding from `frame` up to `end`, its next start, its fall
+        to silence (a cut, a sample that ends) or the end of the span.
+        {"kind": "row", "frame", "order", "pattern", "row"}: a row tick.
+
+        The options are render()'s; a muted channel's notes are left out.
+        """
+        muted = self._mask(mute)
+        capacity = _EVENT_CAPACITY
+        starts, stops, rows = (_NoteStart * capacity)(), (_NoteStop * capacity)(), (_RowStart * capacity)()
+        facts = _Notes(starts, capacity, 0, 0, stops, capacity, 0, 0, rows, capacity, 0, 0)
+        out: list[dict[str, Any]] = []
+        sounding: list[Optional[dict[str, Any]]] = [None] * self.channels
+        with self._lock:
+            first, count = self._prepare(frames, start, subsong, loops, 100, 100, 0)
+            _lib.qelmin_seek(self._player, first)
+            audio = numpy.empty((min(count, _EVENT_CHUNK), _CHANNELS), dtype=numpy.int16)
+            done = 0
+            while done < count:
+                length = min(count - done, _EVENT_CHUNK)
+                _lib.qelmin_render_noting(self._player, audio.ctypes.data, length, ctypes.byref(facts))
+                if facts.starts_missed or facts.stops_missed or facts.rows_missed:
+                    raise RuntimeError("qelmin_render_noting found more facts than room for them")
+                # At one frame a row comes first, and a channel's stop ends
+                # the note before its next start.
+                told = sorted(
+                    [(r.frame, 0, 0, r) for r in rows[:facts.row_count]]
+                    + [(s.frame, 1, s.channel, s) for s in stops[:facts.stop_count]]
+                    + [(s.frame, 2, s.channel, s) for s in starts[:facts.start_count]],
+                    key=lambda fact: fact[:3])
+                for frame, kind, channel, fact in told:
+                    frame -= first
+                    if kind == 0:
+                        out.append({"kind": "row", "frame": frame, "order": fact.order_index,
+                                    "pattern": fact.pattern, "row": fact.row})
+                        continue
+                    if sounding[channel] is not None:
+                        sounding[channel]["end"] = frame
+                        sounding[channel] = None
+                    if kind == 2 and not muted >> channel & 1:
+                        note = {"kind": "note", "frame": frame, "channel": channel + 1, "sample": fact.sample,
+                                "period": _period(fact.period16), "note": _midi_note(fact.period16),
+                                "volume": fact.volume, "end": count}
+                        sounding[channel] = note
+                        out.append(note)
+                done += length
+        return out
 
     def __repr__(self) -> str:
         source = self._file if self._file is not None else "bytes"

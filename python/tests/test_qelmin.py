@@ -48,6 +48,32 @@ def test_render_is_qelmin_render_raw(module, arguments, options):
     assert numpy.any(mix != 0)
 
 
+def written_events(module, *options):
+    """qelmin-render --events's objects for `module`, in order."""
+    out = subprocess.run([RENDER, str(module), "--events", "--quiet", "-o", "-", *options],
+                         check=True, capture_output=True, text=True).stdout
+    return [json.loads(line) for line in out.splitlines()]
+
+
+# (module, events()'s arguments, the same as qelmin-render's options)
+EVENT_CASES = [
+    (DEMO, {}, []),
+    (BUSY[4], {"frames": 900000, "start": 123457}, ["--frames", "900000", "--start", f"{123457 / 44100!r}"]),
+    (BUSY[0], {"frames": 400000, "start": "0:02.5", "mute": (0, 3)},
+     ["--frames", "400000", "--start", "0:02.5", "--mute", "1,4"]),
+    (THREE_SONGS, {"subsong": 3, "loops": 2}, ["--subsong", "3", "--loops", "2"]),
+]
+
+
+@pytest.mark.parametrize("module, arguments, options", EVENT_CASES, ids=lambda case: str(case)[:40])
+def test_events_are_qelmin_render_events(module, arguments, options):
+    events = qelmin.Module(module).events(**arguments)
+    assert events == written_events(module, *options)
+    notes = [event for event in events if event["kind"] == "note"]
+    assert notes and len(notes) < len(events)
+    assert not {channel + 1 for channel in arguments.get("mute", ())} & {note["channel"] for note in notes}
+
+
 def test_float32_is_int16_over_32768():
     song = qelmin.Module(DEMO.read_bytes())
     samples = song.render(20000, start=44100)
@@ -99,8 +125,12 @@ def test_a_file_that_cannot_load_raises_load_error_with_the_programs_reason(tmp_
     {"loops": 0}, {"dtype": numpy.float64}, {"start": 10 ** 9},
 ])
 def test_arguments_out_of_range_raise_value_error(arguments):
+    song = qelmin.Module(DEMO)
     with pytest.raises(ValueError):
-        qelmin.Module(DEMO).render(**arguments)
+        song.render(**arguments)
+    if not {"separation", "dtype"} & arguments.keys():  # the options events() takes
+        with pytest.raises(ValueError):
+            song.events(**arguments)
 
 
 def test_threads_render_modules_at_once_as_one_after_another():
@@ -122,13 +152,14 @@ def test_threads_render_modules_at_once_as_one_after_another():
 
 def test_help_reads_the_docstrings():
     assert "NumPy" in qelmin.__doc__
-    for documented in (qelmin.Module, qelmin.Module.render, qelmin.Module.stems, qelmin.Module.info,
+    for documented in (qelmin.Module, qelmin.Module.render, qelmin.Module.stems, qelmin.Module.events,
+                       qelmin.Module.info,
                        qelmin.LoadError, qelmin.library_version):
         assert documented.__doc__ and len(documented.__doc__) > 40
     assert qelmin.__version__ == qelmin.library_version()
 
 
-def test_the_dataset_example_writes_each_modules_mix_stems_and_facts(tmp_path):
+def test_the_dataset_example_writes_each_modules_mix_stems_notes_and_facts(tmp_path):
     folder = tmp_path / "modules"
     folder.mkdir()
     for path in (DEMO, BUSY[1]):
@@ -144,4 +175,6 @@ def test_the_dataset_example_writes_each_modules_mix_stems_and_facts(tmp_path):
         assert numpy.array_equal(numpy.load(written / "mix.npy"), song.render(22050))
         assert numpy.array_equal(numpy.load(written / "stems.npy"), song.stems(22050))
         assert json.loads((written / "info.json").read_text())["title"] == song.info["title"]
+        lines = (written / "events.jsonl").read_text().splitlines()
+        assert [json.loads(line) for line in lines] == song.events(22050)
     assert not (tmp_path / "out" / "broken").exists()

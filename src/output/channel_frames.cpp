@@ -72,7 +72,14 @@ void renderChannelFrames(Player& player, ChannelRenderMemory& memory, std::uint8
         }
     });
 
-    std::array<std::uint8_t, BufferBytes> stored;
+    // Stores straight into `out` when it takes a whole buffer.
+    std::array<std::uint8_t, BufferBytes> part;
+    const auto store = [&](std::uint8_t* out, SideSum* left, SideSum* right) {
+        kernels.store(frames == FramesPerBuffer ? out : part.data(), left, right);
+        if (frames != FramesPerBuffer) {
+            std::memcpy(out, part.data(), frames * BytesPerFrame);
+        }
+    };
     if (mix != nullptr) {
         // Added up before the channels are stored: a store may turn
         // differences into totals in place.
@@ -83,35 +90,39 @@ void renderChannelFrames(Player& player, ChannelRenderMemory& memory, std::uint8
                 addSums(playsOnLeft(c) ? left.data() : right.data(), sums[c].data());
             }
         }
-        kernels.store(stored.data(), left.data(), right.data());
-        std::memcpy(mix, stored.data(), frames * BytesPerFrame);
+        store(mix, left.data(), right.data());
         player.render = {left[frames], right[frames]};
     }
-    // The channels are stored two at a time, one of each side, and the
-    // frames split between them; a channel left without a partner is
-    // stored beside silence.
+    // The channels go in pairs, one of each side; one left without a
+    // partner goes beside silence. In Differences form a store first adds
+    // each side's differences up, a chain of adds, so a pair shares one and
+    // each takes its side out of it; in Totals form a store of each beside
+    // silence, straight into its buffer, costs less than that.
     Sums silent{};
-    std::array<std::uint8_t, BufferBytes> part; // a short span's side, before it is copied out
+    std::array<std::uint8_t, BufferBytes> stored;
     std::array<unsigned, MaxChannelCount> sides[2];
     std::array<unsigned, 2> counts{};
     for (unsigned c = 0; c < channelCount; ++c) {
         const unsigned side = playsOnLeft(c) ? 0 : 1;
         sides[side][counts[side]++] = c;
     }
+    const auto sumsOf = [&](unsigned c) { return c != NoChannel ? sums[c].data() : silent.data(); };
     for (unsigned k = 0; k < counts[0] || k < counts[1]; ++k) {
         const unsigned left = k < counts[0] ? sides[0][k] : NoChannel;
         const unsigned right = k < counts[1] ? sides[1][k] : NoChannel;
-        kernels.store(stored.data(), left != NoChannel ? sums[left].data() : silent.data(),
-                      right != NoChannel ? sums[right].data() : silent.data());
+        if (kernels.form == SumForm::Differences) {
+            kernels.store(stored.data(), sumsOf(left), sumsOf(right));
+        }
         for (unsigned c : {left, right}) {
             if (c == NoChannel) {
                 continue;
             }
-            const std::uint32_t bits = c == left ? LeftBits : ~LeftBits;
-            if (frames == FramesPerBuffer) {
-                keepSide(channels[c], stored.data(), bits);
+            if (kernels.form == SumForm::Totals) {
+                store(channels[c], sumsOf(c == left ? c : NoChannel), sumsOf(c == right ? c : NoChannel));
+            } else if (frames == FramesPerBuffer) {
+                keepSide(channels[c], stored.data(), c == left ? LeftBits : ~LeftBits);
             } else {
-                keepSide(part.data(), stored.data(), bits);
+                keepSide(part.data(), stored.data(), c == left ? LeftBits : ~LeftBits);
                 std::memcpy(channels[c], part.data(), frames * BytesPerFrame);
             }
             memory[c] = sums[c][frames];
