@@ -354,6 +354,11 @@ typedef struct qelmin_notes {
  * `notes` it is qelmin_render. */
 void qelmin_render_noting(qelmin_player *player, int16_t *frames, size_t frame_count, qelmin_notes *notes);
 
+/* The MIDI note nearest the pitch a period (in sixteenths, as a note
+ * start gives it) plays at: period 428 at finetune 0 is note 60, middle C,
+ * and each halving of the period an octave up; within 0 ... 127. */
+unsigned qelmin_midi_note(uint32_t period16);
+
 /* Every channel's audio in one call, since 0.5. */
 
 /* Renders `frame_count` frames from frame `frame` of the song, counted as

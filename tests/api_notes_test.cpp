@@ -187,5 +187,25 @@ TEST(ApiNotes, AnEmptySongOrNoArraysTellNothing)
     qelmin_render_noting(block.get(), samples.data(), 4096, nullptr);
 }
 
+TEST(ApiNotes, APeriodsMidiNoteIsTheNearestByOneMapping)
+{
+    struct Case {
+        std::uint32_t period16;
+        unsigned note;
+    };
+    constexpr Case cases[] = {
+        {428 * 16, 60},      // middle C
+        {214 * 16, 72},      // an octave up
+        {856 * 16, 48},      // an octave down
+        {404 * 16, 61},      // a semitone up, to the nearest
+        {1, 127},            // above the highest note
+        {0, 127},            // no period: damaged data
+        {0x10000 * 16, 0},   // no period a channel plays
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qelmin_midi_note(c.period16), c.note) << c.period16;
+    }
+}
+
 } // namespace
 } // namespace qelmin::testing

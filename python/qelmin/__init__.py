@@ -86,6 +86,7 @@ def _load_library() -> ctypes.CDLL:
             [player, ctypes.c_uint64, ctypes.c_size_t, ctypes.POINTER(ctypes.c_void_p), ctypes.c_void_p],
         ),
         "qelmin_render_noting": (None, [player, ctypes.c_void_p, ctypes.c_size_t, ctypes.POINTER(_Notes)]),
+        "qelmin_midi_note": (ctypes.c_uint, [ctypes.c_uint32]),
         "qelmin_seek": (None, [player, ctypes.c_uint64]),
         "qelmin_set_separation": (ctypes.c_int, [player, ctypes.c_uint32]),
         "qelmin_set_volume": (ctypes.c_int, [player, ctypes.c_uint32]),
@@ -145,15 +146,6 @@ def _frame_of(start: Union[int, str]) -> int:
     if isinstance(start, bool) or not isinstance(start, int) or start < 0:
         raise ValueError(f"start must be a frame (an int, 0 or more) or a time text, not {start!r}")
     return start
-
-
-def _midi_note(period16: int) -> int:
-    """The MIDI note nearest the pitch a period (in sixteenths) plays at, as
-    qelmin-render --events gives it: period 428 at finetune 0 is note 60,
-    middle C, and each halving of the period an octave up; within 0 ... 127."""
-    if period16 == 0:
-        return 127  # no period is no pitch; reachable only through damaged data
-    return min(127, max(0, math.floor(60 + 12 * math.log2(428 * 16 / period16) + 0.5)))
 
 
 def _period(period16: int) -> Union[int, float]:
@@ -380,7 +372,7 @@ class Module:
                         sounding[channel] = None
                     if kind == 2 and not muted >> channel & 1:
                         note = {"kind": "note", "frame": frame, "channel": channel + 1, "sample": fact.sample,
-                                "period": _period(fact.period16), "note": _midi_note(fact.period16),
+                                "period": _period(fact.period16), "note": _lib.qelmin_midi_note(fact.period16),
                                 "volume": fact.volume, "end": count}
                         sounding[channel] = note
                         out.append(note)

@@ -95,3 +95,9 @@ void qelmin_render_noting(qelmin_player* player, int16_t* frames, size_t frame_c
         }
     }
 }
+
+unsigned qelmin_midi_note(uint32_t period16)
+{
+    // Periods past 16 bits are no period a channel plays: the lowest note.
+    return period16 > UINT16_MAX ? 0 : qelmin::midiNoteOf(static_cast<std::uint16_t>(period16));
+}

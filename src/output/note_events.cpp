@@ -1,9 +1,13 @@
 #include "output/note_events.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qelmin {
 namespace {
+
+constexpr double MiddleCPeriod16 = 428 * 16;
+constexpr double MiddleC = 60;
 
 // Passes the first `frames` frames of the span.
 void passSpanStart(ChannelState& channel, const Module& module, TickSpan span, std::uint64_t frames)
@@ -37,6 +41,15 @@ std::uint64_t passSpanUnheard(ChannelState& channel, const Module& module, TickS
         }
     }
     return low;
+}
+
+unsigned midiNoteOf(std::uint16_t period16)
+{
+    if (period16 == 0) {
+        return 127; // no period is no pitch; reachable only through damaged data
+    }
+    const double note = std::round(MiddleC + 12 * std::log2(MiddleCPeriod16 / period16));
+    return static_cast<unsigned>(std::clamp(note, 0.0, 127.0));
 }
 
 } // namespace qelmin

@@ -10,6 +10,11 @@
 
 namespace qelmin {
 
+// The MIDI note nearest the pitch a period (in sixteenths) plays at: period
+// 428 at finetune 0 is note 60, middle C, and each halving of the period an
+// octave up; within 0 ... 127.
+[[nodiscard]] unsigned midiNoteOf(std::uint16_t period16);
+
 // The facts of the notes a song plays, each at the frame it happens on,
 // counted from the first frame walked.
 

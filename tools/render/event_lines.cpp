@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "note_outputs.h"
+#include "output/note_events.h"
 #include "song_notes.h"
 
 namespace qelmin::render {

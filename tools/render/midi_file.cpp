@@ -4,6 +4,7 @@
 
 #include "module/song_info.h"
 #include "note_outputs.h"
+#include "output/note_events.h"
 #include "replay/audio_format.h"
 #include "song_notes.h"
 

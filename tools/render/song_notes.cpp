@@ -11,8 +11,6 @@
 namespace qelmin::render {
 namespace {
 
-constexpr double MiddleCPeriod16 = 428 * 16;
-constexpr double MiddleC = 60;
 
 // How many frames are walked between the hand-outs of finished events.
 constexpr std::uint64_t WalkChunk = 10 * FramesPerSecond;
@@ -96,15 +94,6 @@ private:
 };
 
 } // namespace
-
-unsigned midiNoteOf(std::uint16_t period16)
-{
-    if (period16 == 0) {
-        return 127; // no period is no pitch; reachable only through damaged data
-    }
-    const double note = std::round(MiddleC + 12 * std::log2(MiddleCPeriod16 / period16));
-    return static_cast<unsigned>(std::clamp(note, 0.0, 127.0));
-}
 
 std::string walkSongEvents(Player& player, std::uint64_t frames, ChannelMask muted,
                            std::atomic<std::uint64_t>& framesDone,

@@ -26,11 +26,6 @@ struct SongEvent {
     std::uint32_t row = 0;
 };
 
-// The MIDI note nearest the pitch a period plays at: period 428 at finetune
-// 0 is note 60, middle C, and each halving of the period an octave up;
-// within 0 … 127.
-[[nodiscard]] unsigned midiNoteOf(std::uint16_t period16);
-
 // Walks `frames` frames of `player`, placed where the render starts, mixing
 // nothing, and hands each event to `take`, in frame order (at one frame
 // the row first, then the channels in order), each note once its end is
