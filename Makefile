@@ -39,7 +39,7 @@ FUZZ_FLAGS   ?=
 TSAN_DIR     ?= build-tsan
 RELEASE_DIR  ?= build-release
 
-.PHONY: play test test-native build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
+.PHONY: play test test-native build build-sanitize deps deps-play deps-test clean bench deps-bench web test-web deps-web windows test-windows
 .PHONY: install deb test-package build-package deps-package deps-test-package abi-baseline
 .PHONY: fuzz fuzz-run deps-fuzz tsan test-fresh test-fresh-full deps-fresh build-release
 
@@ -48,13 +48,15 @@ RELEASE_DIR  ?= build-release
 # missing dependency fails instead of skipping a suite.
 TESTS        ?= AUTO
 BENCHMARKS   ?= AUTO
+RENDER       ?= AUTO
 test-native tsan test-web test-windows: TESTS = ON
+test-native tsan test-web test-windows: RENDER = ON
 bench: BENCHMARKS = ON
-DEVELOPMENT_FLAGS = -DQELMIN_WERROR=$(WERROR) -DQELMIN_TESTS=$(TESTS) -DQELMIN_BENCHMARKS=$(BENCHMARKS)
+DEVELOPMENT_FLAGS = -DQELMIN_WERROR=$(WERROR) -DQELMIN_TESTS=$(TESTS) -DQELMIN_BENCHMARKS=$(BENCHMARKS) -DQELMIN_RENDER=$(RENDER)
 
 # Only the player, in a folder of its own: nothing the tests need is
 # installed or built before the first sound.
-play: deps
+play: deps-play
 	cmake --preset play -B $(PLAY_DIR) $(CMAKE_FLAGS)
 	cmake --build $(PLAY_DIR) --target qelmin
 	$(PLAY_DIR)/src/qelmin $(FILE)
@@ -69,13 +71,16 @@ bench: deps-bench build
 	$(BUILD_DIR)/bench/qelmin_render_benchmark
 
 deps-bench:
-	scripts/install-deps build bench
+	scripts/install-deps build render bench
 
-deps:
+deps-play:
 	scripts/install-deps build
 
+deps:
+	scripts/install-deps build render
+
 deps-test:
-	scripts/install-deps build test player-test manual abi python python-test
+	scripts/install-deps build render test player-test manual abi python python-test
 
 build: deps
 	cmake --preset dev -B $(BUILD_DIR) $(DEVELOPMENT_FLAGS) $(CMAKE_FLAGS)
@@ -147,7 +152,7 @@ test-package: deps-test-package deb
 	tests/package/check-package $(PACKAGE_DIR)/qelmin_*.deb $(PACKAGE_DIR)/libqelmin0_*.deb $(PACKAGE_DIR)/libqelmin-dev_*.deb
 
 deps-package:
-	scripts/install-deps build package
+	scripts/install-deps build render package
 
 deps-test-package:
 	scripts/install-deps package-test
@@ -158,7 +163,7 @@ deps-test-package:
 build-package: deps-package
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_MULTIARCH=$$(dpkg-architecture -qDEB_HOST_MULTIARCH) && \
 	eval "$$(dpkg-buildflags --export=sh)" && export CXXFLAGS="$$CPPFLAGS $$CXXFLAGS" && \
-	cmake --preset package -B $(PACKAGE_DIR) $(CMAKE_FLAGS)
+	cmake --preset package -B $(PACKAGE_DIR) -DQELMIN_RENDER=ON $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_DIR)
 
 # The fuzzer: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
