@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plan/file_format.h"
+#include "plan/encode_settings.h"
 #include "output/output_volume.h"
 #include "output/player.h"
 #include "output/stereo_separation.h"
@@ -24,14 +24,16 @@ struct Options {
     unsigned volume = FullVolume;          // percent
     bool raw = false;    // --raw, which is --format raw
     bool events = false; // --events, which is --format events
-    // The output's format: from --format, --raw or -o's extension; WAV when none says.
-    FileFormat format = FileFormat::Wav;
     std::optional<FileFormat> formatGiven; // by --format or --raw
     std::optional<unsigned> rate;          // frames per second of --rate
     std::optional<unsigned> bits;          // 16 or 24
     std::optional<unsigned> flacLevel;     // 0 … 8
     std::optional<unsigned> bitrate;       // kb/s
     std::optional<double> quality;         // Vorbis's, −1 … 10
+    // The output's format (from --format, --raw or -o's extension; WAV when
+    // none says) and its settings, worked out once from the options above
+    // when the command line is read: what every render of it uses.
+    EncodeSettings encode;
     bool stems = false; // one output for each channel
     // --subsong's value as given: a song's number from 1, or AllSongs;
     // checked against the songs of each input.

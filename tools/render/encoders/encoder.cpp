@@ -7,23 +7,8 @@ namespace qelmin::render {
 std::unique_ptr<Encoder> makeEncoder(const EncodeSettings& settings, const Tags& tags, std::uint64_t frames,
                                      OutputFile& output, std::string& error)
 {
-    switch (settings.format) {
-    case FileFormat::Wav:
-    case FileFormat::Raw:
-        return makePcmEncoder(settings, frames, output, error);
-    case FileFormat::Flac:
-        return makeFlacEncoder(settings, tags, frames, output, error);
-    case FileFormat::Opus:
-        return makeOpusEncoder(settings, tags, output, error);
-    case FileFormat::Vorbis:
-        return makeVorbisEncoder(settings, tags, output, error);
-    case FileFormat::Mp3:
-        return makeMp3Encoder(settings, tags, output, error);
-    case FileFormat::Events: // no sound: written by note_outputs.h
-    case FileFormat::Midi:
-        break;
-    }
-    return nullptr;
+    MakeEncoder* const make = formatEncoder(settings.format);
+    return make == nullptr ? nullptr : make(settings, tags, frames, output, error);
 }
 
 std::vector<TagField> vorbisComments(const Tags& tags)

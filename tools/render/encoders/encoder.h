@@ -54,17 +54,12 @@ public:
 [[nodiscard]] std::unique_ptr<Encoder> makeEncoder(const EncodeSettings& settings, const Tags& tags,
                                                    std::uint64_t frames, OutputFile& output, std::string& error);
 
-// The encoders of each format, which makeEncoder chooses from.
-[[nodiscard]] std::unique_ptr<Encoder> makePcmEncoder(const EncodeSettings& settings, std::uint64_t frames,
-                                                      OutputFile& output, std::string& error);
-[[nodiscard]] std::unique_ptr<Encoder> makeFlacEncoder(const EncodeSettings& settings, const Tags& tags,
-                                                       std::uint64_t frames, OutputFile& output, std::string& error);
-[[nodiscard]] std::unique_ptr<Encoder> makeOpusEncoder(const EncodeSettings& settings, const Tags& tags,
-                                                       OutputFile& output, std::string& error);
-[[nodiscard]] std::unique_ptr<Encoder> makeVorbisEncoder(const EncodeSettings& settings, const Tags& tags,
-                                                         OutputFile& output, std::string& error);
-[[nodiscard]] std::unique_ptr<Encoder> makeMp3Encoder(const EncodeSettings& settings, const Tags& tags,
-                                                      OutputFile& output, std::string& error);
+// The encoders of each format, which the formats' table names.
+MakeEncoder makePcmEncoder;
+MakeEncoder makeFlacEncoder;
+MakeEncoder makeOpusEncoder;
+MakeEncoder makeVorbisEncoder;
+MakeEncoder makeMp3Encoder;
 
 // The Ogg streams' serial number: fixed, so that one render always gives
 // the same bytes.

@@ -112,8 +112,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Encoder> makeMp3Encoder(const EncodeSettings& settings, const Tags& tags, OutputFile& output,
-                                        std::string& error)
+std::unique_ptr<Encoder> makeMp3Encoder(const EncodeSettings& settings, const Tags& tags,
+                                        std::uint64_t /*the stream needs no length*/, OutputFile& output, std::string& error)
 {
     return startedEncoder<Mp3Encoder>(output, error, settings, tags);
 }

@@ -95,8 +95,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Encoder> makeOpusEncoder(const EncodeSettings& settings, const Tags& tags, OutputFile& output,
-                                         std::string& error)
+std::unique_ptr<Encoder> makeOpusEncoder(const EncodeSettings& settings, const Tags& tags,
+                                         std::uint64_t /*the stream needs no length*/, OutputFile& output, std::string& error)
 {
     return startedEncoder<OpusEncoder>(output, error, settings, tags);
 }

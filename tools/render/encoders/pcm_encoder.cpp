@@ -61,8 +61,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Encoder> makePcmEncoder(const EncodeSettings& settings, std::uint64_t frames, OutputFile& output,
-                                        std::string& error)
+std::unique_ptr<Encoder> makePcmEncoder(const EncodeSettings& settings, const Tags& /*the header has none*/,
+                                        std::uint64_t frames, OutputFile& output, std::string& error)
 {
     if (settings.format == FileFormat::Wav) {
         // The sizes are known before the first frame, so a pipe gets them right too.

@@ -116,8 +116,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Encoder> makeVorbisEncoder(const EncodeSettings& settings, const Tags& tags, OutputFile& output,
-                                           std::string& error)
+std::unique_ptr<Encoder> makeVorbisEncoder(const EncodeSettings& settings, const Tags& tags,
+                                           std::uint64_t /*the stream needs no length*/, OutputFile& output, std::string& error)
 {
     return startedEncoder<VorbisEncoder>(output, error, settings, tags);
 }

@@ -45,7 +45,7 @@ std::string outputName(const Options& options, const std::string& input, unsigne
         extension += twoDigits(channel);
     }
     extension += ".";
-    extension += formatExtension(options.format);
+    extension += formatExtension(options.encode.format);
     return std::filesystem::path{input}.replace_extension(extension).string();
 }
 

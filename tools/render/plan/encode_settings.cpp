@@ -49,14 +49,27 @@ std::string settleFrom(Options& options)
             return "'" + options.output + "' is named as " + named(*byName.format) + ", not as the " +
                    named(*options.formatGiven) + " asked for";
         }
-        options.format = *options.formatGiven;
+        options.encode.format = *options.formatGiven;
     } else if (byName.unknown) {
         return "'" + options.output + "' has an extension of no format known here: name it " +
                knownFormatNames(true) + ", or give --format";
     } else {
-        options.format = byName.format.value_or(FileFormat::Wav);
+        options.encode.format = byName.format.value_or(FileFormat::Wav);
     }
     return {};
+}
+
+// The settings the options ask for, the formats' defaults where they are silent.
+EncodeSettings encodeSettings(const Options& options)
+{
+    EncodeSettings settings;
+    settings.format = options.encode.format;
+    settings.rate = options.encode.format == FileFormat::Opus ? OpusRate : options.rate.value_or(FramesPerSecond);
+    settings.bits = options.bits.value_or(16);
+    settings.flacLevel = options.flacLevel.value_or(settings.flacLevel);
+    settings.bitrate = options.bitrate.value_or(options.encode.format == FileFormat::Opus ? DefaultOpusBitrate : DefaultMp3Bitrate);
+    settings.quality = options.quality.value_or(settings.quality);
+    return settings;
 }
 
 } // namespace
@@ -66,7 +79,7 @@ std::string settleFormat(Options& options)
     if (std::string error = settleFrom(options); !error.empty()) {
         return error;
     }
-    const FileFormat format = options.format;
+    const FileFormat format = options.encode.format;
     const std::string output = named(format) + " output";
     if (holdsNotes(format)) {
         // The notes are facts of the replay, which only the song's choice,
@@ -110,19 +123,8 @@ std::string settleFormat(Options& options)
         return "mp3 output holds 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 frames a "
                "second, not " + std::to_string(*options.rate);
     }
+    options.encode = encodeSettings(options);
     return {};
-}
-
-EncodeSettings encodeSettings(const Options& options)
-{
-    EncodeSettings settings;
-    settings.format = options.format;
-    settings.rate = options.format == FileFormat::Opus ? OpusRate : options.rate.value_or(FramesPerSecond);
-    settings.bits = options.bits.value_or(16);
-    settings.flacLevel = options.flacLevel.value_or(settings.flacLevel);
-    settings.bitrate = options.bitrate.value_or(options.format == FileFormat::Opus ? DefaultOpusBitrate : DefaultMp3Bitrate);
-    settings.quality = options.quality.value_or(settings.quality);
-    return settings;
 }
 
 } // namespace qelmin::render

@@ -22,12 +22,10 @@ struct EncodeSettings {
     double quality = 5;    // Vorbis's, −1 … 10
 };
 
-// Settles `options.format` from --format, --raw and the -o name's extension,
-// and checks that every format option given applies to it and lies in its
-// range; the error, or empty.
+// Settles `options.encode.format` from --format, --raw and the -o name's extension,
+// checks that every format option given applies to it and lies in its
+// range, and sets `options.encode` to the settings they ask for, the
+// formats' defaults where they are silent; the error, or empty.
 [[nodiscard]] std::string settleFormat(Options& options);
-
-// The settings the options ask for, the formats' defaults where they are silent.
-[[nodiscard]] EncodeSettings encodeSettings(const Options& options);
 
 } // namespace qelmin::render

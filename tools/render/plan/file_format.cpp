@@ -3,25 +3,42 @@
 #include <array>
 #include <filesystem>
 
+#include "encoders/encoder.h"
+
 namespace qelmin::render {
 namespace {
 
+// What each format is, in the order messages name them: a new format is a
+// line here and its encoder.
 struct Named {
     FileFormat format;
     std::string_view name;
     std::string_view extension;
+    MakeEncoder* encoder;         // null: the notes, not the sound
+    bool twentyFourBits = false;  // can hold --bits 24
+    bool replayGain = false;      // its tags carry ReplayGain
 };
 
 constexpr std::array<Named, 8> Formats{{
-    {FileFormat::Wav, "wav", "wav"},
-    {FileFormat::Flac, "flac", "flac"},
-    {FileFormat::Opus, "opus", "opus"},
-    {FileFormat::Vorbis, "ogg", "ogg"},
-    {FileFormat::Mp3, "mp3", "mp3"},
-    {FileFormat::Raw, "raw", "raw"},
-    {FileFormat::Events, "events", "events.jsonl"},
-    {FileFormat::Midi, "midi", "mid"},
+    {FileFormat::Wav, "wav", "wav", makePcmEncoder, true},
+    {FileFormat::Flac, "flac", "flac", makeFlacEncoder, true, true},
+    {FileFormat::Opus, "opus", "opus", makeOpusEncoder, false, true},
+    {FileFormat::Vorbis, "ogg", "ogg", makeVorbisEncoder, false, true},
+    {FileFormat::Mp3, "mp3", "mp3", makeMp3Encoder},
+    {FileFormat::Raw, "raw", "raw", makePcmEncoder, true},
+    {FileFormat::Events, "events", "events.jsonl", nullptr},
+    {FileFormat::Midi, "midi", "mid", nullptr},
 }};
+
+const Named& entry(FileFormat format)
+{
+    for (const Named& named : Formats) {
+        if (named.format == format) {
+            return named;
+        }
+    }
+    return Formats.front(); // not reached: every format has its line
+}
 
 // The part of an extension that an -o name ends in.
 std::string_view lastPart(std::string_view extension)
@@ -33,27 +50,27 @@ std::string_view lastPart(std::string_view extension)
 
 std::string_view formatExtension(FileFormat format)
 {
-    for (const Named& named : Formats) {
-        if (named.format == format) {
-            return named.extension;
-        }
-    }
-    return {};
+    return entry(format).extension;
 }
 
 bool holdsNotes(FileFormat format)
 {
-    return format == FileFormat::Events || format == FileFormat::Midi;
+    return entry(format).encoder == nullptr;
+}
+
+MakeEncoder* formatEncoder(FileFormat format)
+{
+    return entry(format).encoder;
+}
+
+bool carriesReplayGain(FileFormat format)
+{
+    return entry(format).replayGain;
 }
 
 std::string_view formatName(FileFormat format)
 {
-    for (const Named& named : Formats) {
-        if (named.format == format) {
-            return named.name;
-        }
-    }
-    return {};
+    return entry(format).name;
 }
 
 std::optional<FileFormat> formatNamed(std::string_view name)
@@ -97,7 +114,7 @@ NamedFormat formatOfName(const std::string& output)
 
 bool holdsTwentyFourBits(FileFormat format)
 {
-    return format == FileFormat::Wav || format == FileFormat::Raw || format == FileFormat::Flac;
+    return entry(format).twentyFourBits;
 }
 
 } // namespace qelmin::render

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qelmin::render {
+
+class Encoder;
+class OutputFile;
+struct EncodeSettings;
+struct Tags;
 
 // The kinds of file qelmin-render writes.
 enum class FileFormat {
@@ -17,6 +24,18 @@ enum class FileFormat {
     Events, // the notes and rows played, as JSON Lines, instead of the sound
     Midi,   // the notes played, as a Standard MIDI File
 };
+
+// An encoder of one format: the encoder for `settings` writing `frames`
+// frames to `output` with `tags`, or null with the reason in `error`.
+using MakeEncoder = std::unique_ptr<Encoder>(const EncodeSettings& settings, const Tags& tags, std::uint64_t frames,
+                                             OutputFile& output, std::string& error);
+
+// The encoder of a format that holds sound; null for the formats of notes,
+// which the notes' own writers write.
+[[nodiscard]] MakeEncoder* formatEncoder(FileFormat format);
+
+// Whether the format's tags carry ReplayGain, which a render then measures.
+[[nodiscard]] bool carriesReplayGain(FileFormat format);
 
 // Each format's name for --format.
 [[nodiscard]] std::string_view formatName(FileFormat format);

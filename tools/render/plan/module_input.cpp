@@ -181,7 +181,7 @@ Prepared prepare(ReusedPlayer& reused, const std::string& input, const ModuleFil
         prepared.status = 2;
         return prepared;
     }
-    const EncodeSettings settings = encodeSettings(options);
+    const EncodeSettings& settings = options.encode;
     const std::uint64_t most = maxWavFrames(2 * settings.bits / 8);
     for (SongToRender& song : prepared.songs) {
         prepared.error = measureSong(player, input, options, song);

@@ -30,12 +30,6 @@ bool sameFile(const std::string& first, const std::string& second)
     return std::filesystem::equivalent(first, second, ignored);
 }
 
-// FLAC, Opus and Vorbis carry ReplayGain tags.
-bool carriesReplayGain(FileFormat format)
-{
-    return format == FileFormat::Flac || format == FileFormat::Opus || format == FileFormat::Vorbis;
-}
-
 // The gain that brings what was measured to the reference; none for
 // silence, which has no loudness.
 std::optional<ReplayGain> replayGainOf(const Loudness& loudness)
@@ -73,7 +67,7 @@ std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMa
 {
     ChannelRenderMemory lastFrame{};
     Player& player = placedForRender(reused, module, muted, song, options, &lastFrame);
-    const EncodeSettings settings = encodeSettings(options);
+    const EncodeSettings& settings = options.encode;
     const PcmSettings pcm{settings.rate, settings.bits, options.separation, options.volume};
     std::optional<ChannelPass> pass;
     std::vector<std::unique_ptr<PcmStream>> streams;
@@ -118,7 +112,7 @@ std::string writeOutputs(std::vector<OutputFile>& outputs, const std::vector<uns
                          const ModuleFile& module, ChannelMask muted, const Prepared& prepared,
                          const SongToRender& song, const Options& options, std::atomic<std::uint64_t>& framesDone)
 {
-    const EncodeSettings settings = encodeSettings(options);
+    const EncodeSettings& settings = options.encode;
     const bool measured = carriesReplayGain(settings.format);
     std::vector<bool> tagAfter;
     std::vector<std::unique_ptr<LoudnessMeter>> meters;
@@ -178,7 +172,7 @@ std::string writeNotes(OutputFile& output, ReusedPlayer& reused, const ModuleFil
                        const SongToRender& song, const Options& options, std::atomic<std::uint64_t>& framesDone)
 {
     Player& player = placedForRender(reused, module, muted, song, options);
-    const std::string error = options.format == FileFormat::Events
+    const std::string error = options.encode.format == FileFormat::Events
                                   ? writeEventLines(output, player, song.frames, muted, framesDone)
                                   : writeMidiFile(output, player, song.frames, muted, framesDone);
     return error.empty() ? output.commit() : error;
@@ -186,7 +180,7 @@ std::string writeNotes(OutputFile& output, ReusedPlayer& reused, const ModuleFil
 
 std::string wroteLine(const std::string& name, std::uint64_t renderFrames, const Options& options)
 {
-    const unsigned rate = encodeSettings(options).rate;
+    const unsigned rate = options.encode.rate;
     const std::uint64_t frames = framesAtRate(renderFrames, rate);
     char line[64];
     std::snprintf(line, sizeof line, "': %.2f s, %llu frames\n", static_cast<double>(frames) / rate,
@@ -201,10 +195,10 @@ unsigned passesPerOutput(const Options& options)
     // FLAC takes two only where it cannot go back to its header: standard
     // output (or a device or pipe named as the output, for which the bar
     // then ends at half).
-    if (options.format == FileFormat::Flac) {
+    if (options.encode.format == FileFormat::Flac) {
         return options.output == "-" ? 2 : 1;
     }
-    return carriesReplayGain(options.format) ? 2 : 1;
+    return carriesReplayGain(options.encode.format) ? 2 : 1;
 }
 
 InputPlan planInput(const std::string& input, const Options& options, ReusedPlayer& player)
@@ -287,7 +281,7 @@ InputReport renderInput(const std::string& input, const Options& options, const 
         const SongToRender& song = prepared.songs[plan.outputs[first].song];
         const ChannelMask muted = stems.empty() ? unheard : 0;
         const std::string error =
-            holdsNotes(options.format)
+            holdsNotes(options.encode.format)
                 ? writeNotes(outputs.front(), player, module, muted, song, options, framesDone)
                 : writeOutputs(outputs, stems, player, module, muted, prepared, song, options, framesDone);
         if (!error.empty()) {
