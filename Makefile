@@ -39,7 +39,7 @@ FUZZ_SECONDS ?= 60
 API_FUZZ_SECONDS ?= 20
 FUZZ_FLAGS   ?=
 
-.PHONY: play test test-native build build-sanitize deps deps-test clean bench deps-bench web test-web deps-web windows test-windows
+.PHONY: play test test-native build build-sanitize deps deps-play deps-test clean bench deps-bench web test-web deps-web windows test-windows
 .PHONY: install deb test-package build-package deps-package deps-test-package abi-baseline
 .PHONY: fuzz fuzz-run deps-fuzz tsan test-fresh test-fresh-full deps-fresh build-release
 
@@ -47,15 +47,16 @@ FUZZ_FLAGS   ?=
 # installed (AUTO); the targets that run them require them (ON), so a
 # missing dependency fails instead of skipping a suite.
 test-native tsan test-web test-windows: TESTS = ON
+test-native tsan test-web test-windows: RENDER = ON
 bench: BENCHMARKS = ON
 # Only what a caller or a target sets overrides the presets' values.
 WERROR_KNOB = $(if $(WERROR),-DQELMIN_WERROR=$(WERROR))
 KNOBS = $(WERROR_KNOB) $(if $(TESTS),-DQELMIN_TESTS=$(TESTS)) $(if $(BENCHMARKS),-DQELMIN_BENCHMARKS=$(BENCHMARKS)) \
-        $(CMAKE_FLAGS)
+        $(if $(RENDER),-DQELMIN_RENDER=$(RENDER)) $(CMAKE_FLAGS)
 
 # Only the player, in a folder of its own: nothing the tests need is
 # installed or built before the first sound.
-play: deps
+play: deps-play
 	cmake --preset play $(CMAKE_FLAGS)
 	cmake --build --preset play --target qelmin
 	$(PLAY_DIR)/src/qelmin $(FILE)
@@ -70,13 +71,16 @@ bench: deps-bench build
 	$(BUILD_DIR)/bench/qelmin_render_benchmark
 
 deps-bench:
-	scripts/install-deps build bench
+	scripts/install-deps build render bench
 
-deps:
+deps-play:
 	scripts/install-deps build
 
+deps:
+	scripts/install-deps build render
+
 deps-test:
-	scripts/install-deps build test player-test manual abi python python-test
+	scripts/install-deps build render test player-test manual abi python python-test
 
 build: deps
 	cmake --preset dev $(KNOBS)
@@ -150,7 +154,7 @@ test-package: deps-test-package deb
 	tests/package/check-package $(PACKAGE_DIR)/qelmin_*.deb $(PACKAGE_DIR)/libqelmin0_*.deb $(PACKAGE_DIR)/libqelmin-dev_*.deb
 
 deps-package:
-	scripts/install-deps build package
+	scripts/install-deps build render package
 
 deps-test-package:
 	scripts/install-deps package-test
@@ -161,7 +165,7 @@ deps-test-package:
 build-package: deps-package
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_MULTIARCH=$$(dpkg-architecture -qDEB_HOST_MULTIARCH) && \
 	eval "$$(dpkg-buildflags --export=sh)" && export CXXFLAGS="$$CPPFLAGS $$CXXFLAGS" && \
-	cmake --preset package $(CMAKE_FLAGS)
+	cmake --preset package -DQELMIN_RENDER=ON $(CMAKE_FLAGS)
 	cmake --build --preset package
 
 # The fuzzer: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,

@@ -5,7 +5,10 @@
 # example, for programs that embed the player); src/api installs the last two.
 include(GNUInstallDirs)
 
-install(TARGETS qelmin qelmin-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+install(TARGETS qelmin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+if(TARGET qelmin-render)
+    install(TARGETS qelmin-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+endif()
 
 # Manual pages and the changelog go in compressed, as Debian keeps them; man
 # and zless read them so. -n keeps the name and time out, so builds match.
@@ -24,7 +27,9 @@ function(qelmin_install_compressed source destination component)
 endfunction()
 
 qelmin_install_compressed(man/qelmin.1 ${CMAKE_INSTALL_MANDIR}/man1 programs)
-qelmin_install_compressed(man/qelmin-render.1 ${CMAKE_INSTALL_MANDIR}/man1 programs)
+if(TARGET qelmin-render)
+    qelmin_install_compressed(man/qelmin-render.1 ${CMAKE_INSTALL_MANDIR}/man1 programs)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/examples/demo.mod
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/c/embed.c

@@ -1,7 +1,8 @@
-# The test suites and the benchmark are optional parts: QELMIN_TESTS and
-# QELMIN_BENCHMARKS are ON (required: a missing dependency stops the
-# configure and names the install command), AUTO (built when their
-# dependencies are installed, else skipped with one message) or OFF.
+# The test suites, the benchmark and qelmin-render are optional parts:
+# QELMIN_TESTS, QELMIN_BENCHMARKS and QELMIN_RENDER are ON (required: a
+# missing dependency stops the configure and names the install command),
+# AUTO (built when their dependencies are installed, else skipped with one
+# message) or OFF.
 
 # qelmin_optional_part(<result> <option> <part> <group> [<found-variable> <name>]...)
 # Sets <result> in the caller to whether <part> can be built: whether every
@@ -26,7 +27,7 @@ function(qelmin_optional_part result option part group)
         message(STATUS "Skipping ${part}: ${missing_text} not found (scripts/install-deps ${group} installs it)")
         set(${result} FALSE PARENT_SCOPE)
     else()
-        message(FATAL_ERROR "${part} need ${missing_text}: install with scripts/install-deps ${group}, "
+        message(FATAL_ERROR "Cannot build ${part} without ${missing_text}: install with scripts/install-deps ${group}, "
                             "or configure with -D${option}=AUTO to skip what is missing")
     endif()
 endfunction()

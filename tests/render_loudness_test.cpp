@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/loudness.h"
+#include "loudness/loudness.h"
 #include "render_decoders.h"
 #include "render_tool_fixture.h"
 #include "testing/module_builder.h"
