@@ -51,6 +51,24 @@ protected:
         playFrom(*scratch, target, point, 0);
     }
 
+    // Each of `songFrames` of the part started at stream frame `partStream`
+    // is told as that frame of it, and play started again there renders
+    // the part's own frames (`partFrames`, from its start) on from it.
+    void expectPartHeardAt(std::uint64_t partStream, std::initializer_list<std::uint64_t> songFrames,
+                           const std::vector<std::uint8_t>& partFrames) const
+    {
+        for (const std::uint64_t songFrame : songFrames) {
+            SCOPED_TRACE(songFrame);
+            const HeardPoint point = heardPoint(*transport, partStream + songFrame);
+            EXPECT_EQ(point.songFrame, songFrame);
+            auto again = testing::loadedPlayer(file);
+            returnTo(*again, point);
+            const std::vector<std::uint8_t> frames = testing::renderBytes(*again, FramesPerBuffer);
+            EXPECT_TRUE(std::equal(frames.begin(), frames.end(),
+                                   partFrames.begin() + static_cast<std::ptrdiff_t>(songFrame * BytesPerFrame)));
+        }
+    }
+
     // `count` frames from frame `from` of one render from load, muting `muted` throughout.
     std::vector<std::uint8_t> framesFrom(ChannelMask muted, std::uint64_t from, std::size_t count) const
     {
@@ -188,16 +206,7 @@ TEST_F(TransportTest, APartStartedAtAStreamFrameCountsFromItsStart)
     queueBuffers(2);
     // The frames of the part before, still to be heard, are told as its first.
     EXPECT_EQ(heardPoint(*transport, partStream - 700).songFrame, 0u);
-    for (const std::uint64_t songFrame : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{FramesPerBuffer + 9}}) {
-        SCOPED_TRACE(songFrame);
-        const HeardPoint point = heardPoint(*transport, partStream + songFrame);
-        EXPECT_EQ(point.songFrame, songFrame);
-        auto again = testing::loadedPlayer(file);
-        returnTo(*again, point);
-        const std::vector<std::uint8_t> frames = testing::renderBytes(*again, FramesPerBuffer);
-        EXPECT_TRUE(std::equal(frames.begin(), frames.end(),
-                               partFrames.begin() + static_cast<std::ptrdiff_t>(songFrame * BytesPerFrame)));
-    }
+    expectPartHeardAt(partStream, {0, 1, FramesPerBuffer + 9}, partFrames);
     // Heard well into the part, then back to its frame 100.
     const std::uint64_t heard = partStream + FramesPerBuffer + 500;
     seekTo(*transport, *player, 100, heard);
@@ -238,17 +247,7 @@ TEST_F(TransportTest, APartStartedWithinABufferFollowsWithNoGap)
         EXPECT_TRUE(std::equal(stream.begin(), stream.end(), partFrames.begin()));
         EXPECT_EQ(renderedStreamEnd(*transport), partStream + stream.size() / BytesPerFrame);
         EXPECT_EQ(heardPoint(*transport, partStream - 5).songFrame, 0u);
-        for (const std::uint64_t songFrame : {std::uint64_t{1}, std::uint64_t{FramesPerBuffer - kept},
-                                              std::uint64_t{FramesPerBuffer + 9}}) {
-            SCOPED_TRACE(songFrame);
-            const HeardPoint point = heardPoint(*transport, partStream + songFrame);
-            EXPECT_EQ(point.songFrame, songFrame);
-            auto again = testing::loadedPlayer(file);
-            returnTo(*again, point);
-            const std::vector<std::uint8_t> frames = testing::renderBytes(*again, FramesPerBuffer);
-            EXPECT_TRUE(std::equal(frames.begin(), frames.end(),
-                                   partFrames.begin() + static_cast<std::ptrdiff_t>(songFrame * BytesPerFrame)));
-        }
+        expectPartHeardAt(partStream, {1, FramesPerBuffer - kept, FramesPerBuffer + 9}, partFrames);
     }
 }
 
