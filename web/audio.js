@@ -66,7 +66,7 @@ export async function post(message, transfer) {
 // the source's, or 1), playing or not.
 export async function open(source, play, start = 0, part = source.part ?? 1) {
     try {
-        loadSent({ ...source, part });
+        loadSent({ ...source, part, start });
         await post({ type: 'load', bytes: source.bytes, part, end: endOf(source.info, part), start });
         if (play) await post({ type: 'play' });
     } catch (error) {

@@ -17,14 +17,17 @@ function showPosition(frame) {
 // while playing, and where play stands once it has played. Browsers allow
 // only so many replacements a second (Safari: 100 in 30 s).
 export function link(frame, playing) {
-    const second = Math.floor(frame / FRAMES_PER_SECOND);
-    if (playing ? second === page.linked.second : page.linked.second === undefined || frame === page.linked.frame) return;
-    page.linked = { second, frame: playing ? null : frame };
-    showPosition(frame);
     const { url, local } = page.now;
     const module = (url && `?module=${encodeURIComponent(url)}`) || (local && `?local=${encodeURIComponent(local)}`) || '';
+    const song = page.song?.parts.length > 1 ? `song=${page.now.part}&` : '';
+    // An address that names another module or song is replaced at once,
+    // played or not: a reload or a copied link must not bring back the song before.
+    const named = location.search === module && (song === '' || location.hash.startsWith(`#${song}`));
+    const second = Math.floor(frame / FRAMES_PER_SECOND);
+    if (named && (playing ? second === page.linked.second : page.linked.second === undefined || frame === page.linked.frame)) return;
+    page.linked = { second, frame: playing ? null : frame };
+    showPosition(frame);
     try {
-        const song = page.song.parts.length > 1 ? `song=${page.now.part}&` : '';
         history.replaceState(null, '', `${location.pathname}${module}#${song}t=${formatTime(frame)}`);
     } catch {
         // too many: the next second tries again

@@ -16,7 +16,7 @@ import './keys.js';
 import {
     addFiles, clearAll, lastPlayed, openEntry, playingEntry, playlist, queueNext, readEntries, restore, setOrder, step,
 } from './library.js';
-import { linked, linkedPart } from './links.js';
+import { link, linked, linkedPart } from './links.js';
 import { appendConsole, clearConsole, showMessage } from './messages.js';
 import { saveWav } from './save-wav.js';
 import { drawScope } from './scope.js';
@@ -31,6 +31,7 @@ function begin(facts) {
     forgetHeard();
     clearConsole();
     ui.song.textContent = source.name;
+    link(source.start ?? 0, false); // the address names this song from now, before it is heard
     appendConsole(facts.text);
     showMessage(loadVerdict(source.name, facts, page.song), facts.playable ? 'note' : 'error');
     showSong(ui, page.song, source.part);
