@@ -198,7 +198,7 @@ tsan: deps-test
 	scripts/install-deps tsan
 	cmake --preset tsan $(KNOBS)
 	cmake --build --preset tsan
-	ctest --preset tsan
+	ctest --preset tsan -j$$(nproc)
 
 # A new user's first steps, in a fresh Debian 12 root: make play and the
 # README's build by hand (test-fresh-full: the whole make test as well).
