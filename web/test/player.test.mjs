@@ -492,10 +492,12 @@ describe('browser player', () => {
             await blocked.setInputFiles('#file', [tunePath, oddPath]);
             await blocked.waitForFunction(() => document.getElementById('song').textContent === 'little-tune.mod');
             assert.equal(await blocked.locator('#playlist li').count(), 2);
+            // The address names the song chosen, which a browser that keeps
+            // nothing no longer holds after a reload: it says so.
             await blocked.reload();
-            await blocked.waitForFunction(() => window.qelminPage.stats().loaded);
+            await blocked.waitForFunction(() => document.getElementById('message').textContent
+                .includes('“little-tune.mod” is a file of a playlist that this browser does not hold'));
             assert.equal(await blocked.locator('#playlist li').count(), 0, 'forgotten');
-            assert.equal(await blocked.textContent('#song'), 'demo.mod, the demo module');
             assert.deepEqual(errors, []);
         } finally {
             await blocked.close();
