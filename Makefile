@@ -184,11 +184,11 @@ fuzz-run: fuzz
 	mkdir -p $(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/fuzz-findings
 	$(FUZZ_DIR)/fuzz/qelmin_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=20000 -print_final_stats=1 \
 		-artifact_prefix=$(FUZZ_DIR)/fuzz-findings/ $(FUZZ_FLAGS) $(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/fuzz-seeds \
-		tests/robustness/regressions
+		tests/core/robustness/regressions
 	mkdir -p $(FUZZ_DIR)/api-fuzz-corpus
 	$(FUZZ_DIR)/fuzz/qelmin_api_fuzz -max_total_time=$(API_FUZZ_SECONDS) -timeout=10 -max_len=20000 -print_final_stats=1 \
 		-artifact_prefix=$(FUZZ_DIR)/fuzz-findings/api- $(FUZZ_FLAGS) $(FUZZ_DIR)/api-fuzz-corpus $(FUZZ_DIR)/fuzz-seeds \
-		tests/robustness/regressions
+		tests/core/robustness/regressions
 
 # The player under ThreadSanitizer, through its end-to-end tests: a few
 # seconds of play on SDL's disk audio driver, with skip key presses; and

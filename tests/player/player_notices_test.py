@@ -17,7 +17,7 @@ import termios
 import threading
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from end_to_end import WAIT, CollectedBytes, wait_for  # noqa: E402

@@ -12,7 +12,7 @@ import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 
 from end_to_end import AudioCapture, wait_for  # noqa: E402
 from player_test import RENDER, TUNE, TUNE_DIAGNOSTICS, PlayerTest  # noqa: E402

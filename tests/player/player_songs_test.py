@@ -14,7 +14,7 @@ import sys
 import termios
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from end_to_end import BYTES_PER_FRAME, WAIT, silent_frames, wait_for  # noqa: E402

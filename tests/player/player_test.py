@@ -20,7 +20,7 @@ import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 
 from end_to_end import WAIT, RunningProgram, XServer, wait_for, write_test_modules  # noqa: E402
 from pulse_server import PulseServer  # noqa: E402

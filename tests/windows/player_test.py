@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing"))
 
 from end_to_end import WAIT, wait_for, write_test_modules  # noqa: E402
 from captured_stream import (BYTES_PER_FRAME, find_in, first_sound,  # noqa: E402

@@ -12,7 +12,7 @@ import threading
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing"))
 
 from end_to_end import AudioCapture, CollectedBytes, RunningProgram, XServer, end_process  # noqa: E402
 from pulse_server import PulseServer  # noqa: E402

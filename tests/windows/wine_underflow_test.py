@@ -7,7 +7,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing"))
 
 import device_trace  # noqa: E402
 from captured_stream import inserted_silence, leading_silence, sound_before_silence  # noqa: E402

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "loudness/loudness.h"
-#include "render_decoders.h"
-#include "render_tool_fixture.h"
+#include "testing/render_decoders.h"
+#include "testing/render_tool_fixture.h"
 #include "testing/module_builder.h"
 
 namespace qelmin::testing {
@@ -32,7 +32,7 @@ std::vector<std::int32_t> sineAtMinus23(unsigned rate)
     return samples;
 }
 
-TEST(RenderLoudness, SineAtMinus23DecibelsIsMinus23Lufs)
+TEST(RenderToolLoudness, SineAtMinus23DecibelsIsMinus23Lufs)
 {
     for (const unsigned rate : {48000u, 44100u}) {
         for (const bool full : {true, false}) {

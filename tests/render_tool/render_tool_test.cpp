@@ -26,7 +26,7 @@
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"
 #include "testing/rendered_frames.h"
-#include "render_tool_fixture.h"
+#include "testing/render_tool_fixture.h"
 #include "testing/run_process.h"
 
 namespace qelmin::testing {

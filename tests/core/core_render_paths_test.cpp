@@ -93,7 +93,7 @@ std::string firstDifference(const std::vector<std::uint8_t>& file, MixPath path,
     return {};
 }
 
-TEST(RenderPaths, GiveTheReferenceBytesOnEveryKnownModule)
+TEST(CoreRenderPaths, GiveTheReferenceBytesOnEveryKnownModule)
 {
     const std::vector<NamedModule> modules = everyKnownModule();
     ASSERT_GT(modules.size(), 40u);
@@ -108,7 +108,7 @@ TEST(RenderPaths, GiveTheReferenceBytesOnEveryKnownModule)
 // channel's state, are the reference's with the channel's products left out.
 // The masks take away each side's first channel (which writes the sums on
 // the vector path), a whole side, every channel, or every other one.
-TEST(RenderPaths, LeaveMutedChannelsOutOfTheSumsOnly)
+TEST(CoreRenderPaths, LeaveMutedChannelsOutOfTheSumsOnly)
 {
     const ChannelMask masks[] = {0b1, 0b10, 0b110, 0b1001'1001'1001, 0xFFFF, 0b0101'0101'0101};
     const std::vector<NamedModule> modules = everyKnownModule();
@@ -122,7 +122,7 @@ TEST(RenderPaths, LeaveMutedChannelsOutOfTheSumsOnly)
     }
 }
 
-TEST(RenderPaths, TheScalarPathIsAlwaysThereAndTheChosenOneIsAvailable)
+TEST(CoreRenderPaths, TheScalarPathIsAlwaysThereAndTheChosenOneIsAvailable)
 {
     const std::span<const MixPath> paths = availableMixPaths();
     ASSERT_FALSE(paths.empty());

@@ -17,7 +17,7 @@ constexpr std::size_t TickFrames = 882; // 3528 bytes at tempo 125
 // Period 428 (finetune 0) is period16 6848: step 5319479 / 6848.
 constexpr std::uint32_t Step428 = 776;
 
-TEST(RenderBuffer, IsSilentUntilTheFirstTickThenRampsInOver64Frames)
+TEST(CoreRenderBuffer, IsSilentUntilTheFirstTickThenRampsInOver64Frames)
 {
     ModuleBuilder mod;
     mod.sample(1, constantSample(2000, 100)).order({0}).cell(0, 0, 0, {.sample = 1, .period = 428});
@@ -45,11 +45,11 @@ struct SidesCase {
     friend void PrintTo(const SidesCase& c, std::ostream* out) { *out << c.tag; }
 };
 
-class RenderSides : public ::testing::TestWithParam<SidesCase> {};
+class CoreRenderSides : public ::testing::TestWithParam<SidesCase> {};
 
 // Channel c plays a constant byte 2^c (the eighth -128), so each side's sum
 // tells exactly which channels went into it.
-TEST_P(RenderSides, PutChannelsZeroAndThreeOfEveryFourOnTheLeft)
+TEST_P(CoreRenderSides, PutChannelsZeroAndThreeOfEveryFourOnTheLeft)
 {
     constexpr std::int8_t Values[] = {1, 2, 4, 8, 16, 32, 64, -128};
     ModuleBuilder mod{GetParam().tag};
@@ -65,7 +65,7 @@ TEST_P(RenderSides, PutChannelsZeroAndThreeOfEveryFourOnTheLeft)
     EXPECT_EQ(frames[1000], (StereoFrame{GetParam().left, GetParam().right}));
 }
 
-INSTANTIATE_TEST_SUITE_P(ChannelCounts, RenderSides,
+INSTANTIATE_TEST_SUITE_P(ChannelCounts, CoreRenderSides,
                          ::testing::Values(SidesCase{"M.K.", 64 * (1 + 8), 64 * (2 + 4)},
                                            SidesCase{"6CHN", 64 * (1 + 8 + 16), 64 * (2 + 4 + 32)},
                                            SidesCase{"8CHN", 64 * (1 + 8 + 16 - 128), 64 * (2 + 4 + 32 + 64)}));
@@ -86,7 +86,7 @@ void startChannel(Player& player, unsigned c, std::uint8_t volume, std::uint8_t 
     channel.mixCurrent = mix;
 }
 
-TEST(RenderBuffer, AveragesEachSideWithThePreviousFrameRoundingDown)
+TEST(CoreRenderBuffer, AveragesEachSideWithThePreviousFrameRoundingDown)
 {
     ModuleBuilder mod;
     mod.sample(1, {.length = 6, .data = {3, -6, -1, -2, 0, 5}}).order({0});
@@ -112,7 +112,7 @@ TEST(RenderBuffer, AveragesEachSideWithThePreviousFrameRoundingDown)
     EXPECT_EQ(player->render.prevRight, 0);
 }
 
-TEST(RenderBuffer, StopsANonLoopingSampleAtItsEndWithoutARamp)
+TEST(CoreRenderBuffer, StopsANonLoopingSampleAtItsEndWithoutARamp)
 {
     ModuleBuilder mod;
     mod.sample(1, constantSample(100, 100)).order({0}).cell(0, 0, 0, {.sample = 1, .period = 428});
@@ -133,7 +133,7 @@ TEST(RenderBuffer, StopsANonLoopingSampleAtItsEndWithoutARamp)
     EXPECT_EQ(channel.position, 527 * Step428);
 }
 
-TEST(RenderBuffer, KeepsThePositionOfAChannelWhileItsVolumeIsZero)
+TEST(CoreRenderBuffer, KeepsThePositionOfAChannelWhileItsVolumeIsZero)
 {
     ModuleBuilder mod;
     mod.sample(1, constantSample(4000, 100)).order({0});
@@ -166,7 +166,7 @@ TEST(RenderBuffer, KeepsThePositionOfAChannelWhileItsVolumeIsZero)
 
 // A muted channel plays on unheard through its loop: unmuted a buffer later
 // it is heard exactly where the loop has brought it meanwhile.
-TEST(RenderBuffer, UnmutedInTheMiddleOfALoopTheChannelSoundsWhereTheLoopIsNow)
+TEST(CoreRenderBuffer, UnmutedInTheMiddleOfALoopTheChannelSoundsWhereTheLoopIsNow)
 {
     ModuleBuilder mod;
     mod.sample(1, {.length = 10, .repeatStart = 4, .repeatLength = 6, .data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}});
@@ -195,7 +195,7 @@ TEST(RenderBuffer, UnmutedInTheMiddleOfALoopTheChannelSoundsWhereTheLoopIsNow)
 // Muted half way through a ramp of its mix volume, a channel's ramp goes on
 // unheard: unmuted after it, it sounds at the volume the ramp reached, from
 // the position it would have reached sounding.
-TEST(RenderBuffer, MutedDuringARampTheRampAndThePositionGoOn)
+TEST(CoreRenderBuffer, MutedDuringARampTheRampAndThePositionGoOn)
 {
     ModuleBuilder mod;
     mod.sample(1, constantSample(8000, 100)).order({0});
@@ -237,9 +237,9 @@ struct LowVolumeCase {
     friend void PrintTo(const LowVolumeCase& c, std::ostream* out) { *out << c.tag; }
 };
 
-class RenderLowVolume : public ::testing::TestWithParam<LowVolumeCase> {};
+class CoreRenderLowVolume : public ::testing::TestWithParam<LowVolumeCase> {};
 
-TEST_P(RenderLowVolume, GivesVolumeOneAMixVolumeOnlyBelowTenChannels)
+TEST_P(CoreRenderLowVolume, GivesVolumeOneAMixVolumeOnlyBelowTenChannels)
 {
     ModuleBuilder mod{GetParam().tag};
     SampleDescription quiet = constantSample(2000, 100);
@@ -256,14 +256,14 @@ TEST_P(RenderLowVolume, GivesVolumeOneAMixVolumeOnlyBelowTenChannels)
     EXPECT_EQ(channel.position, mix * (2048 - FirstTickFrame) * Step428);
 }
 
-INSTANTIATE_TEST_SUITE_P(ChannelCounts, RenderLowVolume,
+INSTANTIATE_TEST_SUITE_P(ChannelCounts, CoreRenderLowVolume,
                          ::testing::Values(LowVolumeCase{"M.K.", 1}, LowVolumeCase{"6CHN", 1},
                                            LowVolumeCase{"8CHN", 1}, LowVolumeCase{"10CH", 0},
                                            LowVolumeCase{"12CH", 0}));
 
 // Sample 20 of a 15-sample module has no data; its empty slot starts at
 // image offset 0, which here holds non-zero title bytes.
-TEST(RenderBuffer, PlaysSilenceForASampleNumberWithoutData)
+TEST(CoreRenderBuffer, PlaysSilenceForASampleNumberWithoutData)
 {
     ModuleBuilder mod{""};
     mod.order({0}).cell(0, 0, 0, {.sample = 20, .period = 428, .effect = 0xC, .param = 64});
@@ -283,7 +283,7 @@ TEST(RenderBuffer, PlaysSilenceForASampleNumberWithoutData)
 // does: here a module cut inside its sample, which reads zeros past its end
 // where the image still held the longer one's sample bytes, and the mute and
 // the replay it left are gone too.
-TEST(RenderBuffer, ClearedPlayerPlaysTheNextModuleAsAFreshOne)
+TEST(CoreRenderBuffer, ClearedPlayerPlaysTheNextModuleAsAFreshOne)
 {
     ModuleBuilder mod;
     mod.sample(1, constantSample(20000, 100)).order({0}).cell(0, 0, 0, {.sample = 1, .period = 428});

@@ -15,9 +15,9 @@ std::int8_t loopingByte(unsigned i) { return static_cast<std::int8_t>(i % 251 - 
 
 // Slot 1: 1000 bytes looping over 200 … 599. Slot 2: 100 bytes, no loop.
 // Slot 3: 100 bytes looping over 50 … 53, which hold 1; the rest holds -100.
-class MixChannel : public ::testing::Test {
+class CoreRenderMixChannel : public ::testing::Test {
 protected:
-    MixChannel()
+    CoreRenderMixChannel()
     {
         ModuleBuilder mod;
         SampleDescription looping{.length = 1000, .repeatStart = 200, .repeatLength = 400};
@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<Player> player;
 };
 
-TEST_F(MixChannel, PlaysTheWholeSampleOnceThenRepeatsTheLoop)
+TEST_F(CoreRenderMixChannel, PlaysTheWholeSampleOnceThenRepeatsTheLoop)
 {
     ChannelState channel = sounding(1, Bytes(1));
     std::vector<unsigned> expected;
@@ -87,9 +87,9 @@ struct EndCase {
     friend void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class MixChannelEnds : public MixChannel, public ::testing::WithParamInterface<EndCase> {};
+class CoreRenderMixChannelEnds : public CoreRenderMixChannel, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(MixChannelEnds, MovesThePositionOnAndWrapsAtTheEnd)
+TEST_P(CoreRenderMixChannelEnds, MovesThePositionOnAndWrapsAtTheEnd)
 {
     const EndCase& c = GetParam();
     ChannelState channel = sounding(1, c.step);
@@ -109,7 +109,7 @@ TEST_P(MixChannelEnds, MovesThePositionOnAndWrapsAtTheEnd)
 // Step 3 + 1000/4096 bytes; the loop runs from 819200 (byte 200) to 2457600 (byte 600).
 constexpr std::uint32_t FractionStep = Bytes(3) + 1000;
 INSTANTIATE_TEST_SUITE_P(
-    Positions, MixChannelEnds,
+    Positions, CoreRenderMixChannelEnds,
     ::testing::Values(
         EndCase{"WithinTheFirstPass", FirstPass, Bytes(1000), Bytes(700), FractionStep, FirstPass, Bytes(1000),
                 Bytes(700) + FractionStep},
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"LoopWrap", Looping, Bytes(600), Bytes(599) + 4000, FractionStep, Looping, Bytes(600), 832392}),
     [](const auto& end) { return std::string(end.param.name); });
 
-TEST_F(MixChannel, StopsANonLoopingSampleAtItsEnd)
+TEST_F(CoreRenderMixChannel, StopsANonLoopingSampleAtItsEnd)
 {
     ChannelState channel = sounding(2, Bytes(1));
     channel.position = Bytes(99) + 100;
@@ -141,7 +141,7 @@ TEST_F(MixChannel, StopsANonLoopingSampleAtItsEnd)
     EXPECT_EQ(channel.position, Bytes(99) + 100);
 }
 
-TEST_F(MixChannel, KeepsAStepLongerThanTheLoopInsideTheLoop)
+TEST_F(CoreRenderMixChannel, KeepsAStepLongerThanTheLoopInsideTheLoop)
 {
     ChannelState channel = sounding(3, Bytes(10) + 123);
     channel.playState = Looping;
@@ -162,7 +162,7 @@ TEST_F(MixChannel, KeepsAStepLongerThanTheLoopInsideTheLoop)
     EXPECT_EQ(sum, 64 * 10001); // every byte read lay inside the loop
 }
 
-TEST_F(MixChannel, ReadsZeroPastTheEndOfTheImage)
+TEST_F(CoreRenderMixChannel, ReadsZeroPastTheEndOfTheImage)
 {
     player->module.image.bytes.back() = 50;
     ChannelState channel = sounding(1, Bytes(1));
@@ -179,7 +179,7 @@ TEST_F(MixChannel, ReadsZeroPastTheEndOfTheImage)
 
 // Slot 0 and the sample numbers from slotCount (32) on have no data; their
 // channels play silence yet move, end and stop like a channel with data.
-TEST_F(MixChannel, PlaysSilenceWithoutSampleDataButMovesAsUsual)
+TEST_F(CoreRenderMixChannel, PlaysSilenceWithoutSampleDataButMovesAsUsual)
 {
     std::fill_n(player->module.image.bytes.begin(), 20, std::uint8_t{100});
     for (unsigned sampleNumber : {0u, 32u, 255u}) {

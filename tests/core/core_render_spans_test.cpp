@@ -48,7 +48,7 @@ std::vector<std::uint8_t> edgeCaseModule()
     return mod.build();
 }
 
-TEST(RenderSpans, GiveTheFramesOfTheFrameByFrameDefinition)
+TEST(CoreRenderSpans, GiveTheFramesOfTheFrameByFrameDefinition)
 {
     auto spans = loadedPlayer(edgeCaseModule());
     // Channel 11 plays across the end of the image, whose last bytes are loud.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render_tool_fixture.h"
+#include "testing/render_tool_fixture.h"
 #include "testing/busy_module.h"
 #include "testing/module_builder.h"
 #include "testing/rendered_frames.h"

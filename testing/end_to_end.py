@@ -3,8 +3,8 @@ test modules, programs started and ended by their own process ids, waits that
 are always bounded, and an X server of their own.
 
 The suites are unittest modules, found by discovery (`python3 -m unittest
-discover -p '*_test.py'`); this module lies beside their folders, which add
-it to their import path.
+discover -p '*_test.py'`); this module lies in testing/, which they add to
+their import path.
 """
 
 import os

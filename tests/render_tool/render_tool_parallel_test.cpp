@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render_tool_fixture.h"
+#include "testing/render_tool_fixture.h"
 #include "testing/busy_module.h"
 
 namespace qelmin::testing {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "render_decoders.h"
-#include "render_tool_fixture.h"
+#include "testing/render_decoders.h"
+#include "testing/render_tool_fixture.h"
 #include "testing/busy_module.h"
 #include "testing/module_builder.h"
 #include "testing/player_fixture.h"

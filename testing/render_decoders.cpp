@@ -1,4 +1,4 @@
-#include "render_decoders.h"
+#include "testing/render_decoders.h"
 
 #include <FLAC/stream_decoder.h>
 #include <ogg/ogg.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render_tool_fixture.h"
+#include "testing/render_tool_fixture.h"
 #include "testing/module_builder.h"
 #include "testing/tick_frames.h"
 
