@@ -49,14 +49,6 @@ public:
     [[nodiscard]] virtual std::string finish() = 0;
 };
 
-// The encoders of each format, which the formats' table names.
-MakeEncoder makeWavEncoder;
-MakeEncoder makeRawEncoder;
-MakeEncoder makeFlacEncoder;
-MakeEncoder makeOpusEncoder;
-MakeEncoder makeVorbisEncoder;
-MakeEncoder makeMp3Encoder;
-
 // The Ogg streams' serial number: fixed, so that one render always gives
 // the same bytes.
 inline constexpr int OggSerialNumber = 0x71656C6D;

@@ -9,6 +9,15 @@
 #include "encoders/wav_header.h"
 
 namespace qelmin::render {
+
+// The encoders the table names, each defined in its file in encoders/.
+MakeEncoder makeWavEncoder;
+MakeEncoder makeRawEncoder;
+MakeEncoder makeFlacEncoder;
+MakeEncoder makeOpusEncoder;
+MakeEncoder makeVorbisEncoder;
+MakeEncoder makeMp3Encoder;
+
 namespace {
 
 constexpr std::array<unsigned, 9> Mp3Rates{8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
