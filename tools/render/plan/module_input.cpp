@@ -188,7 +188,7 @@ Prepared prepare(ReusedPlayer& reused, const std::string& input, const ModuleFil
     for (SongToRender& song : prepared.songs) {
         prepared.error = measureSong(player, input, options, song);
         if (prepared.error.empty() && framesAtRate(song.frames, settings.rate) > most) {
-            std::string kind{format.name};
+            std::string kind{format.name}; // a file is called by its format's name in capitals: "a WAV file"
             std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::toupper(c); });
             prepared.error = "a " + kind + " file holds at most " + std::to_string(most) + " frames; use --raw for more";
         }
