@@ -121,7 +121,7 @@ int renderAll(const Options& options)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 
-    if (options.output == "-" && options.encode.format != FileFormat::Events && ::isatty(STDOUT_FILENO) == 1) {
+    if (options.output == "-" && !options.encode.format->text && ::isatty(STDOUT_FILENO) == 1) {
         printMessage("will not write audio to a terminal: redirect standard output, or name a file with -o");
         return 2;
     }

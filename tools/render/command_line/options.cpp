@@ -219,7 +219,7 @@ std::string contradiction(const Options& options, unsigned lengthsGiven, bool ou
     if (options.info) {
         // What only a render takes, in the order --help lists it.
         const std::pair<bool, const char*> renderOnly[] = {
-            {options.formatGiven.has_value() || options.raw || options.events,
+            {options.formatGiven != nullptr || options.raw || options.events,
              options.raw ? "--raw" : options.events ? "--events" : "--format"},
             {options.rate.has_value(), "--rate"},
             {options.bits.has_value(), "--bits"},

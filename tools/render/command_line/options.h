@@ -24,7 +24,7 @@ struct Options {
     unsigned volume = FullVolume;          // percent
     bool raw = false;    // --raw, which is --format raw
     bool events = false; // --events, which is --format events
-    std::optional<FileFormat> formatGiven; // by --format or --raw
+    const FileFormat* formatGiven = nullptr; // by --format or --raw
     std::optional<unsigned> rate;          // frames per second of --rate
     std::optional<unsigned> bits;          // 16 or 24
     std::optional<unsigned> flacLevel;     // 0 … 8

@@ -4,13 +4,6 @@
 
 namespace qelmin::render {
 
-std::unique_ptr<Encoder> makeEncoder(const EncodeSettings& settings, const Tags& tags, std::uint64_t frames,
-                                     OutputFile& output, std::string& error)
-{
-    MakeEncoder* const make = formatEncoder(settings.format);
-    return make == nullptr ? nullptr : make(settings, tags, frames, output, error);
-}
-
 std::vector<TagField> vorbisComments(const Tags& tags)
 {
     std::vector<TagField> fields{{"TITLE", tags.title}, {"ENCODER", tags.encoder}};

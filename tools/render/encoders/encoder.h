@@ -49,18 +49,6 @@ public:
     [[nodiscard]] virtual std::string finish() = 0;
 };
 
-// The encoder for `settings` writing `frames` frames to `output` with
-// `tags`, or null with the reason in `error`.
-[[nodiscard]] std::unique_ptr<Encoder> makeEncoder(const EncodeSettings& settings, const Tags& tags,
-                                                   std::uint64_t frames, OutputFile& output, std::string& error);
-
-// The encoders of each format, which the formats' table names.
-MakeEncoder makePcmEncoder;
-MakeEncoder makeFlacEncoder;
-MakeEncoder makeOpusEncoder;
-MakeEncoder makeVorbisEncoder;
-MakeEncoder makeMp3Encoder;
-
 // The Ogg streams' serial number: fixed, so that one render always gives
 // the same bytes.
 inline constexpr int OggSerialNumber = 0x71656C6D;

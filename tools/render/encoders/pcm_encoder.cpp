@@ -61,17 +61,21 @@ private:
 
 } // namespace
 
-std::unique_ptr<Encoder> makePcmEncoder(const EncodeSettings& settings, const Tags& /*the header has none*/,
-                                        std::uint64_t frames, OutputFile& output, std::string& error)
+std::unique_ptr<Encoder> makeRawEncoder(const EncodeSettings& settings, const Tags& /*bare frames have none*/,
+                                        std::uint64_t /*frames*/, OutputFile& output, std::string& /*error*/)
 {
-    if (settings.format == FileFormat::Wav) {
-        // The sizes are known before the first frame, so a pipe gets them right too.
-        const auto header = wavHeader(frames, settings.rate, settings.bits);
-        if (error = output.write(header.data(), header.size()); !error.empty()) {
-            return nullptr;
-        }
-    }
     return std::make_unique<PcmEncoder>(output, settings.bits);
+}
+
+std::unique_ptr<Encoder> makeWavEncoder(const EncodeSettings& settings, const Tags& tags, std::uint64_t frames,
+                                        OutputFile& output, std::string& error)
+{
+    // The sizes are known before the first frame, so a pipe gets them right too.
+    const auto header = wavHeader(frames, settings.rate, settings.bits);
+    if (error = output.write(header.data(), header.size()); !error.empty()) {
+        return nullptr;
+    }
+    return makeRawEncoder(settings, tags, frames, output, error);
 }
 
 } // namespace qelmin::render

@@ -45,7 +45,7 @@ std::string outputName(const Options& options, const std::string& input, unsigne
         extension += twoDigits(channel);
     }
     extension += ".";
-    extension += formatExtension(options.encode.format);
+    extension += options.encode.format->extension;
     return std::filesystem::path{input}.replace_extension(extension).string();
 }
 

@@ -1,7 +1,6 @@
 #include "plan/encode_settings.h"
 
 #include <algorithm>
-#include <array>
 
 #include "command_line/options.h"
 #include "replay/audio_format.h"
@@ -9,18 +8,9 @@
 namespace qelmin::render {
 namespace {
 
-constexpr unsigned DefaultOpusBitrate = 160;
-constexpr unsigned DefaultMp3Bitrate = 192;
-constexpr std::array<unsigned, 9> Mp3Rates{8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-
-struct BitrateRange {
-    unsigned lowest;
-    unsigned highest;
-};
-
-std::string named(FileFormat format)
+std::string named(const FileFormat& format)
 {
-    return std::string{formatName(format)};
+    return std::string{format.name};
 }
 
 // Which output the format comes from: --format, --raw and --events, or -o's name.
@@ -28,16 +18,16 @@ std::string settleFrom(Options& options)
 {
     struct Shorthand {
         bool given;
-        FileFormat format;
+        const FileFormat* format;
         const char* name;
     };
     std::string givenBy = options.formatGiven ? "--format " + named(*options.formatGiven) : "";
-    for (const Shorthand& flag : {Shorthand{options.raw, FileFormat::Raw, "--raw"},
-                                  Shorthand{options.events, FileFormat::Events, "--events"}}) {
+    for (const Shorthand& flag : {Shorthand{options.raw, formatNamed("raw"), "--raw"},
+                                  Shorthand{options.events, formatNamed("events"), "--events"}}) {
         if (!flag.given) {
             continue;
         }
-        if (options.formatGiven && *options.formatGiven != flag.format) {
+        if (options.formatGiven && options.formatGiven != flag.format) {
             return std::string{flag.name} + " and " + givenBy + " ask for two formats";
         }
         options.formatGiven = flag.format;
@@ -45,43 +35,25 @@ std::string settleFrom(Options& options)
     }
     const NamedFormat byName = options.output.empty() ? NamedFormat{} : formatOfName(options.output);
     if (options.formatGiven) {
-        if (byName.format && *byName.format != *options.formatGiven) {
+        if (byName.format && byName.format != options.formatGiven) {
             return "'" + options.output + "' is named as " + named(*byName.format) + ", not as the " +
                    named(*options.formatGiven) + " asked for";
         }
-        options.encode.format = *options.formatGiven;
+        options.encode.format = options.formatGiven;
     } else if (byName.unknown) {
         return "'" + options.output + "' has an extension of no format known here: name it " +
                knownFormatNames(true) + ", or give --format";
     } else {
-        options.encode.format = byName.format.value_or(FileFormat::Wav);
+        options.encode.format = byName.format ? byName.format : &fileFormats().front();
     }
     return {};
 }
 
-// The settings the options ask for, the formats' defaults where they are silent.
-EncodeSettings encodeSettings(const Options& options)
+// The error of an option the format does not take or holds no such value of; empty when all apply.
+std::string misfit(const Options& options, const FileFormat& format)
 {
-    EncodeSettings settings;
-    settings.format = options.encode.format;
-    settings.rate = options.encode.format == FileFormat::Opus ? OpusRate : options.rate.value_or(FramesPerSecond);
-    settings.bits = options.bits.value_or(16);
-    settings.flacLevel = options.flacLevel.value_or(settings.flacLevel);
-    settings.bitrate = options.bitrate.value_or(options.encode.format == FileFormat::Opus ? DefaultOpusBitrate : DefaultMp3Bitrate);
-    settings.quality = options.quality.value_or(settings.quality);
-    return settings;
-}
-
-} // namespace
-
-std::string settleFormat(Options& options)
-{
-    if (std::string error = settleFrom(options); !error.empty()) {
-        return error;
-    }
-    const FileFormat format = options.encode.format;
     const std::string output = named(format) + " output";
-    if (holdsNotes(format)) {
+    if (format.holdsNotes()) {
         // The notes are facts of the replay, which only the song's choice,
         // its span and the channels heard change.
         const std::pair<bool, const char*> soundOnly[] = {
@@ -96,34 +68,69 @@ std::string settleFormat(Options& options)
             }
         }
     }
-    if (options.flacLevel && format != FileFormat::Flac) {
-        return "--flac-level applies to flac output, not to " + output;
+    if (options.flacLevel && !format.flacLevel) {
+        return "--flac-level applies to " + formatsTaking([](const FileFormat& f) { return f.flacLevel.has_value(); }) +
+               ", not to " + output;
     }
-    if (options.quality && format != FileFormat::Vorbis) {
-        return "--quality applies to ogg (Vorbis) output, not to " + output;
+    if (options.quality && !format.quality) {
+        return "--quality applies to " + formatsTaking([](const FileFormat& f) { return f.quality.has_value(); }) +
+               ", not to " + output;
     }
-    if (options.bits && !holdsTwentyFourBits(format)) {
-        return "--bits applies to wav, flac and raw output, which hold 16 or 24 bits, not to " + output;
+    if (options.bits && !format.twentyFourBits) {
+        return "--bits applies to " + formatsTaking([](const FileFormat& f) { return f.twentyFourBits; }) +
+               ", which hold 16 or 24 bits, not to " + output;
     }
     if (options.bitrate) {
-        if (format != FileFormat::Opus && format != FileFormat::Mp3) {
-            return "--bitrate applies to opus and mp3 output, not to " + output;
+        if (!format.bitrate) {
+            return "--bitrate applies to " + formatsTaking([](const FileFormat& f) { return f.bitrate.has_value(); }) +
+                   ", not to " + output;
         }
-        const BitrateRange range = format == FileFormat::Opus ? BitrateRange{6, 510} : BitrateRange{8, 320};
+        const BitrateRange range = *format.bitrate;
         if (*options.bitrate < range.lowest || *options.bitrate > range.highest) {
             return "--bitrate for " + output + " goes from " + std::to_string(range.lowest) + " to " +
                    std::to_string(range.highest) + " kb/s, not " + std::to_string(*options.bitrate);
         }
     }
-    if (options.rate && format == FileFormat::Opus && *options.rate != OpusRate) {
-        return "opus output is always made at 48000 frames a second; --rate applies to the other formats";
+    if (options.rate && format.onlyRate != 0 && *options.rate != format.onlyRate) {
+        return output + " is always made at " + std::to_string(format.onlyRate) +
+               " frames a second; --rate applies to the other formats";
     }
-    if (options.rate && format == FileFormat::Mp3 &&
-        std::find(Mp3Rates.begin(), Mp3Rates.end(), *options.rate) == Mp3Rates.end()) {
-        return "mp3 output holds 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 frames a "
-               "second, not " + std::to_string(*options.rate);
+    if (options.rate && !format.rates.empty() &&
+        std::find(format.rates.begin(), format.rates.end(), *options.rate) == format.rates.end()) {
+        std::vector<std::string> rates;
+        for (unsigned rate : format.rates) {
+            rates.push_back(std::to_string(rate));
+        }
+        return output + " holds " + listed(rates, "or") + " frames a second, not " + std::to_string(*options.rate);
     }
-    options.encode = encodeSettings(options);
+    return {};
+}
+
+// The settings the options ask for, the format's defaults where they are silent.
+EncodeSettings encodeSettings(const Options& options, const FileFormat& format)
+{
+    EncodeSettings settings;
+    settings.format = &format;
+    settings.rate = format.onlyRate != 0 ? format.onlyRate : options.rate.value_or(FramesPerSecond);
+    settings.bits = options.bits.value_or(16);
+    settings.flacLevel = options.flacLevel.value_or(format.flacLevel.value_or(0));
+    settings.bitrate = options.bitrate.value_or(format.bitrate ? format.bitrate->byDefault : 0);
+    settings.quality = options.quality.value_or(format.quality.value_or(0));
+    return settings;
+}
+
+} // namespace
+
+std::string settleFormat(Options& options)
+{
+    if (std::string error = settleFrom(options); !error.empty()) {
+        return error;
+    }
+    const FileFormat& format = *options.encode.format;
+    if (std::string error = misfit(options, format); !error.empty()) {
+        return error;
+    }
+    options.encode = encodeSettings(options, format);
     return {};
 }
 

@@ -2,43 +2,42 @@
 
 #include <array>
 #include <filesystem>
+#include <vector>
 
 #include "encoders/encoder.h"
+#include "encoders/note_outputs.h"
+#include "encoders/wav_header.h"
 
 namespace qelmin::render {
+
+// The encoders the table names, each defined in its file in encoders/.
+MakeEncoder makeWavEncoder;
+MakeEncoder makeRawEncoder;
+MakeEncoder makeFlacEncoder;
+MakeEncoder makeOpusEncoder;
+MakeEncoder makeVorbisEncoder;
+MakeEncoder makeMp3Encoder;
+
 namespace {
 
-// What each format is, in the order messages name them: a new format is a
-// line here and its encoder.
-struct Named {
-    FileFormat format;
-    std::string_view name;
-    std::string_view extension;
-    MakeEncoder* encoder;         // null: the notes, not the sound
-    bool twentyFourBits = false;  // can hold --bits 24
-    bool replayGain = false;      // its tags carry ReplayGain
-};
+constexpr std::array<unsigned, 9> Mp3Rates{8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
-constexpr std::array<Named, 8> Formats{{
-    {FileFormat::Wav, "wav", "wav", makePcmEncoder, true},
-    {FileFormat::Flac, "flac", "flac", makeFlacEncoder, true, true},
-    {FileFormat::Opus, "opus", "opus", makeOpusEncoder, false, true},
-    {FileFormat::Vorbis, "ogg", "ogg", makeVorbisEncoder, false, true},
-    {FileFormat::Mp3, "mp3", "mp3", makeMp3Encoder},
-    {FileFormat::Raw, "raw", "raw", makePcmEncoder, true},
-    {FileFormat::Events, "events", "events.jsonl", nullptr},
-    {FileFormat::Midi, "midi", "mid", nullptr},
+// A new format is a line here and its encoder.
+constexpr std::array<FileFormat, 8> Formats{{
+    {.name = "wav", .extension = "wav", .encoder = makeWavEncoder, .twentyFourBits = true,
+     .mostFrames = maxWavFrames},
+    {.name = "flac", .extension = "flac", .encoder = makeFlacEncoder, .twentyFourBits = true, .flacLevel = 5,
+     .replayGain = true, .gainAfter = addFlacReplayGain},
+    {.name = "opus", .extension = "opus", .encoder = makeOpusEncoder, .bitrate = BitrateRange{6, 510, 160},
+     .onlyRate = 48000, .replayGain = true},
+    {.name = "ogg", .extension = "ogg", .gloss = " (Vorbis)", .encoder = makeVorbisEncoder, .quality = 5,
+     .replayGain = true},
+    {.name = "mp3", .extension = "mp3", .encoder = makeMp3Encoder, .bitrate = BitrateRange{8, 320, 192},
+     .rates = Mp3Rates},
+    {.name = "raw", .extension = "raw", .encoder = makeRawEncoder, .twentyFourBits = true},
+    {.name = "events", .extension = "events.jsonl", .notes = writeEventLines, .text = true},
+    {.name = "midi", .extension = "mid", .notes = writeMidiFile},
 }};
-
-const Named& entry(FileFormat format)
-{
-    for (const Named& named : Formats) {
-        if (named.format == format) {
-            return named;
-        }
-    }
-    return Formats.front(); // not reached: every format has its line
-}
 
 // The part of an extension that an -o name ends in.
 std::string_view lastPart(std::string_view extension)
@@ -48,54 +47,49 @@ std::string_view lastPart(std::string_view extension)
 
 } // namespace
 
-std::string_view formatExtension(FileFormat format)
+std::string listed(const std::vector<std::string>& items, std::string_view last)
 {
-    return entry(format).extension;
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        list += i == 0 ? "" : i + 1 == items.size() ? " " + std::string{last} + " " : ", ";
+        list += items[i];
+    }
+    return list;
 }
 
-bool holdsNotes(FileFormat format)
+std::span<const FileFormat> fileFormats()
 {
-    return entry(format).encoder == nullptr;
+    return Formats;
 }
 
-MakeEncoder* formatEncoder(FileFormat format)
+const FileFormat* formatNamed(std::string_view name)
 {
-    return entry(format).encoder;
-}
-
-bool carriesReplayGain(FileFormat format)
-{
-    return entry(format).replayGain;
-}
-
-std::string_view formatName(FileFormat format)
-{
-    return entry(format).name;
-}
-
-std::optional<FileFormat> formatNamed(std::string_view name)
-{
-    for (const Named& named : Formats) {
-        if (named.name == name) {
-            return named.format;
+    for (const FileFormat& format : Formats) {
+        if (format.name == name) {
+            return &format;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 std::string knownFormatNames(bool extensions)
 {
-    std::string names;
-    for (std::size_t i = 0; i < Formats.size(); ++i) {
-        names += i == 0 ? "" : i + 1 == Formats.size() ? " or " : ", ";
-        if (extensions) {
-            names += ".";
-            names += lastPart(Formats[i].extension);
-        } else {
-            names += Formats[i].name;
+    std::vector<std::string> names;
+    for (const FileFormat& format : Formats) {
+        names.push_back(extensions ? "." + std::string{lastPart(format.extension)} : std::string{format.name});
+    }
+    return listed(names, "or");
+}
+
+std::string formatsTaking(bool (*takes)(const FileFormat& format))
+{
+    std::vector<std::string> names;
+    for (const FileFormat& format : Formats) {
+        if (takes(format)) {
+            names.push_back(std::string{format.name} + std::string{format.gloss});
         }
     }
-    return names;
+    return listed(names, "and") + " output";
 }
 
 NamedFormat formatOfName(const std::string& output)
@@ -104,17 +98,12 @@ NamedFormat formatOfName(const std::string& output)
     if (extension.size() <= 1) {
         return {};
     }
-    for (const Named& named : Formats) {
-        if (lastPart(named.extension) == std::string_view{extension}.substr(1)) {
-            return {named.format, false};
+    for (const FileFormat& format : Formats) {
+        if (lastPart(format.extension) == std::string_view{extension}.substr(1)) {
+            return {&format, false};
         }
     }
-    return {std::nullopt, true};
-}
-
-bool holdsTwentyFourBits(FileFormat format)
-{
-    return entry(format).twentyFourBits;
+    return {nullptr, true};
 }
 
 } // namespace qelmin::render

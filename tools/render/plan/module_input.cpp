@@ -1,7 +1,9 @@
 #include "plan/module_input.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +20,6 @@
 #include "plan/pcm_stream.h"
 #include "plan/song_choice.h"
 #include "command_options/song_time.h"
-#include "encoders/wav_header.h"
 
 namespace qelmin::render {
 namespace {
@@ -182,11 +183,14 @@ Prepared prepare(ReusedPlayer& reused, const std::string& input, const ModuleFil
         return prepared;
     }
     const EncodeSettings& settings = options.encode;
-    const std::uint64_t most = maxWavFrames(2 * settings.bits / 8);
+    const FileFormat& format = *settings.format;
+    const std::uint64_t most = format.mostFrames ? format.mostFrames(2 * settings.bits / 8) : UINT64_MAX;
     for (SongToRender& song : prepared.songs) {
         prepared.error = measureSong(player, input, options, song);
-        if (prepared.error.empty() && settings.format == FileFormat::Wav && framesAtRate(song.frames, settings.rate) > most) {
-            prepared.error = "a WAV file holds at most " + std::to_string(most) + " frames; use --raw for more";
+        if (prepared.error.empty() && framesAtRate(song.frames, settings.rate) > most) {
+            std::string kind{format.name}; // a file is called by its format's name in capitals: "a WAV file"
+            std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::toupper(c); });
+            prepared.error = "a " + kind + " file holds at most " + std::to_string(most) + " frames; use --raw for more";
         }
         if (!prepared.error.empty()) {
             return prepared;

@@ -10,7 +10,6 @@
 #include "plan/encode_settings.h"
 #include "encoders/encoder.h"
 #include "loudness/loudness.h"
-#include "encoders/note_outputs.h"
 #include "output/seek_ahead.h"
 #include "output/song_parts.h"
 #include "output_files/output_file.h"
@@ -105,20 +104,20 @@ std::string streamPass(ReusedPlayer& reused, const ModuleFile& module, ChannelMa
 
 // Writes the outputs of one pass: the mix to one output, or each of `stems`
 // to its own. Where an output carries ReplayGain, that is measured on the
-// samples as they are encoded and added after the audio to a FLAC file
-// being written to a file; otherwise, as the tags come before the audio, on
+// samples as they are encoded and added after the audio where the format
+// can take it so (FLAC) and the output is a file; otherwise, as the tags come before the audio, on
 // a pass of its own first.
 std::string writeOutputs(std::vector<OutputFile>& outputs, const std::vector<unsigned>& stems, ReusedPlayer& player,
                          const ModuleFile& module, ChannelMask muted, const Prepared& prepared,
                          const SongToRender& song, const Options& options, std::atomic<std::uint64_t>& framesDone)
 {
     const EncodeSettings& settings = options.encode;
-    const bool measured = carriesReplayGain(settings.format);
+    const bool measured = settings.format->replayGain;
     std::vector<bool> tagAfter;
     std::vector<std::unique_ptr<LoudnessMeter>> meters;
     std::vector<Tags> tags(outputs.size(), prepared.tags);
     for (const OutputFile& output : outputs) {
-        tagAfter.push_back(settings.format == FileFormat::Flac && output.temporaryFile() != nullptr);
+        tagAfter.push_back(settings.format->gainAfter != nullptr && output.temporaryFile() != nullptr);
         meters.push_back(std::make_unique<LoudnessMeter>(settings.rate, settings.bits, false));
     }
     if (measured && std::find(tagAfter.begin(), tagAfter.end(), false) != tagAfter.end()) {
@@ -143,7 +142,7 @@ std::string writeOutputs(std::vector<OutputFile>& outputs, const std::vector<uns
     std::vector<std::unique_ptr<Encoder>> encoders;
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         std::string error;
-        encoders.push_back(makeEncoder(settings, tags[k], framesAtRate(song.frames, settings.rate), outputs[k], error));
+        encoders.push_back(settings.format->encoder(settings, tags[k], framesAtRate(song.frames, settings.rate), outputs[k], error));
         if (!encoders.back()) {
             return error;
         }
@@ -158,7 +157,7 @@ std::string writeOutputs(std::vector<OutputFile>& outputs, const std::vector<uns
     for (std::size_t k = 0; k < outputs.size() && error.empty(); ++k) {
         error = encoders[k]->finish();
         if (const auto gain = replayGainOf(meters[k]->result()); error.empty() && tagAfter[k] && gain) {
-            error = addFlacReplayGain(*outputs[k].temporaryFile(), *gain);
+            error = settings.format->gainAfter(*outputs[k].temporaryFile(), *gain);
         }
     }
     for (std::size_t k = 0; k < outputs.size() && error.empty(); ++k) {
@@ -172,9 +171,7 @@ std::string writeNotes(OutputFile& output, ReusedPlayer& reused, const ModuleFil
                        const SongToRender& song, const Options& options, std::atomic<std::uint64_t>& framesDone)
 {
     Player& player = placedForRender(reused, module, muted, song, options);
-    const std::string error = options.encode.format == FileFormat::Events
-                                  ? writeEventLines(output, player, song.frames, muted, framesDone)
-                                  : writeMidiFile(output, player, song.frames, muted, framesDone);
+    const std::string error = options.encode.format->notes(output, player, song.frames, muted, framesDone);
     return error.empty() ? output.commit() : error;
 }
 
@@ -192,13 +189,15 @@ std::string wroteLine(const std::string& name, std::uint64_t renderFrames, const
 
 unsigned passesPerOutput(const Options& options)
 {
-    // FLAC takes two only where it cannot go back to its header: standard
-    // output (or a device or pipe named as the output, for which the bar
-    // then ends at half).
-    if (options.encode.format == FileFormat::Flac) {
-        return options.output == "-" ? 2 : 1;
+    // ReplayGain is measured on a pass of its own, but for a format that
+    // takes it after the audio, which needs a file to go back to: not
+    // standard output (nor a device or pipe named as the output, for which
+    // the bar then ends at half).
+    const FileFormat& format = *options.encode.format;
+    if (!format.replayGain) {
+        return 1;
     }
-    return carriesReplayGain(options.encode.format) ? 2 : 1;
+    return format.gainAfter != nullptr && options.output != "-" ? 1 : 2;
 }
 
 InputPlan planInput(const std::string& input, const Options& options, ReusedPlayer& player)
@@ -281,7 +280,7 @@ InputReport renderInput(const std::string& input, const Options& options, const 
         const SongToRender& song = prepared.songs[plan.outputs[first].song];
         const ChannelMask muted = stems.empty() ? unheard : 0;
         const std::string error =
-            holdsNotes(options.encode.format)
+            options.encode.format->holdsNotes()
                 ? writeNotes(outputs.front(), player, module, muted, song, options, framesDone)
                 : writeOutputs(outputs, stems, player, module, muted, prepared, song, options, framesDone);
         if (!error.empty()) {
