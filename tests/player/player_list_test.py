@@ -113,8 +113,8 @@ class ListTest(PlayerTest):
                   if heard.startswith(b"".join(self.render(s) for s in order))]
         self.assertTrue(orders, "the stream is no order of the renders joined")
 
-    def test_repeat_starts_the_list_over(self):
-        songs = [self.path(s) for s in SHORT[:2]]
+    def test_repeat_starts_the_list_over_naming_a_song_that_cannot_play_once(self):
+        songs = [self.path(SHORT[0]), self.path("missing.mod"), self.path(SHORT[1])]
         round_ = self.render(SHORT[0]) + self.render(SHORT[1])
         player = start_player(["--repeat", *songs], self.audio_to("out.raw"))
         self.addCleanup(player.end)
@@ -127,6 +127,7 @@ class ListTest(PlayerTest):
         self.assertLessEqual(lead, LEAD)
         heard = stream[lead * BYTES_PER_FRAME:lead * BYTES_PER_FRAME + 2 * len(round_)]
         self.assertEqual(first_difference(heard, 0, round_ * 2, 0), 2 * len(round_) // BYTES_PER_FRAME)
+        self.assertEqual(player.errors().count("cannot open"), 1, player.errors())
 
     def test_one_file_alone_plays_past_its_pass(self):
         song = self.render(SHORT[0])
