@@ -1,7 +1,7 @@
 #include "command_options/channel_list.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <sstream>
 
 namespace qelmin {
 namespace {
@@ -30,9 +30,12 @@ std::string parseChannelList(const std::string& text, ChannelMask& channels)
         return "the list of channels is empty";
     }
     channels = 0;
-    std::istringstream items{text};
-    std::string item;
-    while (std::getline(items, item, ',')) {
+    // The items between the commas; none after a comma at the end, which is
+    // refused below once the items before it are read.
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        start = comma + 1;
         const std::size_t dash = item.find('-');
         unsigned first = 0;
         unsigned last = 0;

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 namespace qelmin::platform {
@@ -67,25 +68,33 @@ bool addFolder(const std::string& folder, std::vector<std::string>& names)
     return true;
 }
 
-// The playlist's songs; false when it cannot be read.
+// The playlist's songs; false, with errno set, when it cannot be read.
+// Read with stdio rather than a file stream, which would bring the C++
+// streams and locales into the player, and their pages into its memory.
 bool addPlaylist(const std::string& list, std::vector<std::string>& names)
 {
-    std::ifstream lines{list};
-    if (!lines) {
+    std::FILE* const lines = std::fopen(list.c_str(), "r");
+    if (lines == nullptr) {
         return false;
     }
     const std::size_t slash = list.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string{} : list.substr(0, slash + 1);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+    char* bytes = nullptr;
+    std::size_t capacity = 0;
+    for (ssize_t length = 0; (length = ::getline(&bytes, &capacity, lines)) >= 0;) {
+        std::string_view line{bytes, static_cast<std::size_t>(length)};
+        line = line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
+        line = line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
         if (!line.empty() && line.front() != '#') {
-            names.push_back(line.front() == '/' ? line : folder + line);
+            names.push_back(line.front() == '/' ? std::string{line} : folder + std::string{line});
         }
     }
-    return !lines.bad();
+    std::free(bytes);
+    const bool read = std::ferror(lines) == 0;
+    const int error = errno;
+    std::fclose(lines);
+    errno = error;
+    return read;
 }
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }

@@ -252,6 +252,15 @@ void playInList(Playback& playback, bool forward)
     playOn(playback);
 }
 
+// The n key while the song before is still heard: the song that waits,
+// from its first frame at once, in place of the rest of the one before.
+void playWaitingSong(Playback& playback)
+{
+    startPart(playback, listOf(playback)->options.song - 1, platform::discardAudioBuffers());
+    playOn(playback);
+    songHeard(playback);
+}
+
 // The l key: the song for ever, or back to the list's rule, by which it
 // ends after its passes or, already past them, after the pass being rendered.
 void loopOrNot(Playback& playback)
@@ -308,7 +317,13 @@ void skipEntry(Playback& playback)
 
 void act(Playback& playback, Action action)
 {
-    if (playback.songWaits != 0) {
+    // Pausing plays nothing again, and the n key leaves the song before
+    // behind: neither needs it loaded, so they act at once.
+    if (playback.songWaits != 0 && action == Action::NextInList) {
+        playWaitingSong(playback);
+        return;
+    }
+    if (playback.songWaits != 0 && action != Action::PauseOrResume) {
         if (playback.waitingKeyCount < playback.waitingKeys.size()) {
             playback.waitingKeys[playback.waitingKeyCount++] = action;
         }

@@ -28,8 +28,8 @@ struct Playback {
     std::uint64_t turnEnd; // the song frame where the next song's turn starts; EndlessTurn: never
     bool loopingSong;      // the l key holds the song
     // The device's frame where the song rendered last starts, while the one
-    // before is still heard (0: none waits): the keys wait for it, as what
-    // they would play again is of a module no longer loaded.
+    // before is still heard (0: none waits): the keys but pause and n wait
+    // for it, as what they would play again is of a module no longer loaded.
     std::uint64_t songWaits;
     std::array<Action, 16> waitingKeys;
     unsigned waitingKeyCount;

@@ -83,7 +83,10 @@ bool loadTurn(SongList& list, Player& player, SongParts& parts, bool backwards)
         if (told.size() == 0) {
             return true;
         }
-        platform::writeNoticeLine(Told{}.add("qelmin: %s; skipped", told.c_str()).view());
+        // Named in the first round only: a repeated list would tell it again every round.
+        if (list.order.round == 0) {
+            platform::writeNoticeLine(Told{}.add("qelmin: %s; skipped", told.c_str()).view());
+        }
         if (!(backwards ? moveBack(list.order) : moveOn(list.order))) {
             return false;
         }

@@ -34,8 +34,8 @@ inline constexpr std::uint64_t EndlessTurn = ~std::uint64_t{0}; // frames of a s
 // Loads the song whose turn it is into `player` and its song parts into
 // `parts`, and prints what the parse found; each song that
 // cannot play (its file unread, plainly no module, or without the song
-// asked) is named on the error stream with the reason and passed over, on
-// (or with `backwards` back) to the next turn. False, the player holding
+// asked) is passed over, on (or with `backwards` back) to the next turn,
+// and in the first round named on the error stream with the reason. False, the player holding
 // no song, when no turn is left that way or no song of the list can play.
 bool loadTurn(SongList& list, Player& player, SongParts& parts, bool backwards);
 

@@ -113,8 +113,8 @@ class ListTest(PlayerTest):
                   if heard.startswith(b"".join(self.render(s) for s in order))]
         self.assertTrue(orders, "the stream is no order of the renders joined")
 
-    def test_repeat_starts_the_list_over(self):
-        songs = [self.path(s) for s in SHORT[:2]]
+    def test_repeat_starts_the_list_over_naming_a_song_that_cannot_play_once(self):
+        songs = [self.path(SHORT[0]), self.path("missing.mod"), self.path(SHORT[1])]
         round_ = self.render(SHORT[0]) + self.render(SHORT[1])
         player = start_player(["--repeat", *songs], self.audio_to("out.raw"))
         self.addCleanup(player.end)
@@ -127,6 +127,7 @@ class ListTest(PlayerTest):
         self.assertLessEqual(lead, LEAD)
         heard = stream[lead * BYTES_PER_FRAME:lead * BYTES_PER_FRAME + 2 * len(round_)]
         self.assertEqual(first_difference(heard, 0, round_ * 2, 0), 2 * len(round_) // BYTES_PER_FRAME)
+        self.assertEqual(player.errors().count("cannot open"), 1, player.errors())
 
     def test_one_file_alone_plays_past_its_pass(self):
         song = self.render(SHORT[0])
@@ -204,6 +205,51 @@ class ListKeysTest(OnTerminal):
                 self.assertGreater(end, at + 4096, "too little was heard after the last key")
                 self.assertEqual(first_difference(stream[:end * BYTES_PER_FRAME], at, last, 0), end,
                                  f"{name}: the song after the last key does not play from its start")
+
+    def test_n_and_pause_act_at_once_as_the_next_song_is_already_rendered(self):
+        # In the last device periods of the first song the second is rendered
+        # and waits in the device. n then plays it from its start within
+        # 100 ms (not the third once the second is heard), and a pause holds
+        # play before the second starts (not within it).
+        first, second = self.render(SHORT[0]), self.render(SHORT[1])
+        frames = len(second) // BYTES_PER_FRAME
+        for name, keys in {"n": [b"n"], "pause and resume": [b" ", b" "]}.items():
+            with self.subTest(name):
+                termios.tcsetattr(self.slave, termios.TCSANOW, self.cooked)
+                player = start_player([self.path(s) for s in SHORT], self.audio_to("out.raw", delay_ms=100),
+                                      stdin=self.slave, controlling_terminal=True)
+                self.addCleanup(player.end)
+                wait_for(lambda: not termios.tcgetattr(self.slave)[3] & termios.ICANON, "raw mode")
+                captured = lambda: file_size(self.path("out.raw")) // BYTES_PER_FRAME  # noqa: E731
+                wait_for(lambda: captured() >= len(first) // BYTES_PER_FRAME - 8192, "most of the first song")
+                with open(self.path("out.raw"), "rb") as f:
+                    at = max(0, silent_frames(f.read()) - silent_frames(first))
+                self.assertLessEqual(at, LEAD)
+                second_starts = at + len(first) // BYTES_PER_FRAME
+                # Less than two device periods before it: the second song is rendered.
+                wait_for(lambda: captured() >= second_starts - 3072, "the first song's last periods")
+                mark = captured()
+                self.assertLess(mark, second_starts, "the second song was heard before the key")
+                for key in keys:
+                    os.write(self.master, key)
+                    pressed = captured()
+                    wait_for(lambda: captured() >= pressed + 8192, "some periods after the key")
+                wait_for(lambda: captured() >= mark + frames + 16384, "the song after the keys")
+                os.write(self.master, b"q")
+                self.assertEqual(player.wait(timeout=WAIT * 2), 0, player.errors())
+                with open(self.path("out.raw"), "rb") as f:
+                    stream = f.read()
+                # The first song's last 5,228 frames are silent, from before the
+                # key: the sound after it is the second song's first, after
+                # that render's own silence.
+                start = mark + silent_frames(stream, mark) - silent_frames(second)
+                self.assertGreaterEqual(start, mark, "the second song started before the key")
+                self.assertEqual(first_difference(stream, start, second, 0), start + frames,
+                                 "the second song does not play whole from its start after the keys")
+                if name == "n":
+                    self.assertLessEqual(start - mark, WITHIN, f"heard {start - mark} frames after the key")
+                else:
+                    self.assertGreater(start, second_starts + 4096, "the pause did not hold the second song back")
 
     def test_l_loops_the_song_and_again_gives_it_back_to_the_list(self):
         # Held past its pass, the song plays whole passes until the one being

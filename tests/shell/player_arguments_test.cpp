@@ -112,17 +112,21 @@ TEST_F(SongInputs, FoldersGiveTheirModulesInNameOrderAndPlaylistsTheirLines)
     write("songs/z.mod.bak");
     const std::string list = write("lists/set.m3u8", "# a comment\n../songs/a.mod\r\n\n/abs/x.mod\nsub dir/y.mod\n");
     const std::string empty = write("lists/empty.M3U", "#EXTM3U\n");
+    const std::string unended = write("lists/unended.m3u", "#EXTM3U\r\nlast.mod"); // no line end after the last
+    const std::string missing = (folder / "lists/missing.m3u").string();
     std::filesystem::create_directories(folder / "nothing");
     const std::string nothing = (folder / "nothing").string();
 
-    const SongFiles files = songFilesOf({songs, "missing.mod", list, "readme.txt", empty, nothing});
+    const SongFiles files = songFilesOf({songs, "missing.mod", list, "readme.txt", empty, nothing, unended, missing});
     const std::string lists = (folder / "lists").string();
     EXPECT_EQ(files.names, (std::vector<std::string>{
                                songs + "/Mod.tune", songs + "/a.mod", songs + "/b.MOD", songs + "/sub/c.mod",
                                "missing.mod", lists + "/../songs/a.mod", "/abs/x.mod", lists + "/sub dir/y.mod",
-                               "readme.txt"}));
-    EXPECT_EQ(files.refusals, (std::vector<std::string>{"'" + empty + "': no song in this playlist",
-                                                        "'" + nothing + "': no module (*.mod or mod.*) in this folder"}));
+                               "readme.txt", lists + "/last.mod"}));
+    EXPECT_EQ(files.refusals,
+              (std::vector<std::string>{"'" + empty + "': no song in this playlist",
+                                        "'" + nothing + "': no module (*.mod or mod.*) in this folder",
+                                        "cannot read the playlist '" + missing + "': No such file or directory"}));
 }
 
 } // namespace

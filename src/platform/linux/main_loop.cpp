@@ -1,7 +1,7 @@
 // The main loop, on the loop's own messages, the window's events and SDL's.
 //
-// The loop sleeps in one poll() on its own wake-up eventfd, the refill
-// timer, the display's connection and the audio server's, and takes the
+// The loop sleeps in one poll() on its own wake-up eventfd and the
+// display's connection until the refill timer's deadline, and takes the
 // window's events and SDL's (where SDL plays) only then, reading the display
 // only when it has something to say. The messages have a queue of their own,
 // so that a player without SDL has them too.
@@ -53,19 +53,15 @@ MainLoop mainLoop;
 // whether the display's connection is to be read.
 bool waitForWork()
 {
-    std::array<pollfd, 3> sources{{{mainLoop.wakeUpFd, POLLIN, 0},
-                                   {linux_backend::refillTimerDescriptor(), POLLIN, 0},
-                                   {mainLoop.displayFd, POLLIN, 0}}};
-    linux_backend::waitWithAudioDevice(sources);
+    std::array<pollfd, 2> sources{{{mainLoop.wakeUpFd, POLLIN, 0}, {mainLoop.displayFd, POLLIN, 0}}};
+    linux_backend::waitWithAudioDevice(sources, linux_backend::refillTimeout());
     if ((sources[0].revents & POLLIN) != 0) {
         // Only the wake-up matters, not how many messages it counted.
         std::uint64_t posted = 0;
         [[maybe_unused]] const ssize_t count = ::read(mainLoop.wakeUpFd, &posted, sizeof posted);
     }
-    if ((sources[1].revents & POLLIN) != 0) {
-        linux_backend::onRefillTimerDue();
-    }
-    return mainLoop.displayFd < 0 || sources[2].revents != 0;
+    linux_backend::onRefillTimerDue();
+    return mainLoop.displayFd < 0 || sources[1].revents != 0;
 }
 
 // Hands one message to the player; false when it ends play.

@@ -1,49 +1,44 @@
 // The refill timer on Linux.
 
-#include <sys/timerfd.h>
-#include <unistd.h>
+#include <chrono>
 
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <ctime>
-
-#include "platform/linux/console/console.h"
 #include "platform/linux/refill_timer.h"
 #include "platform/platform.h"
 
 namespace qelmin::platform {
 namespace {
 
-constexpr long RefillPeriodNs = RefillPeriodMilliseconds * 1'000'000L;
+using Clock = std::chrono::steady_clock; // read in the vDSO: no system call
+constexpr auto RefillPeriod = std::chrono::milliseconds(RefillPeriodMilliseconds);
 
-int timerFd = -1;
+// The next period's start. The periods are counted from the first, so that
+// a wake-up rounded up to the millisecond does not put off the ones after.
+Clock::time_point nextRefill;
 
 } // namespace
 
 bool startRefillTimer()
 {
-    const timespec period{0, RefillPeriodNs};
-    const itimerspec periodic{period, period};
-    timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    const bool started = timerFd >= 0 && ::timerfd_settime(timerFd, 0, &periodic, nullptr) == 0;
-    linux_backend::setFailureReason(started ? "" : std::strerror(errno));
-    return started;
+    nextRefill = Clock::now() + RefillPeriod;
+    return true;
 }
 
-int linux_backend::refillTimerDescriptor()
+int linux_backend::refillTimeout()
 {
-    return timerFd;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextRefill - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 void linux_backend::onRefillTimerDue()
 {
+    const Clock::time_point now = Clock::now();
+    if (now < nextRefill) {
+        return;
+    }
     // Periods missed while the loop was busy come as one: the refill takes
     // every finished buffer at once anyway.
-    std::uint64_t periods = 0;
-    if (::read(timerFd, &periods, sizeof periods) == sizeof periods) {
-        hooks::onRefillTimer();
-    }
+    nextRefill += RefillPeriod * ((now - nextRefill) / RefillPeriod + 1);
+    hooks::onRefillTimer();
 }
 
 } // namespace qelmin::platform

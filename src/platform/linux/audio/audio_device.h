@@ -10,10 +10,9 @@ struct SDL_AudioDeviceEvent;
 // platform's device services.
 namespace qelmin::platform::linux_backend {
 
-// Sleeps in one poll over `sources` and, when the device is a PulseAudio
-// stream, the server's connection, serving the server meanwhile; returns
-// once one of `sources` or the server has had something.
-void waitWithAudioDevice(std::span<pollfd> sources);
+// Sleeps in one poll over `sources` for at most `timeoutMs` (-1: no limit),
+// serving a PulseAudio device's server after (pulse_events.h).
+void waitWithAudioDevice(std::span<pollfd> sources, int timeoutMs);
 
 // Lets the device finish and closes it, so that what it was given is out.
 void closeAudioDevice();

@@ -28,7 +28,7 @@ struct AudioDevice {
 extern const AudioDevice pulseDevice;
 // The server or the stream has gone since the open.
 bool pulseDeviceLost();
-void waitWithPulseDevice(std::span<pollfd> sources);
+void waitWithPulseDevice(std::span<pollfd> sources, int timeoutMs);
 
 extern const AudioDevice sdlDevice;
 // Whether `removed` is SDL's device opened.

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -107,13 +106,17 @@ void linux_backend::closeAudioDevice()
     }
 }
 
-void linux_backend::waitWithAudioDevice(std::span<pollfd> sources)
+void linux_backend::waitWithAudioDevice(std::span<pollfd> sources, int timeoutMs)
 {
     if (audio.opened == &pulseDevice) {
-        waitWithPulseDevice(sources);
+        waitWithPulseDevice(sources, timeoutMs);
         return;
     }
-    while (::poll(sources.data(), sources.size(), -1) < 0 && errno == EINTR) {
+    // Interrupted, the loop asks again: the timeout is the refill timer's, from the clock.
+    if (::poll(sources.data(), sources.size(), timeoutMs) < 0) {
+        for (pollfd& source : sources) {
+            source.revents = 0;
+        }
     }
 }
 

@@ -336,9 +336,9 @@ bool pulseDeviceLost()
 // at that tick either way. Waking for them as well would cost the loop a
 // wake-up per buffer, 22 a second beside the timer's 59, and a wake-up costs
 // more than the work it does.
-void waitWithPulseDevice(std::span<pollfd> sources)
+void waitWithPulseDevice(std::span<pollfd> sources, int timeoutMs)
 {
-    servePulseEventsAfter(sources);
+    servePulseEventsAfter(sources, timeoutMs);
 }
 
 } // namespace qelmin::platform::linux_backend

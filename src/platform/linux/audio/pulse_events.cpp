@@ -252,11 +252,11 @@ void servePulseEvents(std::span<pollfd> sources, int timeoutMs)
     runTimedAndPolled();
 }
 
-void servePulseEventsAfter(std::span<pollfd> sources)
+void servePulseEventsAfter(std::span<pollfd> sources, int timeoutMs)
 {
     runDeferred();
     removeDeadEvents();
-    pollAll(sources, timeoutFor(-1));
+    pollAll(sources, timeoutFor(timeoutMs));
     pollServer();
     pollAll(serverEvents.polled, 0);
     runTimedAndPolled();

@@ -19,9 +19,10 @@ pa_mainloop_api* pulseEvents();
 // `timeoutMs` (-1: until something comes), then runs the events due.
 void servePulseEvents(std::span<pollfd> sources, int timeoutMs);
 
-// Sleeps in one poll over `sources` alone (and until the next time libpulse
-// set, if any), then runs whatever the server has sent meanwhile, without
-// waiting for it: the server's messages wait for the caller's next wake-up.
-void servePulseEventsAfter(std::span<pollfd> sources);
+// Sleeps in one poll over `sources` alone, for at most `timeoutMs` (-1: no
+// limit) and until the next time libpulse set, if any, then runs whatever
+// the server has sent meanwhile, without waiting for it: the server's
+// messages wait for the caller's next wake-up.
+void servePulseEventsAfter(std::span<pollfd> sources, int timeoutMs);
 
 } // namespace qelmin::platform::linux_backend
