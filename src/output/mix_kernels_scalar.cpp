@@ -118,21 +118,66 @@ SideSum halfSum(SideSum a, SideSum b)
     return static_cast<SideSum>((a & b) + ((a ^ b) >> 1));
 }
 
+// Frame i's output sample of one side, as the bits of a 16-bit word.
+std::uint32_t sampleBits(const SideSum* sums, std::size_t i)
+{
+    return static_cast<std::uint16_t>(halfSum(sums[i], sums[i + 1]));
+}
+
+// Frame i of `out`, its left sample in the low 16 bits of `frame`.
+void putFrame(std::uint8_t* out, std::size_t i, std::uint32_t frame)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out + BytesPerFrame * i, &frame, sizeof frame);
+    } else {
+        for (std::size_t b = 0; b < BytesPerFrame; ++b) {
+            out[BytesPerFrame * i + b] = static_cast<std::uint8_t>(frame >> 8 * b);
+        }
+    }
+}
+
 // Written so that compilers turn it into vector code of their own: a fixed
 // count, no aliasing, one 32-bit store a frame.
-void storeTotals(std::uint8_t* __restrict out, const SideSum* __restrict left, const SideSum* __restrict right)
+void storeTotals(std::uint8_t* __restrict out, SideSum* __restrict left, SideSum* __restrict right)
 {
     for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
-        const auto leftBits = static_cast<std::uint16_t>(halfSum(left[i], left[i + 1]));
-        const auto rightBits = static_cast<std::uint16_t>(halfSum(right[i], right[i + 1]));
-        const std::uint32_t frame = leftBits | std::uint32_t{rightBits} << 16;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out + BytesPerFrame * i, &frame, sizeof frame);
-        } else {
-            for (std::size_t b = 0; b < BytesPerFrame; ++b) {
-                out[BytesPerFrame * i + b] = static_cast<std::uint8_t>(frame >> 8 * b);
+        putFrame(out, i, sampleBits(left, i) | sampleBits(right, i) << 16);
+    }
+}
+
+// The same for one side, a shift apart from the left sample's place.
+template <unsigned Shift>
+void storeSideTotals(std::uint8_t* __restrict out, const SideSum* __restrict sums)
+{
+    for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
+        putFrame(out, i, sampleBits(sums, i) << Shift);
+    }
+}
+
+void storeSide(std::uint8_t* __restrict out, const SideSum* __restrict sums, bool left)
+{
+    if (left) {
+        storeSideTotals<0>(out, sums);
+    } else {
+        storeSideTotals<16>(out, sums);
+    }
+}
+
+// Sixteen sums at a time, kept in a block that compilers hold in vector
+// registers while the sides are added to it.
+void sumSides(SideSum* __restrict to, const SideSum* const* from, std::size_t count)
+{
+    constexpr std::size_t Block = 16;
+    static_assert(SummedSums % Block == 0);
+    for (std::size_t i = 0; i < SummedSums; i += Block) {
+        SideSum total[Block]{};
+        for (std::size_t c = 0; c < count; ++c) {
+            const SideSum* side = from[c] + i;
+            for (std::size_t k = 0; k < Block; ++k) {
+                total[k] = static_cast<SideSum>(total[k] + side[k]);
             }
         }
+        std::memcpy(to + i, total, sizeof total);
     }
 }
 
@@ -147,6 +192,7 @@ void storeDifferences(std::uint8_t* out, SideSum* left, SideSum* right)
 
 } // namespace
 
-const MixKernels ScalarMixKernels{SumForm::Differences, {differencesSteady, differencesByFrame}, {}, storeDifferences};
+const MixKernels ScalarMixKernels{SumForm::Differences, {differencesSteady, differencesByFrame}, {}, storeDifferences,
+                                  addUp, storeTotals, storeSide, sumSides};
 
 } // namespace qelmin
