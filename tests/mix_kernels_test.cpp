@@ -139,8 +139,8 @@ TEST(MixKernels, StoreTotalsOfOneSideOrOfSidesAddedUpAsTheStoreDoes)
 
         BufferSums totals[2] = {left, right};
         if (kernels.totals != nullptr) {
-            kernels.totals(totals[0].data());
-            kernels.totals(totals[1].data());
+            SideSum* const sides[2]{totals[0].data(), totals[1].data()};
+            kernels.totals(sides, 2);
         }
         EXPECT_EQ(totals[0][FramesPerBuffer], stored[0][FramesPerBuffer]);
         EXPECT_EQ(totals[1][FramesPerBuffer], stored[1][FramesPerBuffer]);

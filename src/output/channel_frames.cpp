@@ -48,9 +48,11 @@ void renderChannelFrames(Player& player, ChannelRenderMemory& memory, std::uint8
     // From here on every channel's sums are totals: the mix adds them up
     // as they are, and each channel's store smooths one side alone.
     if (kernels.totals != nullptr) {
+        std::array<SideSum*, MaxChannelCount> sides;
         for (unsigned c = 0; c < channelCount; ++c) {
-            kernels.totals(sums[c].data());
+            sides[c] = sums[c].data();
         }
+        kernels.totals(sides.data(), channelCount);
     }
     // Written straight into `out` when it takes a whole buffer.
     std::array<std::uint8_t, BufferBytes> part;

@@ -44,9 +44,9 @@ using MixKernel = void (*)(const std::uint8_t* sample, std::uint32_t position, s
 // [FramesPerBuffer].
 using StoreKernel = void (*)(std::uint8_t* out, SideSum* left, SideSum* right);
 
-// Turns one side's sums, in the path's form, into each frame's total, in
-// place: [1] … [FramesPerBuffer], as a store reads them.
-using TotalsKernel = void (*)(SideSum* sums);
+// Turns each of `count` sides' sums, in the path's form, into each frame's
+// total, in place: [1] … [FramesPerBuffer], as a store reads them.
+using TotalsKernel = void (*)(SideSum* const* sides, std::size_t count);
 
 // Writes one buffer's stereo frames as a store does, from one side's totals
 // (its form's sums turned into totals), the other side silent: `left` says

@@ -90,23 +90,52 @@ void differencesSteady(const std::uint8_t* sample, std::uint32_t position, std::
     }
 }
 
-// Turns one side's differences into each frame's total, in place. Four
-// frames a pass: a pass of one frame would wait on the loop's own branch.
-// The running total is 32 bits wide, which chains faster than 16, and
-// cannot overflow: it adds up at most FramesPerBuffer 16-bit differences.
-void addUp(SideSum* sums)
+// Turns sides' differences into each frame's total, in place, `Count`
+// sides at once: a side's running total is a chain of adds, each waiting on
+// the one before, so the chains of several sides run side by side. Two
+// frames a pass: a pass of one would wait on the loop's own branch. The
+// running totals are 32 bits wide, which chains faster than 16, and cannot
+// overflow: each adds up at most FramesPerBuffer 16-bit differences.
+template <std::size_t Count>
+void addUpTogether(SideSum* const* sides)
 {
-    static_assert(FramesPerBuffer % 4 == 0);
-    std::int32_t total = 0;
-    for (std::size_t i = 1; i <= FramesPerBuffer; i += 4) {
-        total += sums[i];
-        sums[i] = static_cast<SideSum>(total);
-        total += sums[i + 1];
-        sums[i + 1] = static_cast<SideSum>(total);
-        total += sums[i + 2];
-        sums[i + 2] = static_cast<SideSum>(total);
-        total += sums[i + 3];
-        sums[i + 3] = static_cast<SideSum>(total);
+    static_assert(FramesPerBuffer % 2 == 0);
+    SideSum* side[Count];
+    std::int32_t total[Count]{};
+    for (std::size_t k = 0; k < Count; ++k) {
+        side[k] = sides[k];
+    }
+    // Unrolled, so that the totals stay in registers.
+    for (std::size_t i = 1; i <= FramesPerBuffer; i += 2) {
+#pragma GCC unroll 2
+        for (std::size_t f = i; f < i + 2; ++f) {
+#pragma GCC unroll 4
+            for (std::size_t k = 0; k < Count; ++k) {
+                total[k] += side[k][f];
+                side[k][f] = static_cast<SideSum>(total[k]);
+            }
+        }
+    }
+}
+
+// Four sides at a time, then the rest.
+void addUp(SideSum* const* sides, std::size_t count)
+{
+    for (; count >= 4; count -= 4, sides += 4) {
+        addUpTogether<4>(sides);
+    }
+    switch (count) {
+    case 3:
+        addUpTogether<3>(sides);
+        break;
+    case 2:
+        addUpTogether<2>(sides);
+        break;
+    case 1:
+        addUpTogether<1>(sides);
+        break;
+    default:
+        break;
     }
 }
 
@@ -181,12 +210,12 @@ void sumSides(SideSum* __restrict to, const SideSum* const* from, std::size_t co
     }
 }
 
-// Two passes: the running totals alone, whose chain of adds is short, and
-// then the smoothing, which the compiler vectorizes.
+// Two passes: the running totals alone, both sides' chains of adds side by
+// side, and then the smoothing, which the compiler vectorizes.
 void storeDifferences(std::uint8_t* out, SideSum* left, SideSum* right)
 {
-    addUp(left);
-    addUp(right);
+    SideSum* const sides[2]{left, right};
+    addUpTogether<2>(sides);
     storeTotals(out, left, right);
 }
 
