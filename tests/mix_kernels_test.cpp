@@ -161,6 +161,41 @@ TEST(MixKernels, StoreTotalsOfOneSideOrOfSidesAddedUpAsTheStoreDoes)
     }
 }
 
+// Differences become running totals from frame 1 on, for any count of
+// sides turned at once; the previous buffer's total and the slack stay.
+TEST(MixKernels, TotalsAreTheRunningSumsOfDifferences)
+{
+    std::mt19937 random{37};
+    for (const MixPath path : availableMixPaths()) {
+        const MixKernels& kernels = mixKernels(path);
+        if (kernels.form == SumForm::Totals) {
+            EXPECT_EQ(kernels.totals, nullptr) << mixPathName(path);
+            continue;
+        }
+        for (std::size_t count = 1; count <= 6; ++count) {
+            std::vector<BufferSums> sides;
+            std::vector<SideSum*> pointers;
+            for (std::size_t c = 0; c < count; ++c) {
+                sides.push_back(randomSums(random));
+            }
+            const std::vector<BufferSums> before = sides;
+            for (BufferSums& side : sides) {
+                pointers.push_back(side.data());
+            }
+            kernels.totals(pointers.data(), count);
+            for (std::size_t c = 0; c < count; ++c) {
+                SideSum total = 0;
+                for (std::size_t i = 0; i < sides[c].size(); ++i) {
+                    const bool frame = i >= 1 && i <= FramesPerBuffer;
+                    total = static_cast<SideSum>(total + (frame ? before[c][i] : 0));
+                    ASSERT_EQ(sides[c][i], frame ? total : before[c][i])
+                        << mixPathName(path) << ", " << count << " sides, side " << c << ", sum " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(MixKernels, SumAddsUpEverySideGivenModulo65536)
 {
     std::mt19937 random{31};
