@@ -92,23 +92,25 @@ void differencesSteady(const std::uint8_t* sample, std::uint32_t position, std::
 
 // Turns sides' differences into each frame's total, in place, `Count`
 // sides at once: a side's running total is a chain of adds, each waiting on
-// the one before, so the chains of several sides run side by side. Two
-// frames a pass: a pass of one would wait on the loop's own branch. The
-// running totals are 32 bits wide, which chains faster than 16, and cannot
-// overflow: each adds up at most FramesPerBuffer 16-bit differences.
+// the one before, so the chains of several channels rendered apart run side
+// by side. Four frames a pass: a pass of one would wait on the loop's own
+// branch. The running totals are 32 bits wide, which chains faster than 16,
+// and cannot overflow: each adds up at most FramesPerBuffer 16-bit
+// differences.
 template <std::size_t Count>
 void addUpTogether(SideSum* const* sides)
 {
-    static_assert(FramesPerBuffer % 2 == 0);
+    constexpr std::size_t Pass = 4;
+    static_assert(FramesPerBuffer % Pass == 0);
     SideSum* side[Count];
     std::int32_t total[Count]{};
     for (std::size_t k = 0; k < Count; ++k) {
         side[k] = sides[k];
     }
     // Unrolled, so that the totals stay in registers.
-    for (std::size_t i = 1; i <= FramesPerBuffer; i += 2) {
-#pragma GCC unroll 2
-        for (std::size_t f = i; f < i + 2; ++f) {
+    for (std::size_t i = 1; i <= FramesPerBuffer; i += Pass) {
+#pragma GCC unroll 4
+        for (std::size_t f = i; f < i + Pass; ++f) {
 #pragma GCC unroll 4
             for (std::size_t k = 0; k < Count; ++k) {
                 total[k] += side[k][f];
@@ -210,12 +212,12 @@ void sumSides(SideSum* __restrict to, const SideSum* const* from, std::size_t co
     }
 }
 
-// Two passes: the running totals alone, both sides' chains of adds side by
-// side, and then the smoothing, which the compiler vectorizes.
+// Two passes: the running totals alone, whose chain of adds is short, and
+// then the smoothing, which the compiler vectorizes.
 void storeDifferences(std::uint8_t* out, SideSum* left, SideSum* right)
 {
-    SideSum* const sides[2]{left, right};
-    addUpTogether<2>(sides);
+    addUpTogether<1>(&left);
+    addUpTogether<1>(&right);
     storeTotals(out, left, right);
 }
 
