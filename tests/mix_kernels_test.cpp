@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "output/channel_kernels.h"
 #include "output/mix_kernels.h"
 #include "replay/audio_format.h"
 
@@ -131,6 +132,7 @@ TEST(MixKernels, StoreTotalsOfOneSideOrOfSidesAddedUpAsTheStoreDoes)
     for (const MixPath path : availableMixPaths()) {
         SCOPED_TRACE(mixPathName(path));
         const MixKernels& kernels = mixKernels(path);
+        const ChannelKernels& apart = channelKernels(path);
         const BufferSums left = randomSums(random);
         const BufferSums right = randomSums(random);
         BufferSums stored[2] = {left, right};
@@ -138,19 +140,19 @@ TEST(MixKernels, StoreTotalsOfOneSideOrOfSidesAddedUpAsTheStoreDoes)
         kernels.store(expected.data(), stored[0].data(), stored[1].data());
 
         BufferSums totals[2] = {left, right};
-        if (kernels.totals != nullptr) {
+        if (apart.totals != nullptr) {
             SideSum* const sides[2]{totals[0].data(), totals[1].data()};
-            kernels.totals(sides, 2);
+            apart.totals(sides, 2);
         }
         EXPECT_EQ(totals[0][FramesPerBuffer], stored[0][FramesPerBuffer]);
         EXPECT_EQ(totals[1][FramesPerBuffer], stored[1][FramesPerBuffer]);
         Frames frames;
-        kernels.storeTotals(frames.data(), totals[0].data(), totals[1].data());
+        apart.storeTotals(frames.data(), totals[0].data(), totals[1].data());
         EXPECT_EQ(frames, expected);
 
         // Each side alone: its samples where they were, the other's 0.
         for (const bool isLeft : {true, false}) {
-            kernels.storeSide(frames.data(), totals[isLeft ? 0 : 1].data(), isLeft);
+            apart.storeSide(frames.data(), totals[isLeft ? 0 : 1].data(), isLeft);
             Frames side = expected;
             for (std::size_t i = 0; i < BufferBytes; i += BytesPerFrame) {
                 side[i + (isLeft ? 2 : 0)] = 0;
@@ -167,9 +169,9 @@ TEST(MixKernels, TotalsAreTheRunningSumsOfDifferences)
 {
     std::mt19937 random{37};
     for (const MixPath path : availableMixPaths()) {
-        const MixKernels& kernels = mixKernels(path);
-        if (kernels.form == SumForm::Totals) {
-            EXPECT_EQ(kernels.totals, nullptr) << mixPathName(path);
+        const TotalsKernel totals = channelKernels(path).totals;
+        if (mixKernels(path).form == SumForm::Totals) {
+            EXPECT_EQ(totals, nullptr) << mixPathName(path);
             continue;
         }
         for (std::size_t count = 1; count <= 6; ++count) {
@@ -182,7 +184,7 @@ TEST(MixKernels, TotalsAreTheRunningSumsOfDifferences)
             for (BufferSums& side : sides) {
                 pointers.push_back(side.data());
             }
-            kernels.totals(pointers.data(), count);
+            totals(pointers.data(), count);
             for (std::size_t c = 0; c < count; ++c) {
                 SideSum total = 0;
                 for (std::size_t i = 0; i < sides[c].size(); ++i) {
@@ -211,7 +213,7 @@ TEST(MixKernels, SumAddsUpEverySideGivenModulo65536)
         for (std::size_t count = 0; count <= sides.size(); ++count) {
             BufferSums to = randomSums(random);
             const BufferSums before = to;
-            mixKernels(path).sum(to.data(), from.data(), count);
+            channelKernels(path).sum(to.data(), from.data(), count);
             for (std::size_t i = 0; i < to.size(); ++i) {
                 SideSum expected = 0;
                 for (std::size_t c = 0; c < count; ++c) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "output/channel_kernels.h"
 #include "output/mix_spans.h"
 #include "output/render_buffer.h"
 #include "output/tick_schedule.h"
@@ -22,6 +23,7 @@ void renderChannelFrames(Player& player, ChannelRenderMemory& memory, std::uint8
     ReplayState& replay = player.replay;
     const Module& module = player.module;
     const MixKernels& kernels = mixKernels(path);
+    const ChannelKernels& apart = channelKernels(path);
     const unsigned channelCount = module.song.channelCount;
     // Every channel has sums of its own. Those of a short span are stored
     // in full, though not handed out, so they are cleared, as they are in
@@ -47,12 +49,12 @@ void renderChannelFrames(Player& player, ChannelRenderMemory& memory, std::uint8
 
     // From here on every channel's sums are totals: the mix adds them up
     // as they are, and each channel's store smooths one side alone.
-    if (kernels.totals != nullptr) {
+    if (apart.totals != nullptr) {
         std::array<SideSum*, MaxChannelCount> sides;
         for (unsigned c = 0; c < channelCount; ++c) {
             sides[c] = sums[c].data();
         }
-        kernels.totals(sides.data(), channelCount);
+        apart.totals(sides.data(), channelCount);
     }
     // Written straight into `out` when it takes a whole buffer.
     std::array<std::uint8_t, BufferBytes> part;
@@ -73,13 +75,13 @@ void renderChannelFrames(Player& player, ChannelRenderMemory& memory, std::uint8
         }
         Sums left;
         Sums right;
-        kernels.sum(left.data(), heard[0].data(), counts[0]);
-        kernels.sum(right.data(), heard[1].data(), counts[1]);
-        put(mix, [&](std::uint8_t* out) { kernels.storeTotals(out, left.data(), right.data()); });
+        apart.sum(left.data(), heard[0].data(), counts[0]);
+        apart.sum(right.data(), heard[1].data(), counts[1]);
+        put(mix, [&](std::uint8_t* out) { apart.storeTotals(out, left.data(), right.data()); });
         player.render = {left[frames], right[frames]};
     }
     for (unsigned c = 0; c < channelCount; ++c) {
-        put(channels[c], [&](std::uint8_t* out) { kernels.storeSide(out, sums[c].data(), playsOnLeft(c)); });
+        put(channels[c], [&](std::uint8_t* out) { apart.storeSide(out, sums[c].data(), playsOnLeft(c)); });
         memory[c] = sums[c][frames];
     }
 }

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <span>
 
-#include "replay/audio_format.h"
-
 namespace qelmin {
 
 // A side's sum of one frame. The mix scale keeps every side's sum within 16
@@ -44,23 +42,6 @@ using MixKernel = void (*)(const std::uint8_t* sample, std::uint32_t position, s
 // [FramesPerBuffer].
 using StoreKernel = void (*)(std::uint8_t* out, SideSum* left, SideSum* right);
 
-// Turns each of `count` sides' sums, in the path's form, into each frame's
-// total, in place: [1] … [FramesPerBuffer], as a store reads them.
-using TotalsKernel = void (*)(SideSum* const* sides, std::size_t count);
-
-// Writes one buffer's stereo frames as a store does, from one side's totals
-// (its form's sums turned into totals), the other side silent: `left` says
-// which side the sums are.
-using SideStoreKernel = void (*)(std::uint8_t* out, const SideSum* sums, bool left);
-
-// The sums a sum kernel writes: every one a store reads, rounded up to whole
-// vectors within the slack.
-inline constexpr std::size_t SummedSums = FramesPerBuffer + MixSlack;
-
-// Sets to[i], for i < SummedSums, to from[0][i] + … + from[count - 1][i]
-// (0 when count is 0), modulo 2^16: sides' sums add up in either form.
-using SumKernel = void (*)(SideSum* to, const SideSum* const* from, std::size_t count);
-
 // One kernel for a steady volume (volumeStep 0), one for a ramp
 // (volumeStep ±1).
 struct VolumeKernels {
@@ -70,18 +51,12 @@ struct VolumeKernels {
 
 // A mixing path: its form of sums, kernels that add to the sums, kernels
 // that write them (Totals only: for a side's first channel), and the
-// smoothing into output frames. For channels rendered apart: the turning of
-// sums into totals (none in Totals form), the smoothing from totals of both
-// sides or of one beside silence, and the adding up of sides.
+// smoothing into output frames.
 struct MixKernels {
     SumForm form;
     VolumeKernels adding;
     VolumeKernels writing;
     StoreKernel store;
-    TotalsKernel totals;
-    StoreKernel storeTotals;
-    SideStoreKernel storeSide;
-    SumKernel sum;
 };
 
 // The scalar path runs everywhere; the AVX2 path exists in x86-64 builds and

@@ -300,15 +300,13 @@ __attribute__((target("avx2"))) void sumAvx2(SideSum* to, const SideSum* const* 
 
 } // namespace
 
-// Its sums are totals already.
 const MixKernels Avx2MixKernels{SumForm::Totals,
                                 {mixAvx2<false, false>, mixAvx2<true, false>},
                                 {mixAvx2<false, true>, mixAvx2<true, true>},
-                                storeAvx2,
-                                nullptr,
-                                storeAvx2,
-                                storeSide,
-                                sumAvx2};
+                                storeAvx2};
+
+// Its sums are totals already.
+const ChannelKernels Avx2ChannelKernels{nullptr, storeAvx2, storeSide, sumAvx2};
 
 bool processorHasAvx2()
 {

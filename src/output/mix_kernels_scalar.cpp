@@ -5,10 +5,8 @@
 // notes read a byte for several frames.
 #include "output/mix_kernels_scalar.h"
 
-#include <bit>
-#include <cstring>
-
 #include "module/module.h"
+#include "output/scalar_totals.h"
 #include "replay/audio_format.h"
 
 namespace qelmin {
@@ -90,140 +88,17 @@ void differencesSteady(const std::uint8_t* sample, std::uint32_t position, std::
     }
 }
 
-// Turns sides' differences into each frame's total, in place, `Count`
-// sides at once: a side's running total is a chain of adds, each waiting on
-// the one before, so the chains of several channels rendered apart run side
-// by side. Four frames a pass: a pass of one would wait on the loop's own
-// branch. The running totals are 32 bits wide, which chains faster than 16,
-// and cannot overflow: each adds up at most FramesPerBuffer 16-bit
-// differences.
-template <std::size_t Count>
-void addUpTogether(SideSum* const* sides)
-{
-    constexpr std::size_t Pass = 4;
-    static_assert(FramesPerBuffer % Pass == 0);
-    SideSum* side[Count];
-    std::int32_t total[Count]{};
-    for (std::size_t k = 0; k < Count; ++k) {
-        side[k] = sides[k];
-    }
-    // Unrolled, so that the totals stay in registers.
-    for (std::size_t i = 1; i <= FramesPerBuffer; i += Pass) {
-#pragma GCC unroll 4
-        for (std::size_t f = i; f < i + Pass; ++f) {
-#pragma GCC unroll 4
-            for (std::size_t k = 0; k < Count; ++k) {
-                total[k] += side[k][f];
-                side[k][f] = static_cast<SideSum>(total[k]);
-            }
-        }
-    }
-}
-
-// Four sides at a time, then the rest.
-void addUp(SideSum* const* sides, std::size_t count)
-{
-    for (; count >= 4; count -= 4, sides += 4) {
-        addUpTogether<4>(sides);
-    }
-    switch (count) {
-    case 3:
-        addUpTogether<3>(sides);
-        break;
-    case 2:
-        addUpTogether<2>(sides);
-        break;
-    case 1:
-        addUpTogether<1>(sides);
-        break;
-    default:
-        break;
-    }
-}
-
-// (a + b) >> 1 without leaving 16 bits, so that the compiler's vector code
-// can stay in 16-bit lanes: the bits both have, plus half of those only one
-// has.
-SideSum halfSum(SideSum a, SideSum b)
-{
-    return static_cast<SideSum>((a & b) + ((a ^ b) >> 1));
-}
-
-// Frame i's output sample of one side, as the bits of a 16-bit word.
-std::uint32_t sampleBits(const SideSum* sums, std::size_t i)
-{
-    return static_cast<std::uint16_t>(halfSum(sums[i], sums[i + 1]));
-}
-
-// Frame i of `out`, its left sample in the low 16 bits of `frame`.
-void putFrame(std::uint8_t* out, std::size_t i, std::uint32_t frame)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out + BytesPerFrame * i, &frame, sizeof frame);
-    } else {
-        for (std::size_t b = 0; b < BytesPerFrame; ++b) {
-            out[BytesPerFrame * i + b] = static_cast<std::uint8_t>(frame >> 8 * b);
-        }
-    }
-}
-
-// Written so that compilers turn it into vector code of their own: a fixed
-// count, no aliasing, one 32-bit store a frame.
-void storeTotals(std::uint8_t* __restrict out, SideSum* __restrict left, SideSum* __restrict right)
-{
-    for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
-        putFrame(out, i, sampleBits(left, i) | sampleBits(right, i) << 16);
-    }
-}
-
-// The same for one side, a shift apart from the left sample's place.
-template <unsigned Shift>
-void storeSideTotals(std::uint8_t* __restrict out, const SideSum* __restrict sums)
-{
-    for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
-        putFrame(out, i, sampleBits(sums, i) << Shift);
-    }
-}
-
-void storeSide(std::uint8_t* __restrict out, const SideSum* __restrict sums, bool left)
-{
-    if (left) {
-        storeSideTotals<0>(out, sums);
-    } else {
-        storeSideTotals<16>(out, sums);
-    }
-}
-
-// Sixteen sums at a time, kept in a block that compilers hold in vector
-// registers while the sides are added to it.
-void sumSides(SideSum* __restrict to, const SideSum* const* from, std::size_t count)
-{
-    constexpr std::size_t Block = 16;
-    static_assert(SummedSums % Block == 0);
-    for (std::size_t i = 0; i < SummedSums; i += Block) {
-        SideSum total[Block]{};
-        for (std::size_t c = 0; c < count; ++c) {
-            const SideSum* side = from[c] + i;
-            for (std::size_t k = 0; k < Block; ++k) {
-                total[k] = static_cast<SideSum>(total[k] + side[k]);
-            }
-        }
-        std::memcpy(to + i, total, sizeof total);
-    }
-}
-
 // Two passes: the running totals alone, whose chain of adds is short, and
 // then the smoothing, which the compiler vectorizes.
 void storeDifferences(std::uint8_t* out, SideSum* left, SideSum* right)
 {
-    addUpTogether<1>(&left);
-    addUpTogether<1>(&right);
-    storeTotals(out, left, right);
+    scalar::addUpTogether<1>(&left);
+    scalar::addUpTogether<1>(&right);
+    scalar::storeTotals(out, left, right);
 }
 
 } // namespace
 
-const MixKernels ScalarMixKernels{SumForm::Differences, {differencesSteady, differencesByFrame}, {}, storeDifferences,
-                                  addUp, storeTotals, storeSide, sumSides};
+const MixKernels ScalarMixKernels{SumForm::Differences, {differencesSteady, differencesByFrame}, {}, storeDifferences};
 
 } // namespace qelmin
