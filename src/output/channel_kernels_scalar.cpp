@@ -21,7 +21,7 @@ void addUp(SideSum* const* sides, std::size_t count)
         scalar::addUpTogether<2>(sides);
         break;
     case 1:
-        scalar::addUpTogether<1>(sides);
+        scalar::addUp(sides[0]);
         break;
     default:
         break;

@@ -89,11 +89,12 @@ void differencesSteady(const std::uint8_t* sample, std::uint32_t position, std::
 }
 
 // Two passes: the running totals alone, whose chain of adds is short, and
-// then the smoothing, which the compiler vectorizes.
-void storeDifferences(std::uint8_t* out, SideSum* left, SideSum* right)
+// then the smoothing, which the compiler vectorizes (the pointers' restrict
+// lets it, once inlined).
+void storeDifferences(std::uint8_t* __restrict out, SideSum* __restrict left, SideSum* __restrict right)
 {
-    scalar::addUpTogether<1>(&left);
-    scalar::addUpTogether<1>(&right);
+    scalar::addUp(left);
+    scalar::addUp(right);
     scalar::storeTotals(out, left, right);
 }
 

@@ -43,6 +43,12 @@ inline void addUpTogether(SideSum* const* sides)
     }
 }
 
+// One side alone.
+inline void addUp(SideSum* sums)
+{
+    addUpTogether<1>(&sums);
+}
+
 // (a + b) >> 1 without leaving 16 bits, so that the compiler's vector code
 // can stay in 16-bit lanes: the bits both have, plus half of those only one
 // has.
