@@ -156,8 +156,9 @@ test-package: deps-test-package deb
 deps-package:
 	scripts/install-deps build render package
 
+# The packages are checked as installed on a fresh root, as test-fresh makes it.
 deps-test-package:
-	scripts/install-deps package-test
+	scripts/install-deps package-test fresh
 
 # What is installed and packaged: no tests, Debian's hardening flags, and
 # the C API's library in the multiarch folder that Debian's pkg-config and

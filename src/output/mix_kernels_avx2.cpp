@@ -257,12 +257,56 @@ __attribute__((target("avx2"))) void storeAvx2(std::uint8_t* out, SideSum* left,
     }
 }
 
+// One side beside silence: each sample widened to its frame's 32 bits,
+// shifted to the right sample's place for the right side.
+template <bool Left>
+__attribute__((target("avx2"))) void storeSideAvx2(std::uint8_t* out, const SideSum* sums)
+{
+    for (std::size_t i = 0; i < FramesPerBuffer; i += NarrowLanes) {
+        const __m256i samples = averaged(sums + i);
+        __m256i low = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(samples));
+        __m256i high = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(samples, 1));
+        if constexpr (!Left) {
+            low = _mm256_slli_epi32(low, 16);
+            high = _mm256_slli_epi32(high, 16);
+        }
+        auto* frames = reinterpret_cast<__m256i*>(out + BytesPerFrame * i);
+        _mm256_storeu_si256(frames, low);
+        _mm256_storeu_si256(frames + 1, high);
+    }
+}
+
+__attribute__((target("avx2"))) void storeSide(std::uint8_t* out, const SideSum* sums, bool left)
+{
+    if (left) {
+        storeSideAvx2<true>(out, sums);
+    } else {
+        storeSideAvx2<false>(out, sums);
+    }
+}
+
+// Sixteen sums a pass, added up in a register across the sides.
+__attribute__((target("avx2"))) void sumAvx2(SideSum* to, const SideSum* const* from, std::size_t count)
+{
+    static_assert(SummedSums % NarrowLanes == 0);
+    for (std::size_t i = 0; i < SummedSums; i += NarrowLanes) {
+        __m256i total = _mm256_setzero_si256();
+        for (std::size_t c = 0; c < count; ++c) {
+            total = _mm256_add_epi16(total, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[c] + i)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), total);
+    }
+}
+
 } // namespace
 
 const MixKernels Avx2MixKernels{SumForm::Totals,
                                 {mixAvx2<false, false>, mixAvx2<true, false>},
                                 {mixAvx2<false, true>, mixAvx2<true, true>},
                                 storeAvx2};
+
+// Its sums are totals already.
+const ChannelKernels Avx2ChannelKernels{nullptr, storeAvx2, storeSide, sumAvx2};
 
 bool processorHasAvx2()
 {

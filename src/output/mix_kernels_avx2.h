@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/channel_kernels.h"
 #include "output/mix_kernels.h"
 
 // The AVX2 path is built for x86-64 with GCC or clang; elsewhere (the 32-bit
@@ -10,6 +11,7 @@
 namespace qelmin {
 
 extern const MixKernels Avx2MixKernels;
+extern const ChannelKernels Avx2ChannelKernels;
 
 [[nodiscard]] bool processorHasAvx2();
 

@@ -5,10 +5,8 @@
 // notes read a byte for several frames.
 #include "output/mix_kernels_scalar.h"
 
-#include <bit>
-#include <cstring>
-
 #include "module/module.h"
+#include "output/scalar_totals.h"
 #include "replay/audio_format.h"
 
 namespace qelmin {
@@ -90,59 +88,14 @@ void differencesSteady(const std::uint8_t* sample, std::uint32_t position, std::
     }
 }
 
-// Turns one side's differences into each frame's total, in place. Four
-// frames a pass: a pass of one frame would wait on the loop's own branch.
-// The running total is 32 bits wide, which chains faster than 16, and
-// cannot overflow: it adds up at most FramesPerBuffer 16-bit differences.
-void addUp(SideSum* sums)
-{
-    static_assert(FramesPerBuffer % 4 == 0);
-    std::int32_t total = 0;
-    for (std::size_t i = 1; i <= FramesPerBuffer; i += 4) {
-        total += sums[i];
-        sums[i] = static_cast<SideSum>(total);
-        total += sums[i + 1];
-        sums[i + 1] = static_cast<SideSum>(total);
-        total += sums[i + 2];
-        sums[i + 2] = static_cast<SideSum>(total);
-        total += sums[i + 3];
-        sums[i + 3] = static_cast<SideSum>(total);
-    }
-}
-
-// (a + b) >> 1 without leaving 16 bits, so that the compiler's vector code
-// can stay in 16-bit lanes: the bits both have, plus half of those only one
-// has.
-SideSum halfSum(SideSum a, SideSum b)
-{
-    return static_cast<SideSum>((a & b) + ((a ^ b) >> 1));
-}
-
-// Written so that compilers turn it into vector code of their own: a fixed
-// count, no aliasing, one 32-bit store a frame.
-void storeTotals(std::uint8_t* __restrict out, const SideSum* __restrict left, const SideSum* __restrict right)
-{
-    for (std::size_t i = 0; i < FramesPerBuffer; ++i) {
-        const auto leftBits = static_cast<std::uint16_t>(halfSum(left[i], left[i + 1]));
-        const auto rightBits = static_cast<std::uint16_t>(halfSum(right[i], right[i + 1]));
-        const std::uint32_t frame = leftBits | std::uint32_t{rightBits} << 16;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out + BytesPerFrame * i, &frame, sizeof frame);
-        } else {
-            for (std::size_t b = 0; b < BytesPerFrame; ++b) {
-                out[BytesPerFrame * i + b] = static_cast<std::uint8_t>(frame >> 8 * b);
-            }
-        }
-    }
-}
-
 // Two passes: the running totals alone, whose chain of adds is short, and
-// then the smoothing, which the compiler vectorizes.
-void storeDifferences(std::uint8_t* out, SideSum* left, SideSum* right)
+// then the smoothing, which the compiler vectorizes (the pointers' restrict
+// lets it, once inlined).
+void storeDifferences(std::uint8_t* __restrict out, SideSum* __restrict left, SideSum* __restrict right)
 {
-    addUp(left);
-    addUp(right);
-    storeTotals(out, left, right);
+    scalar::addUp(left);
+    scalar::addUp(right);
+    scalar::storeTotals(out, left, right);
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 // reference render (the readable statement of the arithmetic) on every
 // module the suites know: the fuzzer's seeds in every format, the
 // end-to-end suites' modules, the busy benchmark modules, the demo and the
-// fuzzer's findings, 30 seconds each.
+// fuzzer's findings, 30 seconds each; and so must every channel rendered
+// apart with the mix in one walk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "output/channel_frames.h"
 #include "output/render_buffer.h"
 #include "testing/busy_module.h"
 #include "testing/fuzz_seeds.h"
@@ -117,6 +119,75 @@ TEST(CoreRenderPaths, LeaveMutedChannelsOutOfTheSumsOnly)
             for (const ChannelMask muted : masks) {
                 EXPECT_EQ(firstDifference(module.bytes, path, muted, PlayedBuffers / 6), "")
                     << module.name << " through " << mixPathName(path) << ", muted " << muted;
+            }
+        }
+    }
+}
+
+// Every channel and the mix of one walk through `path`, `buffers` buffers'
+// worth, each buffer in pieces of the given lengths: frame after frame of
+// each channel, and of the mix last.
+std::vector<std::vector<std::uint8_t>> channelsAndMix(const std::vector<std::uint8_t>& file, MixPath path,
+                                                      ChannelMask muted, unsigned buffers,
+                                                      std::initializer_list<std::size_t> pieces)
+{
+    const auto player = loadedPlayer(file);
+    player->muted = muted;
+    const unsigned count = player->module.song.channelCount;
+    std::vector<std::vector<std::uint8_t>> rendered(count + 1);
+    std::vector<std::array<std::uint8_t, BufferBytes>> frames(count + 1);
+    std::array<std::uint8_t*, MaxChannelCount> outputs{};
+    for (unsigned c = 0; c < count; ++c) {
+        outputs[c] = frames[c].data();
+    }
+    ChannelRenderMemory memory{};
+    for (unsigned buffer = 0; buffer < buffers; ++buffer) {
+        for (const std::size_t piece : pieces) {
+            renderChannelFrames(*player, memory, outputs.data(), frames[count].data(), piece, path);
+            for (unsigned c = 0; c <= count; ++c) {
+                rendered[c].insert(rendered[c].end(), frames[c].begin(), frames[c].begin() + piece * BytesPerFrame);
+            }
+        }
+    }
+    return rendered;
+}
+
+// What renderBuffer gives with `muted`, `buffers` buffers.
+std::vector<std::uint8_t> renderedWith(const std::vector<std::uint8_t>& file, MixPath path, ChannelMask muted,
+                                       unsigned buffers)
+{
+    const auto player = loadedPlayer(file);
+    player->muted = muted;
+    std::vector<std::uint8_t> rendered;
+    std::array<std::uint8_t, BufferBytes> frames;
+    for (unsigned buffer = 0; buffer < buffers; ++buffer) {
+        renderBuffer(*player, frames, path);
+        rendered.insert(rendered.end(), frames.begin(), frames.end());
+    }
+    return rendered;
+}
+
+// Each channel is the render with every other one muted and the mix is the
+// render with the player's mask, in whole buffers and in pieces of them.
+TEST(CoreRenderPaths, RenderEachChannelApartAsItsRenderWithTheOthersMuted)
+{
+    std::vector<NamedModule> modules{{"high notes", highNotes()}, {"demo", readFileBytes(DEMO_MODULE)}};
+    for (NamedModule& busy : busyModules()) {
+        modules.push_back(std::move(busy));
+    }
+    constexpr unsigned Buffers = 40;
+    for (const NamedModule& module : modules) {
+        const unsigned count = loadedPlayer(module.bytes)->module.song.channelCount;
+        const auto all = static_cast<ChannelMask>((1u << count) - 1);
+        for (const MixPath path : availableMixPaths()) {
+            SCOPED_TRACE(module.name + " through " + mixPathName(path));
+            const ChannelMask muted = 0b1001;
+            const auto whole = channelsAndMix(module.bytes, path, muted, Buffers, {FramesPerBuffer});
+            EXPECT_EQ(whole, channelsAndMix(module.bytes, path, muted, Buffers, {5, 1000, FramesPerBuffer - 1005}));
+            EXPECT_EQ(whole[count], renderedWith(module.bytes, path, muted, Buffers)) << "the mix";
+            for (unsigned c = 0; c < count; ++c) {
+                EXPECT_EQ(whole[c], renderedWith(module.bytes, path, static_cast<ChannelMask>(all & ~(1u << c)), Buffers))
+                    << "channel " << c;
             }
         }
     }

@@ -2,13 +2,17 @@
 // must give each frame's product (volume times signed sample byte) in the
 // path's form of sums: across the steps at which the kernels change how
 // they read (one window for sixteen or thirty-two frames, one byte or more a
-// frame), at run lengths around their passes, steady and ramping.
+// frame), at run lengths around their passes, steady and ramping. And the
+// kernels that render channels apart must agree with the store: totals then
+// their store, one side beside silence, and sides added up.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "output/channel_kernels.h"
 #include "output/mix_kernels.h"
 #include "replay/audio_format.h"
 
@@ -103,6 +107,120 @@ TEST(MixKernels, GiveEveryFramesProductInTheirFormOfSums)
             ASSERT_EQ(firstDifference(kernels, sample, run, false), "") << mixPathName(path);
             if (kernels.form == SumForm::Totals) {
                 ASSERT_EQ(firstDifference(kernels, sample, run, true), "") << mixPathName(path) << ", writing";
+            }
+        }
+    }
+}
+
+using BufferSums = std::array<SideSum, 1 + FramesPerBuffer + MixSlack>;
+using Frames = std::array<std::uint8_t, BufferBytes>;
+
+// Sums that a mix could give in the path's form: in Differences form any
+// values, in Totals form too, since totals may wrap.
+BufferSums randomSums(std::mt19937& random)
+{
+    BufferSums sums;
+    for (SideSum& sum : sums) {
+        sum = static_cast<SideSum>(random());
+    }
+    return sums;
+}
+
+TEST(MixKernels, StoreTotalsOfOneSideOrOfSidesAddedUpAsTheStoreDoes)
+{
+    std::mt19937 random{29};
+    for (const MixPath path : availableMixPaths()) {
+        SCOPED_TRACE(mixPathName(path));
+        const MixKernels& kernels = mixKernels(path);
+        const ChannelKernels& apart = channelKernels(path);
+        const BufferSums left = randomSums(random);
+        const BufferSums right = randomSums(random);
+        BufferSums stored[2] = {left, right};
+        Frames expected;
+        kernels.store(expected.data(), stored[0].data(), stored[1].data());
+
+        BufferSums totals[2] = {left, right};
+        if (apart.totals != nullptr) {
+            SideSum* const sides[2]{totals[0].data(), totals[1].data()};
+            apart.totals(sides, 2);
+        }
+        EXPECT_EQ(totals[0][FramesPerBuffer], stored[0][FramesPerBuffer]);
+        EXPECT_EQ(totals[1][FramesPerBuffer], stored[1][FramesPerBuffer]);
+        Frames frames;
+        apart.storeTotals(frames.data(), totals[0].data(), totals[1].data());
+        EXPECT_EQ(frames, expected);
+
+        // Each side alone: its samples where they were, the other's 0.
+        for (const bool isLeft : {true, false}) {
+            apart.storeSide(frames.data(), totals[isLeft ? 0 : 1].data(), isLeft);
+            Frames side = expected;
+            for (std::size_t i = 0; i < BufferBytes; i += BytesPerFrame) {
+                side[i + (isLeft ? 2 : 0)] = 0;
+                side[i + (isLeft ? 3 : 1)] = 0;
+            }
+            EXPECT_EQ(frames, side) << (isLeft ? "left" : "right");
+        }
+    }
+}
+
+// Differences become running totals from frame 1 on, for any count of
+// sides turned at once; the previous buffer's total and the slack stay.
+TEST(MixKernels, TotalsAreTheRunningSumsOfDifferences)
+{
+    std::mt19937 random{37};
+    for (const MixPath path : availableMixPaths()) {
+        const TotalsKernel totals = channelKernels(path).totals;
+        if (mixKernels(path).form == SumForm::Totals) {
+            EXPECT_EQ(totals, nullptr) << mixPathName(path);
+            continue;
+        }
+        for (std::size_t count = 1; count <= 6; ++count) {
+            std::vector<BufferSums> sides;
+            std::vector<SideSum*> pointers;
+            for (std::size_t c = 0; c < count; ++c) {
+                sides.push_back(randomSums(random));
+            }
+            const std::vector<BufferSums> before = sides;
+            for (BufferSums& side : sides) {
+                pointers.push_back(side.data());
+            }
+            totals(pointers.data(), count);
+            for (std::size_t c = 0; c < count; ++c) {
+                SideSum total = 0;
+                for (std::size_t i = 0; i < sides[c].size(); ++i) {
+                    const bool frame = i >= 1 && i <= FramesPerBuffer;
+                    total = static_cast<SideSum>(total + (frame ? before[c][i] : 0));
+                    ASSERT_EQ(sides[c][i], frame ? total : before[c][i])
+                        << mixPathName(path) << ", " << count << " sides, side " << c << ", sum " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(MixKernels, SumAddsUpEverySideGivenModulo65536)
+{
+    std::mt19937 random{31};
+    std::vector<BufferSums> sides;
+    for (int i = 0; i < 6; ++i) {
+        sides.push_back(randomSums(random));
+    }
+    std::vector<const SideSum*> from;
+    for (const BufferSums& side : sides) {
+        from.push_back(side.data());
+    }
+    for (const MixPath path : availableMixPaths()) {
+        for (std::size_t count = 0; count <= sides.size(); ++count) {
+            BufferSums to = randomSums(random);
+            const BufferSums before = to;
+            channelKernels(path).sum(to.data(), from.data(), count);
+            for (std::size_t i = 0; i < to.size(); ++i) {
+                SideSum expected = 0;
+                for (std::size_t c = 0; c < count; ++c) {
+                    expected = static_cast<SideSum>(expected + sides[c][i]);
+                }
+                ASSERT_EQ(to[i], i < SummedSums ? expected : before[i])
+                    << mixPathName(path) << ", " << count << " sides, sum " << i;
             }
         }
     }
