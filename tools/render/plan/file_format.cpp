@@ -51,8 +51,12 @@ std::string listed(const std::vector<std::string>& items, std::string_view last)
 {
     std::string list;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        list += i == 0 ? "" : i + 1 == items.size() ? " " + std::string{last} + " " : ", ";
-        list += items[i];
+        if (i + 1 == items.size() && i > 0) {
+            list.append(" ").append(last).append(" ");
+        } else if (i > 0) {
+            list.append(", ");
+        }
+        list.append(items[i]);
     }
     return list;
 }
@@ -76,7 +80,8 @@ std::string knownFormatNames(bool extensions)
 {
     std::vector<std::string> names;
     for (const FileFormat& format : Formats) {
-        names.push_back(extensions ? "." + std::string{lastPart(format.extension)} : std::string{format.name});
+        std::string name{extensions ? "." : ""};
+        names.push_back(name.append(extensions ? lastPart(format.extension) : format.name));
     }
     return listed(names, "or");
 }
